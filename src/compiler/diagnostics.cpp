@@ -1,0 +1,27 @@
+#include "compiler/diagnostics.h"
+
+namespace kx::compiler {
+
+void Diagnostics::error(SourcePos pos, std::string message) {
+    if (tooMany()) return;
+    list_.push_back({Severity::Error, pos, std::move(message)});
+    ++errorCount_;
+}
+
+void Diagnostics::warning(SourcePos pos, std::string message) {
+    list_.push_back({Severity::Warning, pos, std::move(message)});
+}
+
+std::string Diagnostics::format(const Diagnostic& d) const {
+    const char* kind = d.severity == Severity::Error ? "error" : "warning";
+    return fileName_ + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + ": " + kind +
+           ": " + d.message;
+}
+
+std::string Diagnostics::formatAll() const {
+    std::string out;
+    for (const Diagnostic& d : list_) out += format(d) + "\n";
+    return out;
+}
+
+}  // namespace kx::compiler
