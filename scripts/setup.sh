@@ -46,6 +46,6 @@ for group in "${order[@]}"; do
         updated=1
     fi
     # shellcheck disable=SC2086
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null 2>"${TMPDIR:-/tmp}/kx-setup.log" || { cat "${TMPDIR:-/tmp}/kx-setup.log" >&2; exit 1; }
     echo "setup: $group: installed $missing"
 done
