@@ -1,0 +1,80 @@
+// TPSStack: the value stack used for global variables, the temporaries of one instruction and
+// the call stack. A cell is a type record reference followed by the value bytes, rounded up to
+// 8 bytes. Cells never move while they are on the stack (pointers and the bridge hold their
+// addresses): storage comes in arena chunks that are never reallocated, only added and freed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/types.h"
+
+namespace kx::script {
+
+struct TPSCell {
+    const TPSTypeRec* type;
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(this) + sizeof(TPSCell); }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(TPSCell); }
+};
+static_assert(sizeof(TPSCell) == 8);
+
+class TPSStack {
+  public:
+    TPSStack() = default;
+    ~TPSStack();
+    TPSStack(const TPSStack&) = delete;
+    TPSStack& operator=(const TPSStack&) = delete;
+
+    // A new initialised cell of the type on top. Raises EOutOfMemory when the stack would pass
+    // its byte limit or the arena is full.
+    TPSCell* push(const TPSTypeRec* type);
+    // Finalises and removes the top cell (nothing when empty).
+    void pop();
+    // Pops until count() == newCount (nothing when already at or below).
+    void popTo(uint32_t newCount);
+    void clear();
+    uint32_t count() const { return static_cast<uint32_t>(items_.size()); }
+    // Cell at index from the bottom, or null when out of range.
+    TPSCell* item(uint32_t index) const { return index < items_.size() ? items_[index] : nullptr; }
+    TPSCell* top() const { return items_.empty() ? nullptr : items_.back(); }
+    // Cell at index, where a negative index counts from the top (-1 is the top); null when
+    // out of range.
+    TPSCell* at(int64_t index) const;
+
+    // Accessors for native code. Readers raise EScriptError("Type Mismatch") for a cell type
+    // they do not accept; writers raise EScriptError("Type mismatch"). Both raise it for a
+    // missing cell.
+    int32_t getInt(int64_t index) const;
+    uint32_t getUInt(int64_t index) const;
+    int64_t getInt64(int64_t index) const;
+    long double getReal(int64_t index) const;
+    std::string getString(int64_t index) const;
+    void setInt(int64_t index, int32_t value);
+    void setInt64(int64_t index, int64_t value);
+    void setReal(int64_t index, long double value);
+    void setString(int64_t index, std::string_view value);
+
+    // Upper bound of the stack's storage; default 64 MB.
+    void setByteLimit(std::size_t limit) { byteLimit_ = limit; }
+    std::size_t bytesUsed() const { return bytesUsed_; }
+
+  private:
+    struct Chunk {
+        uint8_t* base;
+        std::size_t size;
+        std::size_t used;
+    };
+    TPSCell* cellForPop() const;
+    void releaseChunksAbove(std::size_t index);
+
+    std::vector<TPSCell*> items_;
+    std::vector<Chunk> chunks_;
+    std::size_t current_ = 0;
+    std::size_t bytesUsed_ = 0;
+    std::size_t byteLimit_ = 64u << 20;
+};
+
+}  // namespace kx::script
