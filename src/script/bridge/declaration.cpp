@@ -5,14 +5,6 @@
 
 namespace kx::script {
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 namespace {
 
 enum class TokenKind { Identifier, Number, Symbol, End };
@@ -24,7 +16,7 @@ struct Token {
 };
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) { advance(); }
 
     RoutineDecl routine();
@@ -34,10 +26,10 @@ public:
         if (current_.kind != TokenKind::End) fail("unexpected '" + current_.text + "'");
     }
 
-private:
+  private:
     [[noreturn]] void fail(const std::string& what) const {
-        throw DeclarationError(what + " at column " + std::to_string(current_.column + 1) +
-                               " of \"" + std::string(text_) + "\"");
+        throw DeclarationError(what + " at column " + std::to_string(current_.column + 1) + " of \"" +
+                               std::string(text_) + "\"");
     }
 
     void advance();
@@ -45,7 +37,7 @@ private:
         return current_.kind == TokenKind::Symbol && current_.text == symbol;
     }
     bool peekWord(std::string_view word) const {
-        return current_.kind == TokenKind::Identifier && upperAscii(current_.text) == word;
+        return current_.kind == TokenKind::Identifier && upperName(current_.text) == word;
     }
     void expectSymbol(std::string_view symbol) {
         if (!peekSymbol(symbol)) fail("expected '" + std::string(symbol) + "'");
@@ -78,18 +70,21 @@ private:
 };
 
 void Parser::advance() {
-    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_])))
+        ++pos_;
     current_ = Token{TokenKind::End, "", pos_};
     if (pos_ >= text_.size()) return;
     const char c = text_[pos_];
     const std::size_t start = pos_;
     auto isIdent = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-        while (pos_ < text_.size() && isIdent(text_[pos_])) ++pos_;
+        while (pos_ < text_.size() && isIdent(text_[pos_]))
+            ++pos_;
         current_.kind = TokenKind::Identifier;
     } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '$') {
         ++pos_;
-        while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_])))
+            ++pos_;
         current_.kind = TokenKind::Number;
     } else if (text_.substr(pos_, 2) == "..") {
         pos_ += 2;
@@ -149,9 +144,12 @@ std::vector<ParamDecl> Parser::paramList(std::string_view open, std::string_view
     }
     for (;;) {
         ParamMode mode = ParamMode::Value;
-        if (acceptWord("CONST")) mode = ParamMode::Const;
-        else if (acceptWord("VAR")) mode = ParamMode::Var;
-        else if (acceptWord("OUT")) mode = ParamMode::Out;
+        if (acceptWord("CONST"))
+            mode = ParamMode::Const;
+        else if (acceptWord("VAR"))
+            mode = ParamMode::Var;
+        else if (acceptWord("OUT"))
+            mode = ParamMode::Out;
         std::vector<std::string> names{identifier()};
         while (peekSymbol(",")) {
             advance();
@@ -159,7 +157,8 @@ std::vector<ParamDecl> Parser::paramList(std::string_view open, std::string_view
         }
         expectSymbol(":");
         const TypeRef type = typeRef();
-        for (auto& name : names) params.push_back(ParamDecl{std::move(name), mode, type});
+        for (auto& name : names)
+            params.push_back(ParamDecl{std::move(name), mode, type});
         if (peekSymbol(close)) break;
         expectSymbol(";");
     }
@@ -171,17 +170,20 @@ RoutineDecl Parser::routineTail(RoutineKind kind, std::string name) {
     RoutineDecl decl;
     decl.kind = kind;
     decl.name = std::move(name);
-    decl.params = paramList(kind == RoutineKind::Property ? "[" : "(",
-                            kind == RoutineKind::Property ? "]" : ")");
+    decl.params =
+        paramList(kind == RoutineKind::Property ? "[" : "(", kind == RoutineKind::Property ? "]" : ")");
     if (kind == RoutineKind::Function || kind == RoutineKind::Property) {
         expectSymbol(":");
         decl.result = typeRef();
     }
     if (kind == RoutineKind::Property) {
         for (;;) {
-            if (acceptWord("READ")) decl.readable = true;
-            else if (acceptWord("WRITE")) decl.writable = true;
-            else break;
+            if (acceptWord("READ"))
+                decl.readable = true;
+            else if (acceptWord("WRITE"))
+                decl.writable = true;
+            else
+                break;
         }
         if (!decl.readable && !decl.writable) fail("a property needs read or write");
     }
@@ -190,11 +192,16 @@ RoutineDecl Parser::routineTail(RoutineKind kind, std::string name) {
 
 RoutineDecl Parser::routine() {
     RoutineKind kind;
-    if (acceptWord("PROCEDURE")) kind = RoutineKind::Procedure;
-    else if (acceptWord("FUNCTION")) kind = RoutineKind::Function;
-    else if (acceptWord("CONSTRUCTOR")) kind = RoutineKind::Constructor;
-    else if (acceptWord("PROPERTY")) kind = RoutineKind::Property;
-    else fail("expected procedure, function, constructor or property");
+    if (acceptWord("PROCEDURE"))
+        kind = RoutineKind::Procedure;
+    else if (acceptWord("FUNCTION"))
+        kind = RoutineKind::Function;
+    else if (acceptWord("CONSTRUCTOR"))
+        kind = RoutineKind::Constructor;
+    else if (acceptWord("PROPERTY"))
+        kind = RoutineKind::Property;
+    else
+        fail("expected procedure, function, constructor or property");
     RoutineDecl decl = routineTail(kind, identifier());
     expectEnd();
     return decl;
@@ -212,7 +219,8 @@ TypeDecl Parser::typeDecl() {
             }
             expectSymbol(":");
             const TypeRef type = typeRef();
-            for (auto& name : names) decl.fields.push_back(FieldDecl{std::move(name), type});
+            for (auto& name : names)
+                decl.fields.push_back(FieldDecl{std::move(name), type});
             if (!peekWord("END")) expectSymbol(";");
         }
         if (decl.fields.empty()) fail("a record needs fields");
@@ -244,8 +252,8 @@ TypeDecl Parser::typeDecl() {
         expectWord("OF");
         decl.target = typeRef();
     } else if (peekWord("PROCEDURE") || peekWord("FUNCTION")) {
-        const RoutineKind kind = acceptWord("PROCEDURE") ? RoutineKind::Procedure
-                                                          : (advance(), RoutineKind::Function);
+        const RoutineKind kind =
+            acceptWord("PROCEDURE") ? RoutineKind::Procedure : (advance(), RoutineKind::Function);
         decl.form = TypeForm::Procedure;
         decl.procedure = routineTail(kind, "");
         if (acceptWord("OF")) {
@@ -268,16 +276,19 @@ TypeDecl Parser::typeDecl() {
 
 const char* modeWord(ParamMode mode) {
     switch (mode) {
-        case ParamMode::Const: return "const ";
-        case ParamMode::Var: return "var ";
-        case ParamMode::Out: return "out ";
-        case ParamMode::Value: break;
+        case ParamMode::Const:
+            return "const ";
+        case ParamMode::Var:
+            return "var ";
+        case ParamMode::Out:
+            return "out ";
+        case ParamMode::Value:
+            break;
     }
     return "";
 }
 
-std::string formatParams(const std::vector<ParamDecl>& params, const char* open,
-                         const char* close) {
+std::string formatParams(const std::vector<ParamDecl>& params, const char* open, const char* close) {
     if (params.empty()) return "";
     std::string out = open;
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -289,9 +300,13 @@ std::string formatParams(const std::vector<ParamDecl>& params, const char* open,
 
 }  // namespace
 
-RoutineDecl parseRoutine(std::string_view text) { return Parser(text).routine(); }
+RoutineDecl parseRoutine(std::string_view text) {
+    return Parser(text).routine();
+}
 
-TypeDecl parseTypeDecl(std::string_view text) { return Parser(text).typeDecl(); }
+TypeDecl parseTypeDecl(std::string_view text) {
+    return Parser(text).typeDecl();
+}
 
 std::string formatTypeRef(const TypeRef& type) {
     return (type.openArray ? "array of " : "") + type.name;
@@ -312,13 +327,17 @@ std::string formatRoutine(const RoutineDecl& decl) {
 
 std::string formatTypeDecl(const TypeDecl& decl) {
     switch (decl.form) {
-        case TypeForm::Alias: return decl.target.name;
-        case TypeForm::Set: return "set of " + formatTypeRef(decl.target);
-        case TypeForm::DynamicArray: return "array of " + formatTypeRef(decl.target);
+        case TypeForm::Alias:
+            return decl.target.name;
+        case TypeForm::Set:
+            return "set of " + formatTypeRef(decl.target);
+        case TypeForm::DynamicArray:
+            return "array of " + formatTypeRef(decl.target);
         case TypeForm::StaticArray:
-            return "array[" + std::to_string(decl.low) + ".." + std::to_string(decl.high) +
-                   "] of " + formatTypeRef(decl.target);
-        case TypeForm::Procedure: return formatRoutine(*decl.procedure);
+            return "array[" + std::to_string(decl.low) + ".." + std::to_string(decl.high) + "] of " +
+                   formatTypeRef(decl.target);
+        case TypeForm::Procedure:
+            return formatRoutine(*decl.procedure);
         case TypeForm::Class:
             return decl.target.name.empty() ? "class" : "class(" + decl.target.name + ")";
         case TypeForm::Enumeration: {

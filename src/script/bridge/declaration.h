@@ -15,23 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "script/name_hash.h"
+
 namespace kx::script {
 
 // Raised for text the parser does not understand; the message names the column.
 class DeclarationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
-
-// Upper-cases the ASCII letters only, as every name table of the engine does.
-std::string upperAscii(std::string_view text);
 
 // A reference to a type by name; `array of T` sets openArray (T is "CONST" for `array of const`).
 struct TypeRef {
     std::string name;
     bool openArray = false;
 
-    std::string key() const { return upperAscii(name); }
+    std::string key() const { return upperName(name); }
     bool operator==(const TypeRef&) const = default;
 };
 

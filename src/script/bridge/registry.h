@@ -1,0 +1,300 @@
+// The host registry: every name the host offers to scripts, in one table per subsystem.
+//
+// A subsystem registers its natives with their script name, the C++ entry and the Pascal
+// declaration; marshalling comes from the C++ signature (marshal.h):
+//
+//     void registerMath(kx::script::Registry& reg) {
+//         reg.record<TVec3f>("TVEC3F", "record X, Y, Z: Single; end;");
+//         reg.function("VECTORCROSS", VectorCross, "function VectorCross(const A, B: TVec3f): TVec3f;");
+//         reg.function("VECTORNORMALIZE", VectorNormalize, "procedure VectorNormalize(var V: TVec3f);");
+//     }
+//     reg.method("SWAPBUFFERS", &TFormFramework::SwapBuffers, &framework, "procedure SwapBuffers;");
+//     reg.type("TNOTIFYEVENT", "procedure(Sender: TObject) of object;");
+//     reg.constant("GL_QUADS", 7);                       // Integer
+//     reg.constant("GL_ALL_ATTRIB_BITS", 0xFFFFFu, "Cardinal");
+//
+// Classes register with their parent, which must be registered first (so the hierarchy is known),
+// and return a builder for their members; each member remembers the class that registered it:
+//
+//     reg.cls<TPhysBody, TObj>("TPHYSBODY")
+//         .constructor<TPhysWorld*>("CREATE", "constructor Create(World: TPhysWorld);")
+//         .method("SETPOSITION", &TPhysBody::SetPosition, "procedure SetPosition(const P: TVec3f);")
+//         .virtualMethod("RESET", &TPhysBody::Reset, "procedure Reset;")
+//         .property("MASS", &TPhysBody::GetMass, &TPhysBody::SetMass, "property Mass: Single read write;")
+//         .property("JOINTS", &TPhysBody::GetJoint, nullptr, "property Joints[I: Integer]: TPhysJoint read;")
+//         .eventProperty("ONMOVE", &TPhysBody::GetOnMove, &TPhysBody::SetOnMove,
+//                        "property OnMove: TNotifyEvent read write;");
+//
+// Class members take a member function pointer or a function whose first parameter is the
+// object (T*). Property readers take the index values and return the value; writers take the
+// index values and then the new value. Registered classes must be polymorphic and use single
+// inheritance with the parent as the first base, so an object's address is the same through every
+// class of its chain.
+//
+// Registration never fails loudly: a declaration that does not parse or a name registered twice
+// (the first registration stays) is recorded in problems(); declarationProblems() (declaration
+// check) also compares every declaration with its C++ signature, and each subsystem's tests
+// expect it to be empty.
+//
+// The compiler, the imports printer and the bridge read the registry through the read API at the
+// end of the class (functions, records, types, constants, classes and their members).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "script/bridge/declaration.h"
+#include "script/bridge/marshal.h"
+
+namespace kx::script {
+
+// The kinds of class member, numbered as the class registry numbers them.
+enum class MemberKind : std::uint8_t {
+    Method = 0,
+    VirtualMethod = 1,
+    Property = 3,
+    Constructor = 4,
+    VirtualConstructor = 5,
+    EventProperty = 6,
+};
+
+struct ClassEntry;
+
+struct FunctionEntry {
+    std::string name;  // upper case
+    RoutineDecl decl;
+    NativeBinding binding;
+};
+
+struct ClassMember {
+    MemberKind kind = MemberKind::Method;
+    std::string name;  // upper case
+    RoutineDecl decl;
+    NativeBinding call;   // methods and constructors; the read accessor of a property
+    NativeBinding write;  // the write accessor of a property (no thunk when read-only)
+    const ClassEntry* owner = nullptr;
+
+    bool isConstructor() const {
+        return kind == MemberKind::Constructor || kind == MemberKind::VirtualConstructor;
+    }
+    bool canRead() const { return static_cast<bool>(call.thunk); }
+    bool canWrite() const { return static_cast<bool>(write.thunk); }
+};
+
+struct ClassEntry {
+    std::string name;  // upper case
+    const ClassEntry* parent = nullptr;
+    const std::type_info* cppType = nullptr;
+    // The actual C++ class of an object of this class's hierarchy.
+    const std::type_info& (*dynamicType)(const void* object) = nullptr;
+    std::deque<ClassMember> members;  // registration order; lookups go newest first
+
+    // This class's own member of that upper-case name (newest first), or null.
+    const ClassMember* ownMember(std::string_view name) const;
+    // The member found on this class or, failing that, on its ancestors nearest first.
+    const ClassMember* findMember(std::string_view name) const;
+    bool inheritsFrom(const ClassEntry& other) const;  // true for the class itself too
+};
+
+struct RecordEntry {
+    std::string name;  // upper case
+    TypeDecl decl;
+    std::size_t size = 0;
+    const std::type_info* cppType = nullptr;
+};
+
+// A named type that is not a record: alias, enumeration, set, static array, procedure type.
+struct TypeEntry {
+    std::string name;  // upper case
+    TypeDecl decl;
+};
+
+struct ConstantEntry {
+    std::string name;  // upper case
+    TypeRef type;
+    std::variant<std::int64_t, long double, std::string> value;
+};
+
+template <typename T>
+class ClassBuilder;
+
+class Registry {
+  public:
+    Registry() = default;
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    template <typename F>
+    Registry& function(std::string_view name, F fn, std::string_view declaration) {
+        addFunction(name, bindFunction(fn), declaration);
+        return *this;
+    }
+
+    template <typename F, typename C>
+    Registry& method(std::string_view name, F member, C* object, std::string_view declaration) {
+        addFunction(name, bindMethod(member, object), declaration);
+        return *this;
+    }
+
+    template <typename T>
+    Registry& record(std::string_view name, std::string_view declaration) {
+        static_assert(ScriptRecord<T>, "a record is a plain trivially copyable struct");
+        addRecord(name, declaration, sizeof(T), typeid(T));
+        return *this;
+    }
+
+    Registry& type(std::string_view name, std::string_view declaration);
+
+    template <typename T>
+    Registry& constant(std::string_view name, T value, std::string_view typeName = {}) {
+        if constexpr (std::is_same_v<T, bool>) {
+            addConstant(name, std::int64_t{value}, typeName.empty() ? "Boolean" : typeName);
+        } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+            const auto number = static_cast<std::int64_t>(value);
+            addConstant(name, number, typeName.empty() ? defaultIntegerType(number) : typeName);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            addConstant(name, static_cast<long double>(value), typeName.empty() ? "Double" : typeName);
+        } else {
+            addConstant(name, std::string(value), typeName.empty() ? "String" : typeName);
+        }
+        return *this;
+    }
+
+    // A class without a registered parent (Parent = void) or derived from one.
+    template <typename T, typename Parent = void>
+    ClassBuilder<T> cls(std::string_view name);
+
+    // ---- read API -----------------------------------------------------------------------
+    const std::deque<FunctionEntry>& functions() const { return functions_; }
+    const std::deque<RecordEntry>& records() const { return records_; }
+    const std::deque<TypeEntry>& types() const { return types_; }
+    const std::deque<ConstantEntry>& constants() const { return constants_; }
+    const std::deque<ClassEntry>& classes() const { return classes_; }
+
+    // Lookups take any letter case.
+    const FunctionEntry* findFunction(std::string_view name) const;
+    const RecordEntry* findRecord(std::string_view name) const;
+    const TypeEntry* findType(std::string_view name) const;
+    const ConstantEntry* findConstant(std::string_view name) const;
+    const ClassEntry* findClass(std::string_view name) const;
+    const ClassEntry* findClass(const std::type_info& cppType) const;
+    // The registered class of an object, from the hierarchy of `known` (a class the object is
+    // known to belong to); `known` itself when the object's actual class is not registered.
+    const ClassEntry* actualClass(const void* object, const ClassEntry& known) const;
+
+    // Registration problems: declarations that do not parse, names registered twice.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+  private:
+    template <typename T>
+    friend class ClassBuilder;
+
+    void addFunction(std::string_view name, NativeBinding binding, std::string_view declaration);
+    void addRecord(std::string_view name, std::string_view declaration, std::size_t size,
+                   const std::type_info& cppType);
+    void addConstant(std::string_view name, std::variant<std::int64_t, long double, std::string> value,
+                     std::string_view typeName);
+    static std::string_view defaultIntegerType(std::int64_t value);
+    ClassEntry* addClass(std::string_view name, const std::type_info& cppType,
+                         const std::type_info* parentType, const std::type_info& (*dynamicType)(const void*));
+    void addMember(ClassEntry& entry, MemberKind kind, std::string_view name, NativeBinding call,
+                   NativeBinding write, std::string_view declaration);
+    // Records the problem and returns false when the name is taken in that table.
+    bool claimName(std::unordered_map<std::string, std::size_t>& index, const std::string& name,
+                   std::size_t position, std::string_view what);
+
+    std::deque<FunctionEntry> functions_;
+    std::deque<RecordEntry> records_;
+    std::deque<TypeEntry> types_;
+    std::deque<ConstantEntry> constants_;
+    std::deque<ClassEntry> classes_;
+    std::unordered_map<std::string, std::size_t> functionIndex_, recordIndex_, typeIndex_, constantIndex_,
+        classIndex_;
+    std::unordered_map<std::type_index, std::size_t> classByType_;
+    std::vector<std::string> problems_;
+};
+
+// Members of one registered class; every call returns the builder for chaining.
+template <typename T>
+class ClassBuilder {
+  public:
+    ClassBuilder(Registry& registry, ClassEntry* entry) : registry_(registry), entry_(entry) {}
+
+    template <typename F>
+    ClassBuilder& method(std::string_view name, F fn, std::string_view declaration) {
+        return member(MemberKind::Method, name, bindMember<T>(fn), {}, declaration);
+    }
+    // A C++ virtual function: the call dispatches on the object's actual class.
+    template <typename F>
+    ClassBuilder& virtualMethod(std::string_view name, F fn, std::string_view declaration) {
+        return member(MemberKind::VirtualMethod, name, bindMember<T>(fn), {}, declaration);
+    }
+    // new T(A...); the script frees the object with FREE.
+    template <typename... A>
+    ClassBuilder& constructor(std::string_view name, std::string_view declaration) {
+        return member(MemberKind::Constructor, name, bindFunction(&construct<A...>), {}, declaration);
+    }
+    // A constructor that derived classes implement again: a script creating a derived class
+    // through it gets an object of that class (its own registration of the same name).
+    template <typename... A>
+    ClassBuilder& virtualConstructor(std::string_view name, std::string_view declaration) {
+        return member(MemberKind::VirtualConstructor, name, bindFunction(&construct<A...>), {}, declaration);
+    }
+    // Reader and writer may be nullptr for a write-only or read-only property.
+    template <typename G, typename S>
+    ClassBuilder& property(std::string_view name, G getter, S setter, std::string_view declaration) {
+        return member(MemberKind::Property, name, accessor(getter), accessor(setter), declaration);
+    }
+    // A property whose value is a procedure (ProcedureValue or Callback<...>).
+    template <typename G, typename S>
+    ClassBuilder& eventProperty(std::string_view name, G getter, S setter, std::string_view declaration) {
+        return member(MemberKind::EventProperty, name, accessor(getter), accessor(setter), declaration);
+    }
+
+    const ClassEntry& entry() const { return *entry_; }
+
+  private:
+    template <typename... A>
+    static T* construct(A... args) {
+        return new T(args...);
+    }
+    template <typename F>
+    static NativeBinding accessor(F fn) {
+        if constexpr (std::is_null_pointer_v<F>)
+            return {};
+        else
+            return bindMember<T>(fn);
+    }
+    ClassBuilder& member(MemberKind kind, std::string_view name, NativeBinding call, NativeBinding write,
+                         std::string_view declaration) {
+        registry_.addMember(*entry_, kind, name, std::move(call), std::move(write), declaration);
+        return *this;
+    }
+
+    Registry& registry_;
+    ClassEntry* entry_;
+};
+
+template <typename T, typename Parent>
+ClassBuilder<T> Registry::cls(std::string_view name) {
+    static_assert(std::is_polymorphic_v<T>, "registered classes need a virtual destructor");
+    const std::type_info* parentType = nullptr;
+    const std::type_info& (*dynamicType)(const void*) = [](const void* object) -> const std::type_info& {
+        return typeid(*static_cast<const T*>(object));
+    };
+    if constexpr (!std::is_void_v<Parent>) {
+        static_assert(std::is_base_of_v<Parent, T>, "the parent must be a base class");
+        parentType = &typeid(Parent);
+        dynamicType = nullptr;  // the hierarchy's root reads the actual class
+    }
+    return ClassBuilder<T>(*this, addClass(name, typeid(T), parentType, dynamicType));
+}
+
+}  // namespace kx::script
