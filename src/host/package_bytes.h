@@ -14,7 +14,8 @@ inline std::int32_t readInt32LE(const std::uint8_t* bytes) {
 
 inline void writeInt32LE(std::uint8_t* bytes, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
 }  // namespace kx::host
