@@ -1,20 +1,31 @@
 #include "math/scalar.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "math/types.h"
 
 namespace kx::math {
 
-bool NearZero(float x) { return std::fabs(x) < kTiny; }
+bool NearZero(float x) {
+    return std::fabs(x) < kTiny;
+}
 
-long double ArcCos(long double x) { return std::atan2(std::sqrt(1.0L - x * x), x); }
+long double ArcCos(long double x) {
+    return std::atan2(std::sqrt(1.0L - x * x), x);
+}
 
-long double ArcSin(long double x) { return std::atan2(x, std::sqrt(1.0L - x * x)); }
+long double ArcSin(long double x) {
+    return std::atan2(x, std::sqrt(1.0L - x * x));
+}
 
-long double ArcTan2(long double y, long double x) { return std::atan2(y, x); }
+long double ArcTan2(long double y, long double x) {
+    return std::atan2(y, x);
+}
 
 std::int32_t BinComb(std::int32_t n, std::int32_t k) {
     if (n < 0 || k < 0 || k > n) return 0;

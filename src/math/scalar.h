@@ -7,6 +7,10 @@
 
 namespace kx::math {
 
+// Angles of the matrix and axis functions are in degrees.
+inline constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+inline constexpr long double kRadiansToDegrees = 57.295779513082320877L;
+
 bool NearZero(float x);
 
 // Radians. Arguments outside [-1, 1] give NaN, as the square root of a negative number does.
