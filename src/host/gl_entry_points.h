@@ -1,0 +1,15 @@
+// OpenGL entry points by name, for every part of the player that calls beyond OpenGL 1.1.
+//
+// An extension function is found under its core name or with "ARB" or "EXT" appended, so code
+// asks for the core name only. A null result means the function is missing; callers skip the
+// call. Valid only while a context is current (and re-resolved after each context creation).
+#pragma once
+
+namespace kx::host {
+
+using GLProc = void (*)();
+using GLProcResolver = GLProc (*)(const char* name);
+
+GLProc resolveGLProc(const char* name);
+
+}  // namespace kx::host

@@ -1,0 +1,176 @@
+// The main window and its OpenGL context under the test display.
+#include "host/form_gl.h"
+#include "host/application.h"
+#include "host/gl_capabilities.h"
+#include "host/gl_entry_points.h"
+#include "support/display.h"
+#include "support/image.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kx::host {
+namespace {
+
+using kx::testing::Image;
+using kx::testing::pixelNear;
+using kx::testing::readFramebuffer;
+using kx::testing::saveIfFailed;
+
+class FormGLTest : public kx::testing::DisplayTest {
+  protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    // Records the InitGL steps in the order they run.
+    void recordHooks(TformGL& form) {
+        GLContextHooks& hooks = form.hooks();
+        hooks.resolveEntryPoints = [this] { steps.push_back("resolve"); };
+        hooks.startRenderer = [this](int w, int h) {
+            steps.push_back("start " + std::to_string(w) + "x" + std::to_string(h));
+        };
+        hooks.rebuildObjects = [this] { steps.push_back("rebuild"); };
+        hooks.recompileAssets = [this] { steps.push_back("recompile"); };
+        hooks.drawScene = [this] { steps.push_back("draw"); };
+        hooks.resizeViewport = [this](int w, int h) {
+            steps.push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
+        };
+    }
+
+    std::vector<std::string> steps;
+};
+
+TEST_F(FormGLTest, CreatesTheDefaultWindowAndRunsInitGLInOrder) {
+    TformGL form;
+    recordHooks(form);
+    form.create();
+    EXPECT_EQ(steps, (std::vector<std::string>{"resolve", "start 512x384", "rebuild", "recompile", "draw"}));
+    EXPECT_EQ(form.width(), 512);
+    EXPECT_EQ(form.height(), 384);
+    EXPECT_EQ(form.clientRect(), (Rect{0, 0, 512, 384}));
+    EXPECT_EQ(form.borderStyle(), BorderStyle::SizeToolWin);
+    EXPECT_EQ(form.borderIcons(), border_icons::kMinimize | border_icons::kMaximize);
+    EXPECT_FALSE(form.visible());
+    // The fallbacks give Mesa's depth 24 with stencil 8, double buffered.
+    EXPECT_GE(form.pixelFormat().depthBits, 24);
+    EXPECT_EQ(form.pixelFormat().stencilBits, 8);
+    EXPECT_TRUE(form.pixelFormat().doubleBuffer);
+    EXPECT_TRUE(glCapabilities().gl15);
+    EXPECT_TRUE(glCapabilities().arbVertexProgram);
+    EXPECT_NE(resolveGLProc("glGenBuffers"), nullptr);
+    EXPECT_EQ(resolveGLProc(""), nullptr);
+    form.setCaption("game");
+    EXPECT_EQ(form.caption(), "game");
+}
+
+TEST_F(FormGLTest, BorderStyleChangeRecreatesTheContextAndDrawingContinues) {
+    TformGL form;
+    form.create();
+    form.show();
+    Application application(form);
+    application.processMessages();
+    SDL_GLContext before = SDL_GL_GetCurrentContext();
+    recordHooks(form);
+    form.setBorderStyle(BorderStyle::Single, [&] { application.processMessages(); });
+    EXPECT_EQ(form.recreationCount(), 1);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), before);
+    ASSERT_GE(steps.size(), 5u);
+    EXPECT_EQ(steps[0], "resolve");
+    EXPECT_EQ(steps[4], "draw");
+    form.setBorderStyle(BorderStyle::Single, [&] { application.processMessages(); });
+    EXPECT_EQ(form.recreationCount(), 1);  // no change, no new context
+
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Image image = readFramebuffer(form.clientWidth(), form.clientHeight());
+    saveIfFailed(image, "after_recreation");
+    EXPECT_TRUE(pixelNear(image, 256, 192, {0, 0, 255}));
+}
+
+TEST_F(FormGLTest, SizeChangesReachTheViewportAndTheScript) {
+    TformGL form;
+    form.create();
+    form.show();
+    Application application(form);
+    application.processMessages();
+    recordHooks(form);
+    int resizes = 0;
+    form.events().onResize = [&] { ++resizes; };
+    form.setClientWidth(300);
+    form.setClientHeight(200);
+    for (int i = 0; i < 20 && resizes < 2; ++i) {
+        application.processMessages();
+        SDL_Delay(5);
+    }
+    EXPECT_EQ(form.clientWidth(), 300);
+    EXPECT_EQ(form.clientHeight(), 200);
+    EXPECT_GE(resizes, 1);
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "resize 300x200"), steps.end());
+}
+
+TEST_F(FormGLTest, CanResizeMayRefuseOrChangeTheSize) {
+    TformGL form;
+    form.create();
+    form.events().onCanResize = [](std::int32_t& w, std::int32_t& h, bool& resize) {
+        if (w == 100) resize = false;
+        h = 222;
+    };
+    form.setBounds(0, 0, 100, 300);
+    EXPECT_EQ(form.width(), 512);
+    EXPECT_EQ(form.height(), 384);
+    form.setBounds(10, 20, 400, 300);
+    EXPECT_EQ(form.width(), 400);
+    EXPECT_EQ(form.height(), 222);
+}
+
+TEST_F(FormGLTest, CloseAsksTheScriptAndEndsUnlessRefused) {
+    TformGL form;
+    form.create();
+    int closed = 0;
+    form.onClosed() = [&] { ++closed; };
+    struct Case {
+        bool canClose;
+        CloseAction action;
+        int closes;
+    };
+    for (Case c : {Case{false, CloseAction::Hide, 0}, Case{true, CloseAction::None, 0},
+                   Case{true, CloseAction::Hide, 1}, Case{true, CloseAction::Minimise, 1}}) {
+        closed = 0;
+        CloseAction offered = CloseAction::None;
+        bool asked = false;
+        form.events().onCloseQuery = [&](bool& canClose) {
+            asked = true;
+            EXPECT_TRUE(canClose);
+            canClose = c.canClose;
+        };
+        form.events().onClose = [&](CloseAction& action) {
+            offered = action;
+            action = c.action;
+        };
+        form.close();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(closed, c.closes);
+        if (c.canClose) {
+            EXPECT_EQ(offered, CloseAction::Hide);
+        }
+    }
+}
+
+TEST_F(FormGLTest, ClientAndScreenCoordinatesConvertBothWays) {
+    TformGL form;
+    form.create();
+    form.setBounds(40, 30, 300, 200);
+    Point screen = form.clientToScreen({5, 7});
+    EXPECT_EQ(screen, (Point{form.left() + 5, form.top() + 7}));
+    EXPECT_EQ(form.screenToClient(screen), (Point{5, 7}));
+}
+
+}  // namespace
+}  // namespace kx::host
