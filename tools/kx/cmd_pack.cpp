@@ -1,0 +1,175 @@
+// kx pack: a player executable with an appended package, or the package alone.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "host/package_error.h"
+#include "host/package_file_table.h"
+#include "host/package_writer.h"
+
+namespace {
+
+using kx::host::PackageError;
+
+constexpr std::string_view kUsage =
+    "kx pack --script FILE [--scene FILE] [--media FILE]... [--physics-library FILE] "
+    "[--player FILE | --package-only] -o OUT";
+constexpr std::string_view kCompiledSignature = "IFPS";
+
+struct PackOptions {
+    std::string script;
+    std::optional<std::string> scene;
+    std::optional<std::string> physicsLibrary;
+    std::vector<std::string> media;
+    std::optional<std::string> player;
+    bool packageOnly = false;
+    std::string output;
+};
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PackageError(path + ": cannot open: " + std::strerror(errno));
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw PackageError(path + ": cannot read");
+    return bytes;
+}
+
+// Parses the options; answers nothing (after a message) when they are unusable.
+std::optional<PackOptions> parseOptions(int argc, char** argv) {
+    PackOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* given = nullptr;
+        if (arg == "--package-only") {
+            options.packageOnly = true;
+            continue;
+        }
+        if (arg == "--script" || arg == "--scene" || arg == "--media" || arg == "--physics-library" ||
+            arg == "--player" || arg == "-o") {
+            given = value();
+            if (given == nullptr) {
+                std::fprintf(stderr, "kx pack: %s needs a file name\n", argv[i]);
+                return std::nullopt;
+            }
+        } else {
+            std::fprintf(stderr, "kx pack: unknown option '%s'\nusage: %.*s\n", argv[i],
+                         static_cast<int>(kUsage.size()), kUsage.data());
+            return std::nullopt;
+        }
+        if (arg == "--script") options.script = given;
+        if (arg == "--scene") options.scene = given;
+        if (arg == "--media") options.media.emplace_back(given);
+        if (arg == "--physics-library") options.physicsLibrary = given;
+        if (arg == "--player") options.player = given;
+        if (arg == "-o") options.output = given;
+    }
+    if (options.script.empty() || options.output.empty()) {
+        std::fprintf(stderr, "kx pack: --script and -o are required\nusage: %.*s\n",
+                     static_cast<int>(kUsage.size()), kUsage.data());
+        return std::nullopt;
+    }
+    if (options.packageOnly && options.player) {
+        std::fprintf(stderr, "kx pack: --player and --package-only exclude each other\n");
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string compiledScript(const std::string& path) {
+    std::string bytes = readWholeFile(path);
+    if (std::string_view(bytes).starts_with(kCompiledSignature)) return bytes;
+    throw PackageError(path +
+                       ": not a compiled script (no \"IFPS\" signature); compile Pascal source with "
+                       "`kx compile` first");
+}
+
+// The player image: --player, else the kxplayer that sits beside this kx.
+std::string playerImage(const PackOptions& options) {
+    if (options.packageOnly) return {};
+    if (options.player) return readWholeFile(*options.player);
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        throw PackageError("cannot locate the kx executable: " + error.message() + "; use --player FILE");
+    return readWholeFile((self.parent_path() / "kxplayer").string());
+}
+
+kx::host::PackageContents gatherContents(const PackOptions& options) {
+    kx::host::PackageContents contents;
+    contents.script = compiledScript(options.script);
+    if (options.scene) contents.scene = readWholeFile(*options.scene);
+    if (options.physicsLibrary) contents.physicsLibrary = readWholeFile(*options.physicsLibrary);
+    for (const std::string& path : options.media) {
+        // The table keeps the file name only; the player finds media by that name.
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (const std::string problem = kx::host::fileNameProblem(name); !problem.empty()) {
+            throw PackageError(path + ": cannot be packaged: " + problem);
+        }
+        contents.media.push_back({name, readWholeFile(path)});
+    }
+    return contents;
+}
+
+// 0, or the errno of the write that failed.
+int writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return count < 0 ? errno : EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return 0;
+}
+
+// Writes beside the destination and renames, so OUT is never left half written and a player being
+// packed into its own path is read before it is replaced.
+void writeOutput(const std::string& path, const std::string& image, const std::string& package,
+                 bool executable) {
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) throw PackageError(path + ": cannot create: " + std::strerror(errno));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    int error = ::fchmod(descriptor, (executable ? 0777 : 0666) & ~mask) == 0 ? 0 : errno;
+    if (error == 0) error = writeAll(descriptor, image);
+    if (error == 0) error = writeAll(descriptor, package);
+    if (::close(descriptor) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw PackageError(path + ": cannot write: " + std::strerror(error));
+    }
+}
+
+int run(int argc, char** argv) {
+    const std::optional<PackOptions> options = parseOptions(argc, argv);
+    if (!options) return 2;
+    try {
+        const kx::host::PackageContents contents = gatherContents(*options);
+        const std::string image = playerImage(*options);
+        const std::string package = kx::host::buildPackage(contents, image.size());
+        writeOutput(options->output, image, package, !options->packageOnly);
+    } catch (const PackageError& error) {
+        std::fprintf(stderr, "kx pack: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+KX_COMMAND(pack, kUsage, "a player with the script, scene and media files appended, or the package alone",
+           run);
