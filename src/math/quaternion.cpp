@@ -78,10 +78,10 @@ TQuat4f QuaternionSlerp(const TQuat4f& a, const TQuat4f& b, float t) {
     float w0 = 1.0f - t, w1 = t;
     // Close quaternions blend linearly: sin(theta) would be too small to divide by.
     if (1.0f - c > 0.1f) {
-        const double theta = std::acos(static_cast<double>(c));
-        const double sinTheta = std::sin(theta);
-        w0 = static_cast<float>(std::sin((1.0 - t) * theta) / sinTheta);
-        w1 = static_cast<float>(std::sin(t * theta) / sinTheta);
+        const float theta = std::acos(c);
+        const float sinTheta = std::sin(theta);
+        w0 = std::sin((1.0f - t) * theta) / sinTheta;
+        w1 = std::sin(t * theta) / sinTheta;
     }
     return {w0 * a.x + w1 * to.x, w0 * a.y + w1 * to.y, w0 * a.z + w1 * to.z, w0 * a.w + w1 * to.w};
 }

@@ -1,0 +1,154 @@
+// Matrix multiply, point transform and quaternion slerp: ours against GLM on the same data,
+// followed by one line per pair with the time ratio (ours / GLM; below 1 means we are faster).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "math/matrix.h"
+#include "math/quaternion.h"
+#include "math/vector.h"
+
+namespace {
+
+using namespace kx::math;
+
+constexpr std::size_t kCount = 1024;  // inputs per iteration: enough to defeat constant folding
+
+// Random inputs in both representations; TMat4f and glm::mat4 share the OpenGL memory order.
+struct Inputs {
+    std::vector<TMat4f> matrices;
+    std::vector<glm::mat4> glmMatrices;
+    std::vector<TVec3f> points;
+    std::vector<glm::vec3> glmPoints;
+    std::vector<TQuat4f> quaternions;
+    std::vector<glm::quat> glmQuaternions;
+
+    Inputs() {
+        std::mt19937 rng(42);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        for (std::size_t i = 0; i < kCount + 1; ++i) {
+            TMat4f m;
+            for (float& e : m.m)
+                e = value(rng);
+            glm::mat4 g;
+            std::memcpy(&g[0][0], m.m, sizeof m.m);
+            matrices.push_back(m);
+            glmMatrices.push_back(g);
+            const TVec3f p = {value(rng), value(rng), value(rng)};
+            points.push_back(p);
+            glmPoints.emplace_back(p.x, p.y, p.z);
+            TQuat4f q = {value(rng), value(rng), value(rng), value(rng)};
+            QuaternionNormalize(q);
+            quaternions.push_back(q);
+            glmQuaternions.emplace_back(q.w, q.x, q.y, q.z);
+        }
+    }
+};
+
+const Inputs& inputs() {
+    static const Inputs data;
+    return data;
+}
+
+void KxMatrixMultiply(benchmark::State& state) {
+    const Inputs& in = inputs();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kCount; ++i)
+            benchmark::DoNotOptimize(MatrixMultiply(in.matrices[i], in.matrices[i + 1]));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+// MatrixMultiply(A, B) applies A first, which is B * A in GLM's column-vector convention.
+void GlmMatrixMultiply(benchmark::State& state) {
+    const Inputs& in = inputs();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kCount; ++i)
+            benchmark::DoNotOptimize(in.glmMatrices[i + 1] * in.glmMatrices[i]);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+void KxVectorTransform(benchmark::State& state) {
+    const Inputs& in = inputs();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kCount; ++i)
+            benchmark::DoNotOptimize(VectorTransformation(in.points[i], in.matrices[i]));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+void GlmVectorTransform(benchmark::State& state) {
+    const Inputs& in = inputs();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kCount; ++i)
+            benchmark::DoNotOptimize(glm::vec3(in.glmMatrices[i] * glm::vec4(in.glmPoints[i], 1.0f)));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+void KxQuaternionSlerp(benchmark::State& state) {
+    const Inputs& in = inputs();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kCount; ++i)
+            benchmark::DoNotOptimize(QuaternionSlerp(in.quaternions[i], in.quaternions[i + 1], 0.3f));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+void GlmQuaternionSlerp(benchmark::State& state) {
+    const Inputs& in = inputs();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < kCount; ++i)
+            benchmark::DoNotOptimize(glm::slerp(in.glmQuaternions[i], in.glmQuaternions[i + 1], 0.3f));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+
+BENCHMARK(KxMatrixMultiply);
+BENCHMARK(GlmMatrixMultiply);
+BENCHMARK(KxVectorTransform);
+BENCHMARK(GlmVectorTransform);
+BENCHMARK(KxQuaternionSlerp);
+BENCHMARK(GlmQuaternionSlerp);
+
+// The console report, and the CPU time of every run kept by name for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            cpuTime_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+
+    void printRatios() const {
+        for (const char* operation : {"MatrixMultiply", "VectorTransform", "QuaternionSlerp"}) {
+            const auto ours = cpuTime_.find(std::string("Kx") + operation);
+            const auto peer = cpuTime_.find(std::string("Glm") + operation);
+            if (ours == cpuTime_.end() || peer == cpuTime_.end() || peer->second <= 0) continue;
+            std::printf("ratio %-16s kx / glm = %.2f\n", operation, ours->second / peer->second);
+        }
+    }
+
+  private:
+    std::map<std::string, double> cpuTime_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatios();
+    return 0;
+}
