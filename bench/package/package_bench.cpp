@@ -1,0 +1,118 @@
+// A 50 MB section decompressed through DecompressionStream, against `bzip2 -d` on the same compressed
+// bytes writing to /dev/null. Both run on one core; the command's time is wall time of the child.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/package_file.h"
+#include "host/package_stream.h"
+#include "host/package_writer.h"
+
+namespace {
+
+constexpr std::size_t kSectionSize = 50u << 20;
+
+// Scene-like data: words from a small vocabulary, numbers and runs, which bzip2 shrinks about four-fold.
+std::string sectionBytes() {
+    static const char* const kWords[] = {"vertex ", "normal ", "TEXCOORD ", "material ", "0.25 ",
+                                         "-1.5 ",   "mesh\n",  "{",         "}",         "        "};
+    std::string bytes;
+    bytes.reserve(kSectionSize);
+    std::uint32_t state = 2024;
+    while (bytes.size() < kSectionSize) {
+        state = state * 1664525u + 1013904223u;
+        bytes += kWords[(state >> 24) % std::size(kWords)];
+        bytes += std::to_string((state >> 8) & 0xfff);
+    }
+    bytes.resize(kSectionSize);
+    return bytes;
+}
+
+// The compressed section, written once per run of the benchmark binary.
+const std::string& compressedPath() {
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::temp_directory_path() / "kx-package-bench.bz2").string();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << kx::host::compressSection(sectionBytes());
+        return file;
+    }();
+    return path;
+}
+
+void DecompressionStream(benchmark::State& state) {
+    const auto file = kx::host::PackageFile::open(compressedPath());
+    std::vector<char> buffer(kx::host::kCompressedChunkSize);
+    for (auto _ : state) {
+        kx::host::DecompressionStream stream(file, 0, file->size());
+        std::uint64_t total = 0;
+        while (const std::size_t got = stream.read(buffer.data(), buffer.size()))
+            total += got;
+        if (total != kSectionSize) state.SkipWithError("wrong decompressed size");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionSize));
+}
+
+void Bzip2Command(benchmark::State& state) {
+    const std::string& path = compressedPath();
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        char* const argv[] = {const_cast<char*>("bzip2"), const_cast<char*>("-d"), const_cast<char*>("-c"),
+                              const_cast<char*>(path.c_str()), nullptr};
+        pid_t child = 0;
+        const int spawned = posix_spawnp(&child, "bzip2", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("bzip2 -d failed");
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionSize));
+}
+
+BENCHMARK(DecompressionStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Bzip2Command)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            realTime_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    void printRatio() const {
+        const auto ours = realTime_.find("DecompressionStream/iterations:3/real_time");
+        const auto peer = realTime_.find("Bzip2Command/iterations:3/real_time");
+        if (ours == realTime_.end() || peer == realTime_.end() || peer->second <= 0) return;
+        std::printf("ratio decompress 50 MB  stream / bzip2 -d = %.2f\n", ours->second / peer->second);
+    }
+
+  private:
+    std::map<std::string, double> realTime_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printRatio();
+    std::filesystem::remove(compressedPath());
+    return 0;
+}
