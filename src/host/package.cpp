@@ -104,9 +104,8 @@ std::shared_ptr<const PackageFile> Package::file() const {
 }
 
 void Package::checkOffset(std::int32_t offset, const std::string& label) const {
-    if (offset < 0 || static_cast<std::uint64_t>(offset) >= dataSize()) {
-        throw PackageError(path_ + ": " + label + " offset " + std::to_string(offset) +
-                           " lies outside the package data (0 to " + std::to_string(dataSize()) + ")");
+    if (!offsetInData(offset, dataSize())) {
+        throw PackageError(path_ + ": " + offsetOutsideData(label + " offset", offset, dataSize()));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/package_bytes.h"
 #include "host/package_error.h"
+#include "host/package_trailer.h"
 
 namespace kx::host {
 
@@ -57,10 +58,8 @@ FileRecord decodeFileRecord(const FileRecordBytes& bytes, std::size_t index, std
 
     if (const std::string problem = fileNameProblem(record.Name); !problem.empty())
         recordError(index, problem);
-    if (record.Offset < 0 || static_cast<std::uint64_t>(record.Offset) >= dataSize) {
-        recordError(index, "Offset " + std::to_string(record.Offset) +
-                               " lies outside the package data (0 to " + std::to_string(dataSize) + ")");
-    }
+    if (!offsetInData(record.Offset, dataSize))
+        recordError(index, offsetOutsideData("Offset", record.Offset, dataSize));
     if (record.Length < 0) recordError(index, "Length " + std::to_string(record.Length) + " is negative");
     return record;
 }

@@ -22,9 +22,7 @@ constexpr std::int32_t PackageTrailer::*kFields[] = {
 }
 
 void checkOffset(const char* field, std::int32_t offset, std::uint64_t dataSize) {
-    if (offset < 0 || static_cast<std::uint64_t>(offset) >= dataSize) {
-        fieldError(field, offset, "lies outside the package data (0 to " + std::to_string(dataSize) + ")");
-    }
+    if (!offsetInData(offset, dataSize)) throw PackageError(offsetOutsideData(field, offset, dataSize));
 }
 
 void checkLength(const char* field, std::int32_t length) {
@@ -32,6 +30,15 @@ void checkLength(const char* field, std::int32_t length) {
 }
 
 }  // namespace
+
+bool offsetInData(std::int32_t offset, std::uint64_t dataSize) {
+    return offset >= 0 && static_cast<std::uint64_t>(offset) < dataSize;
+}
+
+std::string offsetOutsideData(std::string_view what, std::int32_t offset, std::uint64_t dataSize) {
+    return std::string(what) + " " + std::to_string(offset) + " lies outside the package data (the " +
+           std::to_string(dataSize) + " bytes before the trailer)";
+}
 
 PackageTrailer decodeTrailer(const std::array<std::uint8_t, kTrailerSize>& bytes) {
     PackageTrailer trailer;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kx::host {
 
@@ -30,6 +32,11 @@ struct PackageTrailer {
 
 PackageTrailer decodeTrailer(const std::array<std::uint8_t, kTrailerSize>& bytes);
 std::array<std::uint8_t, kTrailerSize> encodeTrailer(const PackageTrailer& trailer);
+
+// Whether a section may start at `offset` when the data in front of the trailer has `dataSize` bytes.
+bool offsetInData(std::int32_t offset, std::uint64_t dataSize);
+// The one wording for an offset that fails offsetInData; `what` names the field.
+std::string offsetOutsideData(std::string_view what, std::int32_t offset, std::uint64_t dataSize);
 
 // Throws PackageError naming the first field that does not fit a file of `fileSize` bytes: an offset
 // outside the data in front of the trailer, a negative length, a scene running past the data, or an
