@@ -59,7 +59,7 @@ void DecompressionStream(benchmark::State& state) {
             total += got;
         if (total != kSectionSize) state.SkipWithError("wrong decompressed size");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSectionSize));
 }
 
 void Bzip2Command(benchmark::State& state) {
@@ -79,7 +79,7 @@ void Bzip2Command(benchmark::State& state) {
             state.SkipWithError("bzip2 -d failed");
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSectionSize));
 }
 
 BENCHMARK(DecompressionStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
