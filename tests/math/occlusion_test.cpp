@@ -1,7 +1,10 @@
 #include "math/occlusion.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "support/display.h"
 #include "support/gl_test_window.h"
@@ -18,9 +21,17 @@ class OcclusionTest : public kx::testing::DisplayTest {
 
     void SetUp() override {
         DisplayTest::SetUp();
+        // SDL's video stays up for the whole process: shutting it down closes the X display, which
+        // unloads the GL driver, and the driver's leftovers would then show up under the leak
+        // checker as frames of an unknown module that no suppression can name.
+        static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        ASSERT_TRUE(videoKept) << SDL_GetError();
         window_ = std::make_unique<kx::testing::GLTestWindow>(kWidth, kHeight);
         ASSERT_TRUE(window_->ok()) << window_->error();
         window_->makeCurrent();
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glViewport(0, 0, kWidth, kHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
