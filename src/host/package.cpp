@@ -33,6 +33,27 @@ std::vector<FileRecord> readFileTable(DecompressionStream& stream, const Package
     return table;
 }
 
+// Every section is a complete bzip2 stream and so begins with "BZh" and a block-size digit. The
+// trailer has no signature of its own; this is what tells a file without a package (whose last bytes
+// may pass for a trailer) from a package, before anything is decompressed.
+void checkSectionStart(const PackageFile& file, const char* field, std::int32_t offset) {
+    char head[4] = {};
+    const std::size_t got = file.readAt(static_cast<std::uint64_t>(offset), head, sizeof head);
+    if (got < sizeof head || head[0] != 'B' || head[1] != 'Z' || head[2] != 'h' || head[3] < '1' ||
+        head[3] > '9') {
+        throw PackageError(std::string(field) + " " + std::to_string(offset) +
+                           ": no compressed section starts there");
+    }
+}
+
+void checkSectionStarts(const PackageFile& file, const PackageTrailer& trailer) {
+    checkSectionStart(file, "ScriptOffset", trailer.ScriptOffset);
+    if (trailer.hasScene()) checkSectionStart(file, "SceneOffset", trailer.SceneOffset);
+    if (trailer.hasPhysicsLibrary())
+        checkSectionStart(file, "PhysicsLibraryOffset", trailer.PhysicsLibraryOffset);
+    if (trailer.hasFileTable()) checkSectionStart(file, "FileTableOffset", trailer.FileTableOffset);
+}
+
 // Removes the temporary file of an extraction that did not finish.
 class TemporaryFile {
   public:
@@ -88,6 +109,7 @@ Package OpenPackage(const std::string& path) {
             package.trailer_ = decodeTrailer(bytes);
         }
         validateTrailer(package.trailer_, package.fileSize_);
+        checkSectionStarts(*package.file_, package.trailer_);
     } catch (const PackageError& error) {
         invalidPackage(path, error);
     }

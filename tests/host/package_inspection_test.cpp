@@ -58,7 +58,7 @@ TEST_F(PackageInspectionTest, StatedLengthsMustMatchTheSections) {
         {&PackageTrailer::ScriptLength, +1, "script section"},
         {&PackageTrailer::PhysicsLibraryLength, +5, "physics library section"},
         {&PackageTrailer::SceneLength, -1, "SceneLength states"},
-        {&PackageTrailer::SceneOffset, +1, "scene section"},
+        {&PackageTrailer::SceneOffset, +1, "SceneOffset"},
     };
     for (const Case& c : cases) {
         PackageTrailer trailer = good;

@@ -130,6 +130,11 @@ TEST_F(PackageTest, TrailerFieldsOutOfRangeAreRefused) {
         {&PackageTrailer::SceneLength, -2, "SceneLength -2 is negative"},
         {&PackageTrailer::SceneLength, dataSize, "SceneLength"},
         {&PackageTrailer::PhysicsLibraryLength, -0x7fffffff - 1, "PhysicsLibraryLength -2147483648"},
+        // Inside the data, but not where a section starts.
+        {&PackageTrailer::ScriptOffset, good.ScriptOffset + 1, "ScriptOffset 11: no compressed section"},
+        {&PackageTrailer::SceneOffset, good.SceneOffset - 1, "SceneOffset"},
+        {&PackageTrailer::PhysicsLibraryOffset, 0, "PhysicsLibraryOffset 0: no compressed section"},
+        {&PackageTrailer::FileTableOffset, dataSize - 3, "FileTableOffset"},
     };
     for (const Case& c : cases) {
         PackageTrailer trailer = good;
