@@ -27,7 +27,6 @@ namespace kx::script {
 class TPSExec;
 class ClassChecker;
 struct TPSExternalProcRec;
-struct DecodedProc;
 
 // A native handler: receives the executer, the record being called, the global variables and
 // the call stack. The caller pushed the parameters from the last to the first (so the first
@@ -66,12 +65,10 @@ struct TPSProcRec {
 
 struct TPSInternalProcRec : TPSProcRec {
     TPSInternalProcRec();
-    ~TPSInternalProcRec() override;
     std::vector<uint8_t> code;  // own copy of the code bytes, never empty
     std::string exportName;
     uint32_t exportNameHash = 0;
     std::string exportDecl;
-    std::unique_ptr<DecodedProc> decoded;  // interpreter's cache, built on first run
 };
 
 struct TPSExternalProcRec : TPSProcRec {
@@ -278,6 +275,7 @@ class TPSExec {
     TPSTypeRec internalVariant_{BaseType::Variant};
     TPSTypeRec_Array internalVariantArray_{&internalVariant_};
     TPSTypeRec internalReturnAddress_{BaseType::ReturnAddress};
+    TPSTypeRec internalString_{BaseType::String};  // holds the text of PChar constants
 
     // run state
     TPSStatus status_ = TPSStatus::NotLoaded;
@@ -292,6 +290,8 @@ class TPSExec {
     bool jumpFlag_ = false;
     std::vector<ExceptionFrame> frames_;
     TPSError lastError_;
+    uint64_t errorSerial_ = 0;  // counts recorded errors, to see whether a native recorded one
+    uint32_t runDepth_ = 0;     // nesting of run() calls (runProc from natives and hooks)
     TPSRunLineHook hook_ = nullptr;
     void* hookData_ = nullptr;
     std::vector<Resource> resources_;

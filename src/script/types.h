@@ -72,6 +72,7 @@ struct TPSTypeRec;
 struct TPSRuntimeAttributeValue {
     const TPSTypeRec* type = nullptr;
     void* data = nullptr;
+    void* text = nullptr;  // String block that a PChar value points into, owned
 };
 
 struct TPSRuntimeAttribute {
@@ -85,6 +86,7 @@ struct TPSRuntimeAttribute {
     TPSRuntimeAttribute(TPSRuntimeAttribute&& other) noexcept;
     TPSRuntimeAttribute& operator=(TPSRuntimeAttribute&& other) noexcept;
     ~TPSRuntimeAttribute();
+    void releaseValues();
 };
 
 struct TPSRuntimeAttributes {

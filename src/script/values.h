@@ -24,8 +24,6 @@ bool copyValues(void* dest, const void* source, uint32_t count, const TPSTypeRec
 bool assignValue(void* dest, const TPSTypeRec* destType, const void* source, const TPSTypeRec* sourceType);
 // False when the type has no variant form.
 bool toVariant(const void* source, const TPSTypeRec* type, Variant& out);
-// Inverse direction used by Assign: a variant into a value of any accepting type.
-bool fromVariant(void* dest, const TPSTypeRec* destType, const Variant& source);
 
 // Pointer values.
 inline void* pointerTarget(const void* value) {

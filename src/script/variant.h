@@ -102,7 +102,6 @@ class Variant {
     bool equals(const Variant& other) const;
 
   private:
-    friend struct VariantAccess;
     uint16_t type_ = varEmpty;
     uint8_t reserved_[6] = {};
     union {

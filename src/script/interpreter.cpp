@@ -1,0 +1,817 @@
+// The run loop: operand decoding, every instruction, calls and returns, exception frames, and
+// running a procedure on behalf of native code. Errors are recorded through TPSExec, which
+// moves execution to the innermost exception handler or pauses the run; the loop then simply
+// carries on while the status is Running. Exceptions raised by conversions, arithmetic and
+// natives are caught once per instruction and translated the same way.
+#include <cstring>
+
+#include "script/arith.h"
+#include "script/exec.h"
+#include "script/opcodes.h"
+#include "script/script_string.h"
+#include "script/value_access.h"
+#include "script/values.h"
+
+namespace kx::script {
+namespace {
+
+// A return cell: calling procedure, code position after the call, caller's stack base.
+constexpr uint32_t kReturnPositionOffset = kWordSize;
+constexpr uint32_t kReturnStackBaseOffset = kWordSize + 4;
+
+struct Operand {
+    uint8_t* data;
+    const TPSTypeRec* type;
+    bool isConst;
+};
+
+bool isReturnCell(const TPSCell* cell) {
+    return cell->type->baseType == BaseType::ReturnAddress;
+}
+
+uint32_t ordinalValue(const uint8_t* data, BaseType type) {
+    switch (type) {
+        case BaseType::U8:
+        case BaseType::S8:
+            return load<uint8_t>(data);
+        case BaseType::U16:
+        case BaseType::S16:
+            return load<uint16_t>(data);
+        default:
+            return load<uint32_t>(data);
+    }
+}
+
+}  // namespace
+
+class Interpreter {
+  public:
+    explicit Interpreter(TPSExec& exec) : x_(exec) {}
+
+    void loop(bool hookApplies);
+
+  private:
+    void fail(ErrorCode code) { x_.recordError(code, ""); }
+    bool need(uint32_t bytes) const { return x_.codeLength_ - x_.position_ >= bytes; }
+    uint8_t byte() { return x_.code_[x_.position_++]; }
+    uint32_t word() {
+        uint32_t v = load<uint32_t>(x_.code_ + x_.position_);
+        x_.position_ += 4;
+        return v;
+    }
+
+    TPSCell* varCell(uint32_t ref) const {
+        if (ref < kFirstStackRef) return x_.globals_.item(ref);
+        return x_.stack_.item(x_.stackBase_ + (ref - kStackBaseRef));
+    }
+    bool readOperand(Operand& out, bool follow);
+    bool readConstant(Operand& out, uint32_t typeNo);
+    bool readIndexed(Operand& out, uint32_t ref, bool follow, bool indexIsVar);
+    bool followOperand(Operand& o);
+    bool readOffset(int32_t& offset);
+    void jumpRelative(int32_t offset) { x_.position_ += static_cast<uint32_t>(offset); }
+
+    void execute(uint8_t opcode, uint32_t start);
+    void doAssign();
+    void doCalc();
+    void doPush();
+    void doPushVar();
+    void doCondGoto(bool whenTrue);
+    void doCompare();
+    void doCallVar();
+    void doSetPtr(bool copy);
+    void doUnary(ErrorCode (*op)(void*, const TPSTypeRec*));
+    void doSetFlag();
+    void doPushEH();
+    void doPopEH();
+    void doStep(bool increment);
+    void callProc(uint32_t procNo);
+    void callNative(TPSExternalProcRec& proc);
+    void doRet(uint32_t retPosition);
+    // End of a frame's last block: continue at its pending exit, else at endAt; re-raise a
+    // pending error.
+    void leaveFrame();
+    void reraise();
+
+    TPSExec& x_;
+};
+
+// ---- operands ----
+
+bool Interpreter::followOperand(Operand& o) {
+    if (o.type->baseType != BaseType::Pointer) return true;
+    void* target = pointerTarget(o.data);
+    if (!target) {
+        fail(ErrorCode::NullPointerException);
+        return false;
+    }
+    o.type = pointerType(o.data);
+    o.data = static_cast<uint8_t*>(target);
+    return true;
+}
+
+bool Interpreter::readOperand(Operand& out, bool follow) {
+    if (!need(5)) {
+        fail(ErrorCode::OutOfRange);
+        return false;
+    }
+    uint8_t kind = byte();
+    uint32_t ref = word();
+    switch (static_cast<OperandKind>(kind)) {
+        case OperandKind::Var: {
+            TPSCell* cell = varCell(ref);
+            if (!cell) {
+                fail(ErrorCode::OutOfGlobalVarsRange);
+                return false;
+            }
+            out = {cell->data(), cell->type, false};
+            return !follow || followOperand(out);
+        }
+        case OperandKind::Const:
+            return readConstant(out, ref);
+        case OperandKind::VarConstIndex:
+            return readIndexed(out, ref, follow, false);
+        case OperandKind::VarVarIndex:
+            return readIndexed(out, ref, follow, true);
+    }
+    // An unknown operand kind is an error of the code, not a silent end of the run.
+    fail(ErrorCode::InvalidOpcodeParameter);
+    return false;
+}
+
+bool Interpreter::readConstant(Operand& out, uint32_t typeNo) {
+    const TPSTypeRec* type = x_.type(typeNo);
+    if (!type) {
+        fail(ErrorCode::InvalidType);
+        return false;
+    }
+    uint32_t size = 0;
+    switch (type->baseType) {
+        case BaseType::U8:
+        case BaseType::S8:
+        case BaseType::Char:
+        case BaseType::U16:
+        case BaseType::S16:
+        case BaseType::U32:
+        case BaseType::S32:
+        case BaseType::Single:
+        case BaseType::Double:
+        case BaseType::S64:
+        case BaseType::Extended:
+        case BaseType::Set:
+            size = type->realSize;
+            break;
+        case BaseType::ProcPtr:
+            size = 4;
+            break;
+        case BaseType::String:
+        case BaseType::PChar: {
+            if (!need(4)) {
+                fail(ErrorCode::OutOfRange);
+                return false;
+            }
+            uint32_t length = word();
+            if (!need(length)) {
+                fail(ErrorCode::OutOfRange);
+                return false;
+            }
+            std::string_view text(reinterpret_cast<const char*>(x_.code_ + x_.position_), length);
+            x_.position_ += length;
+            TPSCell* cell = x_.temps_.push(type->baseType == BaseType::String ? type : &x_.internalString_);
+            stringAssign(cell->data(), text);
+            out = {cell->data(), cell->type, true};
+            if (type->baseType == BaseType::PChar) {
+                TPSCell* chars = x_.temps_.push(type);
+                storePointer(chars->data(), stringChars(cell->data()));
+                out = {chars->data(), type, true};
+            }
+            return true;
+        }
+        default:
+            fail(ErrorCode::InvalidType);
+            return false;
+    }
+    if (!need(size)) {
+        fail(ErrorCode::OutOfRange);
+        return false;
+    }
+    TPSCell* cell = x_.temps_.push(type);
+    std::memcpy(cell->data(), x_.code_ + x_.position_, size);
+    x_.position_ += size;
+    out = {cell->data(), type, true};
+    return true;
+}
+
+bool Interpreter::readIndexed(Operand& out, uint32_t ref, bool follow, bool indexIsVar) {
+    if (!need(4)) {
+        fail(ErrorCode::OutOfRange);
+        return false;
+    }
+    uint32_t indexWord = word();
+    TPSCell* base = varCell(ref);
+    if (!base) {
+        fail(ref < kFirstStackRef ? ErrorCode::OutOfGlobalVarsRange : ErrorCode::OutOfStackRange);
+        return false;
+    }
+    Operand o{base->data(), base->type, false};
+    if (!followOperand(o)) return false;
+    uint32_t index = indexWord;
+    if (indexIsVar) {
+        TPSCell* indexCell = varCell(indexWord);
+        if (!indexCell) {
+            fail(indexWord < kFirstStackRef ? ErrorCode::OutOfGlobalVarsRange : ErrorCode::OutOfStackRange);
+            return false;
+        }
+        const uint8_t* data = indexCell->data();
+        const TPSTypeRec* type = indexCell->type;
+        if (type->baseType == BaseType::Pointer) {
+            data = static_cast<const uint8_t*>(pointerTarget(data));
+            type = pointerType(indexCell->data());
+            if (!data || !type || (!isOrdinal32(type->baseType) && type->baseType != BaseType::ProcPtr)) {
+                fail(ErrorCode::TypeMismatch);
+                return false;
+            }
+        } else if (!isOrdinal32(type->baseType)) {
+            fail(ErrorCode::TypeMismatch);
+            return false;
+        }
+        index =
+            type->baseType == BaseType::ProcPtr ? load<uint32_t>(data) : ordinalValue(data, type->baseType);
+        if (type->baseType == BaseType::S8) index = static_cast<uint32_t>(int32_t{load<int8_t>(data)});
+        if (type->baseType == BaseType::S16) index = static_cast<uint32_t>(int32_t{load<int16_t>(data)});
+    }
+    switch (o.type->baseType) {
+        case BaseType::Record: {
+            const auto* record = static_cast<const TPSTypeRec_Record*>(o.type);
+            if (index >= record->fieldTypes.size()) {
+                fail(ErrorCode::OutOfRange);
+                return false;
+            }
+            o.data += record->fieldOffsets[index];
+            o.type = record->fieldTypes[index];
+            break;
+        }
+        case BaseType::Array: {
+            uint8_t* elements = arrayElements(o.data);
+            if (index >= arrayWordLength(elements)) {
+                fail(ErrorCode::OutOfRange);
+                return false;
+            }
+            o.type = static_cast<const TPSTypeRec_Array*>(o.type)->elementType;
+            o.data = elements + std::size_t{index} * o.type->realSize;
+            break;
+        }
+        case BaseType::StaticArray: {
+            const auto* array = static_cast<const TPSTypeRec_StaticArray*>(o.type);
+            if (index >= array->size) {
+                fail(ErrorCode::OutOfRange);
+                return false;
+            }
+            o.type = array->elementType;
+            o.data += std::size_t{index} * o.type->realSize;
+            break;
+        }
+        default:
+            fail(ErrorCode::InvalidType);
+            return false;
+    }
+    out = o;
+    return !follow || followOperand(out);
+}
+
+bool Interpreter::readOffset(int32_t& offset) {
+    if (!need(4)) {
+        fail(ErrorCode::OutOfRange);
+        return false;
+    }
+    offset = static_cast<int32_t>(word());
+    return true;
+}
+
+// ---- the loop ----
+
+void Interpreter::loop(bool hookApplies) {
+    while (x_.status_ == TPSStatus::Running) {
+        if (hookApplies && x_.hook_) {
+            x_.hook_(x_, x_.hookData_);
+            if (x_.status_ != TPSStatus::Running) break;
+        }
+        if (x_.position_ >= x_.codeLength_) {
+            fail(ErrorCode::OutOfRange);
+            continue;
+        }
+        uint32_t start = x_.position_;
+        uint32_t tempMark = x_.temps_.count();
+        try {
+            execute(byte(), start);
+        } catch (...) {
+            x_.recordException(std::current_exception());
+        }
+        if (x_.temps_.count() > tempMark) x_.temps_.popTo(tempMark);
+    }
+}
+
+void Interpreter::execute(uint8_t opcode, uint32_t start) {
+    switch (static_cast<Opcode>(opcode)) {
+        case Opcode::Assign:
+            doAssign();
+            return;
+        case Opcode::Calc:
+            doCalc();
+            return;
+        case Opcode::Push:
+            doPush();
+            return;
+        case Opcode::PushVar:
+            doPushVar();
+            return;
+        case Opcode::Pop: {
+            TPSCell* top = x_.stack_.top();
+            if (!top || isReturnCell(top)) return fail(ErrorCode::OutOfStackRange);
+            x_.stack_.pop();
+            return;
+        }
+        case Opcode::Call: {
+            if (!need(4)) return fail(ErrorCode::OutOfRange);
+            uint32_t procNo = word();
+            if (procNo >= x_.procs_.size()) return fail(ErrorCode::OutOfProcRange);
+            callProc(procNo);
+            return;
+        }
+        case Opcode::Goto: {
+            int32_t offset = 0;
+            if (readOffset(offset)) jumpRelative(offset);
+            return;
+        }
+        case Opcode::CondGoto:
+            doCondGoto(true);
+            return;
+        case Opcode::CondNotGoto:
+            doCondGoto(false);
+            return;
+        case Opcode::Ret:
+            doRet(start);
+            return;
+        case Opcode::PushType: {
+            if (!need(4)) return fail(ErrorCode::OutOfRange);
+            const TPSTypeRec* type = x_.type(word());
+            if (!type) return fail(ErrorCode::InvalidType);
+            x_.stack_.push(type);
+            return;
+        }
+        case Opcode::Compare:
+            doCompare();
+            return;
+        case Opcode::CallVar:
+            doCallVar();
+            return;
+        case Opcode::SetPtr:
+            doSetPtr(false);
+            return;
+        case Opcode::BoolNot:
+            doUnary(boolNot);
+            return;
+        case Opcode::Neg:
+            doUnary(negate);
+            return;
+        case Opcode::SetFlag:
+            doSetFlag();
+            return;
+        case Opcode::FlagGoto: {
+            int32_t offset = 0;
+            if (readOffset(offset) && x_.jumpFlag_) jumpRelative(offset);
+            return;
+        }
+        case Opcode::PushEH:
+            doPushEH();
+            return;
+        case Opcode::PopEH:
+            doPopEH();
+            return;
+        case Opcode::IntNot:
+            doUnary(intNot);
+            return;
+        case Opcode::SetPtrToCopy:
+            doSetPtr(true);
+            return;
+        case Opcode::Inc:
+            doStep(true);
+            return;
+        case Opcode::Dec:
+            doStep(false);
+            return;
+        case Opcode::Nop:
+            return;
+    }
+    fail(ErrorCode::InvalidOpcode);
+}
+
+// ---- instructions ----
+
+void Interpreter::doAssign() {
+    Operand dest{}, source{};
+    if (!readOperand(dest, true)) return;
+    if (dest.isConst) return fail(ErrorCode::InvalidOpcodeParameter);
+    if (!readOperand(source, true)) return;
+    if (dest.type == source.type && !dest.type->needsFinalise) {
+        std::memmove(dest.data, source.data, dest.type->realSize);
+        return;
+    }
+    if (!assignValue(dest.data, dest.type, source.data, source.type)) fail(ErrorCode::TypeMismatch);
+}
+
+void Interpreter::doCalc() {
+    if (!need(1)) return fail(ErrorCode::OutOfRange);
+    uint8_t op = byte();
+    Operand dest{}, source{};
+    if (!readOperand(dest, true)) return;
+    if (dest.isConst) return fail(ErrorCode::InvalidOpcodeParameter);
+    if (!readOperand(source, true)) return;
+    if (dest.type->baseType == BaseType::S32 && source.type->baseType == BaseType::S32 && op <= 2) {
+        // The common case, inline: S32 add, subtract, multiply with wrap-around.
+        uint32_t d = load<uint32_t>(dest.data), s = load<uint32_t>(source.data);
+        store<uint32_t>(dest.data, op == 0 ? d + s : op == 1 ? d - s : d * s);
+        return;
+    }
+    ErrorCode e = calc(x_, dest.data, dest.type, source.data, source.type, op);
+    if (e != ErrorCode::NoError) fail(e);
+}
+
+void Interpreter::doPush() {
+    Operand source{};
+    if (!readOperand(source, true)) return;
+    TPSCell* cell = x_.stack_.push(source.type);
+    if (!copyValues(cell->data(), source.data, 1, source.type)) {
+        x_.stack_.pop();
+        fail(ErrorCode::TypeMismatch);
+    }
+}
+
+void Interpreter::doPushVar() {
+    Operand var{};
+    if (!readOperand(var, false)) return;
+    if (var.isConst) return fail(ErrorCode::InvalidOpcodeParameter);
+    void* target = var.data;
+    const TPSTypeRec* type = var.type;
+    if (type->baseType == BaseType::Pointer) {
+        target = pointerTarget(var.data);
+        type = pointerType(var.data);
+    }
+    TPSCell* cell = x_.stack_.push(x_.pointerTypeRec());
+    setPointerRaw(cell->data(), target, target ? type : nullptr, false);
+}
+
+void Interpreter::doCondGoto(bool whenTrue) {
+    int32_t offset = 0;
+    if (!readOffset(offset)) return;
+    Operand var{};
+    if (!readOperand(var, false)) return;
+    if (!isOrdinal32(var.type->baseType)) return fail(ErrorCode::InvalidType);
+    if ((ordinalValue(var.data, var.type->baseType) != 0) == whenTrue) jumpRelative(offset);
+}
+
+void Interpreter::doCompare() {
+    if (!need(1)) return fail(ErrorCode::OutOfRange);
+    uint8_t op = byte();
+    Operand dest{}, left{}, right{};
+    if (!readOperand(dest, true)) return;
+    if (dest.isConst) return fail(ErrorCode::InvalidOpcodeParameter);
+    if (!readOperand(left, true) || !readOperand(right, true)) return;
+    if (left.type->baseType == BaseType::S32 && right.type->baseType == BaseType::S32 && op <= 5 &&
+        dest.type->baseType == BaseType::U8) {
+        int32_t l = load<int32_t>(left.data), r = load<int32_t>(right.data);
+        bool result = op == 0   ? l >= r
+                      : op == 1 ? l <= r
+                      : op == 2 ? l > r
+                      : op == 3 ? l < r
+                      : op == 4 ? l != r
+                                : l == r;
+        store<uint8_t>(dest.data, result ? 1 : 0);
+        return;
+    }
+    ErrorCode e = compare(x_, dest.data, dest.type, left.data, left.type, right.data, right.type, op);
+    if (e != ErrorCode::NoError) fail(e);
+}
+
+void Interpreter::doCallVar() {
+    Operand var{};
+    if (!readOperand(var, true)) return;
+    if (var.type->baseType != BaseType::ProcPtr) return fail(ErrorCode::TypeMismatch);
+    uint32_t procNo = load<uint32_t>(byteAt(var.data, kProcPtrNumberOffset));
+    void* object = loadPointer(byteAt(var.data, kProcPtrObjectOffset));
+    void* code = loadPointer(byteAt(var.data, kProcPtrCodeOffset));
+    if (procNo != 0 || !code) {
+        if (procNo >= x_.procs_.size() || procNo == x_.mainProc_) return fail(ErrorCode::OutOfProcRange);
+        callProc(procNo);
+        return;
+    }
+    uint64_t serial = x_.errorSerial_;
+    const auto* type = static_cast<const TPSTypeRec_ProcPtr*>(var.type);
+    bool ok = x_.nativeMethodCaller_ && x_.nativeMethodCaller_(x_, *type, object, code, x_.stack_);
+    if (!ok && x_.errorSerial_ == serial) fail(ErrorCode::CouldNotCallProc);
+}
+
+void Interpreter::callProc(uint32_t procNo) {
+    TPSProcRec* proc = x_.procs_[procNo].get();
+    if (proc->isExternal) return callNative(static_cast<TPSExternalProcRec&>(*proc));
+    TPSCell* cell = x_.stack_.push(x_.returnAddressTypeRec());
+    storePointer(cell->data(), x_.currentProc_);
+    store<uint32_t>(byteAt(cell->data(), kReturnPositionOffset), x_.position_);
+    store<uint32_t>(byteAt(cell->data(), kReturnStackBaseOffset), x_.stackBase_);
+    x_.stackBase_ = x_.stack_.count() - 1;
+    x_.setCurrentProc(static_cast<const TPSInternalProcRec*>(proc));
+    x_.position_ = 0;
+}
+
+void Interpreter::callNative(TPSExternalProcRec& proc) {
+    uint64_t serial = x_.errorSerial_;
+    bool ok = proc.handler && proc.handler(x_, proc, x_.globals_, x_.stack_);
+    if (!ok && x_.errorSerial_ == serial) fail(ErrorCode::CouldNotCallProc);
+}
+
+void Interpreter::doSetPtr(bool copy) {
+    Operand dest{}, source{};
+    if (!readOperand(dest, false) || !readOperand(source, false)) return;
+    if (dest.isConst || source.isConst || dest.type->baseType != BaseType::Pointer) {
+        return fail(ErrorCode::InvalidOpcodeParameter);
+    }
+    void* target = source.data;
+    const TPSTypeRec* type = source.type;
+    if (type->baseType == BaseType::Pointer) {
+        target = pointerTarget(source.data);
+        type = pointerType(source.data);
+    }
+    void* owned = pointerOwns(dest.data) ? pointerTarget(dest.data) : nullptr;
+    const TPSTypeRec* ownedType = pointerType(dest.data);
+    if (!copy) {
+        // Pointing a pointer at what it already owns keeps it owned: destroying it first would
+        // leave the pointer dangling.
+        if (owned && owned == target) return;
+        destroyHeapValue(owned, ownedType);
+        setPointerRaw(dest.data, target, target ? type : nullptr, false);
+        return;
+    }
+    void* fresh = nullptr;
+    if (target) {
+        // Copy before releasing: the source may be what the destination owns.
+        fresh = createHeapValue(type);
+        if (!copyValues(fresh, target, 1, type)) {
+            destroyHeapValue(fresh, type);
+            return fail(ErrorCode::TypeMismatch);
+        }
+    }
+    destroyHeapValue(owned, ownedType);
+    setPointerRaw(dest.data, fresh, fresh ? type : nullptr, fresh != nullptr);
+}
+
+void Interpreter::doUnary(ErrorCode (*op)(void*, const TPSTypeRec*)) {
+    Operand var{};
+    if (!readOperand(var, true)) return;
+    ErrorCode e = op(var.data, var.type);
+    if (e != ErrorCode::NoError) fail(e);
+}
+
+void Interpreter::doSetFlag() {
+    Operand var{};
+    if (!readOperand(var, true)) return;
+    if (!need(1)) return fail(ErrorCode::OutOfRange);
+    bool invert = byte() != 0;
+    if (!isOrdinal32(var.type->baseType)) return fail(ErrorCode::InvalidType);
+    x_.jumpFlag_ = (ordinalValue(var.data, var.type->baseType) != 0) != invert;
+}
+
+void Interpreter::doStep(bool increment) {
+    Operand var{};
+    if (!readOperand(var, true)) return;
+    if (var.isConst) return fail(ErrorCode::InvalidOpcodeParameter);
+    uint64_t delta = increment ? 1 : ~uint64_t{0};
+    switch (var.type->baseType) {
+        case BaseType::U8:
+        case BaseType::S8:
+            store<uint8_t>(var.data, static_cast<uint8_t>(load<uint8_t>(var.data) + delta));
+            return;
+        case BaseType::U16:
+        case BaseType::S16:
+            store<uint16_t>(var.data, static_cast<uint16_t>(load<uint16_t>(var.data) + delta));
+            return;
+        case BaseType::U32:
+        case BaseType::S32:
+            store<uint32_t>(var.data, static_cast<uint32_t>(load<uint32_t>(var.data) + delta));
+            return;
+        case BaseType::S64:
+            store<uint64_t>(var.data, load<uint64_t>(var.data) + delta);
+            return;
+        default:
+            fail(ErrorCode::TypeMismatch);
+    }
+}
+
+// ---- exception frames ----
+
+void Interpreter::doPushEH() {
+    if (!need(16)) return fail(ErrorCode::OutOfRange);
+    uint32_t positions[4];
+    for (uint32_t& p : positions)
+        p = word();
+    for (uint32_t& p : positions) {
+        if (p == kNone) continue;
+        p += x_.position_;
+        if (p >= x_.codeLength_) return fail(ErrorCode::OutOfRange);
+    }
+    x_.frames_.push_back({x_.currentProc_, x_.stackBase_, x_.stack_.count(), positions[0], positions[1],
+                          positions[2], positions[3], kNone});
+}
+
+void Interpreter::reraise() {
+    TPSError error = x_.lastError_;
+    x_.recordErrorAt(error.code, error.param, error.procNo, error.position, error.object);
+}
+
+void Interpreter::leaveFrame() {
+    ExceptionFrame frame = x_.frames_.back();
+    x_.frames_.pop_back();
+    if (frame.pendingExit != kNone) {
+        x_.position_ = frame.pendingExit;
+    } else if (frame.endAt != kNone) {
+        x_.position_ = frame.endAt;
+    }
+    if (x_.lastError_.code != ErrorCode::NoError) reraise();
+}
+
+void Interpreter::doPopEH() {
+    if (!need(1)) return fail(ErrorCode::OutOfRange);
+    uint8_t block = byte();
+    if (block > 3) return;
+    if (x_.frames_.empty()) return fail(ErrorCode::OutOfRange);
+    ExceptionFrame& frame = x_.frames_.back();
+    bool errorPending = x_.lastError_.code != ErrorCode::NoError;
+    switch (block) {
+        case 0:  // end of the protected block
+            if (frame.finallyAt != kNone) {
+                x_.position_ = frame.finallyAt;
+                frame.finallyAt = kNone;
+            } else if (frame.secondFinallyAt != kNone) {
+                // Nothing of this frame may run twice: an error inside the second finally
+                // block must not land in it again.
+                x_.position_ = frame.secondFinallyAt;
+                frame.exceptAt = kNone;
+                frame.secondFinallyAt = kNone;
+            } else {
+                leaveFrame();
+            }
+            return;
+        case 1:  // end of a finally block
+            if (errorPending && frame.exceptAt != kNone) {
+                x_.position_ = frame.exceptAt;
+                frame.exceptAt = kNone;
+            } else if (frame.secondFinallyAt != kNone) {
+                x_.position_ = frame.secondFinallyAt;
+                frame.secondFinallyAt = kNone;
+            } else {
+                leaveFrame();
+            }
+            return;
+        case 2:  // end of an except block: the exception is handled
+            x_.lastError_ = TPSError{};
+            if (frame.secondFinallyAt != kNone) {
+                x_.position_ = frame.secondFinallyAt;
+                frame.secondFinallyAt = kNone;
+            } else {
+                leaveFrame();
+            }
+            return;
+        default:  // end of the second finally block
+            leaveFrame();
+            return;
+    }
+}
+
+void Interpreter::doRet(uint32_t retPosition) {
+    // Finally blocks of this activation (and of deeper ones left behind) run first; the Ret
+    // waits in the frame whose finally block it entered, so a nested call cannot lose it.
+    while (!x_.frames_.empty()) {
+        ExceptionFrame& frame = x_.frames_.back();
+        bool ours =
+            frame.stackBase == x_.stackBase_ || (frame.stackBase > x_.stackBase_ && frame.stackBase != kNone);
+        if (!ours || !frame.proc) break;
+        x_.stack_.popTo(frame.stackSize);
+        x_.stackBase_ = frame.stackBase;
+        x_.setCurrentProc(frame.proc);
+        uint32_t* finallyBlock = frame.finallyAt != kNone         ? &frame.finallyAt
+                                 : frame.secondFinallyAt != kNone ? &frame.secondFinallyAt
+                                                                  : nullptr;
+        if (finallyBlock) {
+            x_.position_ = *finallyBlock;
+            *finallyBlock = kNone;
+            frame.pendingExit = retPosition;
+            return;
+        }
+        x_.frames_.pop_back();
+    }
+    if (x_.stackBase_ == kNone || x_.stackBase_ >= x_.stack_.count()) {
+        // The outermost procedure returned.
+        x_.status_ = x_.stackBase_ == kNone ? TPSStatus::Loaded : x_.statusOnRunEntry_;
+        return;
+    }
+    TPSCell* cell = x_.stack_.item(x_.stackBase_);
+    if (!isReturnCell(cell)) return fail(ErrorCode::OutOfStackRange);
+    x_.stack_.popTo(x_.stackBase_ + 1);
+    const auto* caller = static_cast<const TPSInternalProcRec*>(loadPointer(cell->data()));
+    uint32_t position = load<uint32_t>(byteAt(cell->data(), kReturnPositionOffset));
+    uint32_t stackBase = load<uint32_t>(byteAt(cell->data(), kReturnStackBaseOffset));
+    x_.stack_.pop();
+    x_.position_ = position;
+    x_.stackBase_ = stackBase;
+    if (!caller) {
+        // The host called this procedure (runProc): hand control back.
+        x_.status_ = x_.statusOnRunEntry_;
+        return;
+    }
+    x_.setCurrentProc(caller);
+}
+
+// ---- TPSExec entry points ----
+
+bool TPSExec::run() {
+    if (status_ == TPSStatus::Loaded) frames_.clear();
+    lastError_ = TPSError{};
+    TPSStatus entry = status_;
+    if (entry == TPSStatus::Loaded) {
+        if (mainProc_ == kNone || procs_[mainProc_]->isExternal) {
+            // Reported, so the host shows "no Main Proc" rather than "No Error".
+            recordError(ErrorCode::NoMainProc, "");
+            return false;
+        }
+        status_ = TPSStatus::Running;
+        setCurrentProc(static_cast<const TPSInternalProcRec*>(procs_[mainProc_].get()));
+        stackBase_ = kNone;
+        position_ = 0;
+    } else if (entry == TPSStatus::Paused && currentProc_) {
+        status_ = TPSStatus::Running;
+    } else {
+        return false;
+    }
+    TPSStatus outerEntry = statusOnRunEntry_;
+    statusOnRunEntry_ = entry;
+    ++runDepth_;
+    Interpreter(*this).loop(hook_ != nullptr);
+    --runDepth_;
+    statusOnRunEntry_ = outerEntry;
+    // Only the outermost run owns the call stack; a nested run stopped inside a native call
+    // must leave the cells of the outer run alone.
+    if (status_ == TPSStatus::Loaded && runDepth_ == 0) {
+        stack_.clear();
+        temps_.clear();
+    }
+    return lastError_.code == ErrorCode::NoError;
+}
+
+bool TPSExec::runProc(uint32_t procNo, std::span<const TPSValueRef> params) {
+    if (status_ == TPSStatus::NotLoaded) return false;
+    if (procNo >= procs_.size() || procs_[procNo]->isExternal) {
+        recordError(ErrorCode::OutOfProcRange, "");
+        return false;
+    }
+    const uint32_t callerCount = stack_.count();
+    for (const TPSValueRef& param : params) {
+        if (!param.data || !param.type) {
+            stack_.popTo(callerCount);
+            return false;
+        }
+        void* target = param.data;
+        const TPSTypeRec* type = param.type;
+        if (type->baseType == BaseType::Pointer) {
+            target = pointerTarget(param.data);
+            type = pointerType(param.data);
+        }
+        TPSCell* cell = stack_.push(pointerTypeRec());
+        setPointerRaw(cell->data(), target, target ? type : nullptr, false);
+    }
+    const uint32_t returnIndex = stack_.count();
+    TPSCell* cell = stack_.push(returnAddressTypeRec());
+    storePointer(cell->data(), nullptr);
+    store<uint32_t>(byteAt(cell->data(), kReturnPositionOffset), position_);
+    store<uint32_t>(byteAt(cell->data(), kReturnStackBaseOffset), stackBase_);
+
+    const TPSInternalProcRec* savedProc = currentProc_;
+    const TPSStatus savedStatus = status_;
+    const uint32_t savedPosition = position_;
+    const uint32_t savedStackBase = stackBase_;
+    stackBase_ = returnIndex;
+    setCurrentProc(static_cast<const TPSInternalProcRec*>(procs_[procNo].get()));
+    position_ = 0;
+    status_ = TPSStatus::Paused;
+    bool ok = run();
+
+    // Whatever happened inside (return, error, stop), the caller's cells and state come back:
+    // nothing below the caller's own stack top is touched.
+    stack_.popTo(callerCount);
+    bool stopped = status_ == TPSStatus::Loaded;
+    setCurrentProc(savedProc);
+    position_ = savedPosition;
+    stackBase_ = savedStackBase;
+    status_ = stopped && savedStatus == TPSStatus::Running ? TPSStatus::Loaded : savedStatus;
+    return ok;
+}
+
+}  // namespace kx::script
