@@ -61,9 +61,17 @@ std::optional<WindowPoint> projectToWindow(const TVec3f& p, const Viewport& view
     return window;
 }
 
-// Counts the depth values nearer than DEPTH in the rectangle, which lies inside the viewport.
-std::int64_t countNearer(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
-                         double depth) {
+// The pixels to read and the window depth of the point they are compared with.
+struct DepthProbe {
+    std::int64_t x, y, width, height;
+    double depth;
+
+    bool empty() const { return width < 1 || height < 1; }
+};
+
+// Counts the probe's depth values nearer than its depth; its pixels lie inside the viewport.
+std::int64_t countNearer(const DepthProbe& probe) {
+    const double depth = probe.depth;
     // Reading into our own buffer must not depend on the caller's pack state (row length, skips).
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -73,16 +81,16 @@ std::int64_t countNearer(std::int64_t x, std::int64_t y, std::int64_t width, std
     glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
     std::array<GLfloat, kTile * kTile> buffer;
     std::int64_t nearer = 0;
-    for (std::int64_t ty = 0; ty < height; ty += kTile) {
-        for (std::int64_t tx = 0; tx < width; tx += kTile) {
-            const auto tileWidth = static_cast<GLsizei>(std::min<std::int64_t>(kTile, width - tx));
-            const auto tileHeight = static_cast<GLsizei>(std::min<std::int64_t>(kTile, height - ty));
+    for (std::int64_t ty = 0; ty < probe.height; ty += kTile) {
+        for (std::int64_t tx = 0; tx < probe.width; tx += kTile) {
+            const auto tileWidth = static_cast<GLsizei>(std::min<std::int64_t>(kTile, probe.width - tx));
+            const auto tileHeight = static_cast<GLsizei>(std::min<std::int64_t>(kTile, probe.height - ty));
             const std::size_t count =
                 static_cast<std::size_t>(tileWidth) * static_cast<std::size_t>(tileHeight);
             // Far plane where OpenGL writes nothing (no context, a bound pack buffer).
             std::fill_n(buffer.begin(), count, 1.0f);
-            glReadPixels(static_cast<GLint>(x + tx), static_cast<GLint>(y + ty), tileWidth, tileHeight,
-                         GL_DEPTH_COMPONENT, GL_FLOAT, buffer.data());
+            glReadPixels(static_cast<GLint>(probe.x + tx), static_cast<GLint>(probe.y + ty), tileWidth,
+                         tileHeight, GL_DEPTH_COMPONENT, GL_FLOAT, buffer.data());
             nearer += std::count_if(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count),
                                     [depth](GLfloat value) { return value < depth; });
         }
@@ -100,33 +108,36 @@ void clip(std::int64_t& start, std::int64_t& length, std::int64_t low, std::int6
     if (start + length > low + span) length -= start + length - (low + span);
 }
 
+// The WIDTH x HEIGHT pixels that start LEFT pixels left of and BELOW pixels below P's pixel (the one
+// nearest to its window position), clipped to the viewport; nothing when P cannot be projected.
+std::optional<DepthProbe> probeAround(const TVec3f& p, std::int64_t left, std::int64_t below,
+                                      std::int64_t width, std::int64_t height) {
+    const Viewport viewport = currentViewport();
+    const std::optional<WindowPoint> window = projectToWindow(p, viewport);
+    if (!window) return std::nullopt;
+    DepthProbe probe = {static_cast<std::int64_t>(std::nearbyint(window->x)) - left,
+                        static_cast<std::int64_t>(std::nearbyint(window->y)) - below, width, height,
+                        window->z};
+    clip(probe.x, probe.width, viewport.x, viewport.width);
+    clip(probe.y, probe.height, viewport.y, viewport.height);
+    return probe;
+}
+
 }  // namespace
 
 bool PointIsOccluded(const TVec3f& p) {
-    const Viewport viewport = currentViewport();
-    const std::optional<WindowPoint> window = projectToWindow(p, viewport);
-    if (!window) return true;
-    std::int64_t x = static_cast<std::int64_t>(std::nearbyint(window->x)), width = 1;
-    std::int64_t y = static_cast<std::int64_t>(std::nearbyint(window->y)), height = 1;
-    clip(x, width, viewport.x, viewport.width);
-    clip(y, height, viewport.y, viewport.height);
-    if (width < 1 || height < 1) return true;
-    return countNearer(x, y, 1, 1, window->z) == 1;
+    const std::optional<DepthProbe> probe = probeAround(p, 0, 0, 1, 1);
+    if (!probe || probe->empty()) return true;
+    return countNearer(*probe) == 1;
 }
 
 float RectIsOccluded(const TVec3f& p, std::int32_t halfWidth, std::int32_t halfHeight) {
-    const Viewport viewport = currentViewport();
-    const std::optional<WindowPoint> window = projectToWindow(p, viewport);
-    if (!window) return 1.0f;
-    std::int64_t x = static_cast<std::int64_t>(std::nearbyint(window->x)) - halfWidth,
-                 width = 2 * std::int64_t{halfWidth};
-    std::int64_t y = static_cast<std::int64_t>(std::nearbyint(window->y)) - halfHeight,
-                 height = 2 * std::int64_t{halfHeight};
-    clip(x, width, viewport.x, viewport.width);
-    clip(y, height, viewport.y, viewport.height);
-    if (width < 1 || height < 1) return 1.0f;
-    const std::int64_t nearer = countNearer(x, y, width, height, window->z);
-    return static_cast<float>(static_cast<double>(nearer) / static_cast<double>(width * height));
+    const std::optional<DepthProbe> probe =
+        probeAround(p, halfWidth, halfHeight, 2 * std::int64_t{halfWidth}, 2 * std::int64_t{halfHeight});
+    if (!probe || probe->empty()) return 1.0f;
+    const std::int64_t nearer = countNearer(*probe);
+    return static_cast<float>(static_cast<double>(nearer) /
+                              static_cast<double>(probe->width * probe->height));
 }
 
 }  // namespace kx::math

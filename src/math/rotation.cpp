@@ -1,5 +1,6 @@
 #include "math/rotation.h"
 
+#include <array>
 #include <cmath>
 
 #include "math/construct.h"
@@ -30,22 +31,14 @@ void setRow(TMat4f& m, int k, const TVec3f& v) {
     m.m[4 * k + 2] = v.z;
 }
 
-// The nine rotation elements MatrixSetRotation writes, in element order 0-2, 4-6, 8-10.
-void eulerRotation(float rx, float ry, float rz, float out[9]) {
+// The rows MatrixSetRotation writes: the images of the X, Y and Z axes.
+std::array<TVec3f, 3> eulerRows(float rx, float ry, float rz) {
     const auto [sx, cx] = sinCosDegrees(rx);
     const auto [sy, cy] = sinCosDegrees(ry);
     const auto [sz, cz] = sinCosDegrees(rz);
-    const float values[9] = {cy * cz,
-                             cy * sz,
-                             -sy,
-                             cz * sy * sx - sz * cx,
-                             sz * sy * sx + cz * cx,
-                             cy * sx,
-                             cz * sy * cx + sz * sx,
-                             sz * sy * cx - cz * sx,
-                             cy * cx};
-    for (int k = 0; k < 9; ++k)
-        out[k] = values[k];
+    return {{{cy * cz, cy * sz, -sy},
+             {cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx},
+             {cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx}}};
 }
 
 }  // namespace
@@ -81,17 +74,16 @@ TMat4f MatrixRotationZ(float angle) {
 }
 
 void MatrixSetRotation(TMat4f& m, float rx, float ry, float rz) {
-    float r[9];
-    eulerRotation(rx, ry, rz, r);
+    const std::array<TVec3f, 3> rows = eulerRows(rx, ry, rz);
     for (int k = 0; k < 3; ++k)
-        setRow(m, k, {r[3 * k], r[3 * k + 1], r[3 * k + 2]});
+        setRow(m, k, rows[static_cast<std::size_t>(k)]);
 }
 
 void MatrixSetInverseRotation(TMat4f& m, float rx, float ry, float rz) {
-    float r[9];
-    eulerRotation(rx, ry, rz, r);
-    for (int k = 0; k < 3; ++k)
-        setRow(m, k, {r[k], r[3 + k], r[6 + k]});
+    const auto [r0, r1, r2] = eulerRows(rx, ry, rz);
+    setRow(m, 0, {r0.x, r1.x, r2.x});
+    setRow(m, 1, {r0.y, r1.y, r2.y});
+    setRow(m, 2, {r0.z, r1.z, r2.z});
 }
 
 void MatrixExtractRotation(const TMat4f& m, float& rx, float& ry, float& rz) {
