@@ -10,7 +10,8 @@ Application::Application(TformGL& form) : form_(form) {
 
 void Application::processMessages() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // Once the player is ending, nothing is dispatched any more: the window may be on its way out.
+    while (!quitRequested_ && SDL_PollEvent(&event)) {
         try {
             dispatch(event);
         } catch (...) {
@@ -18,6 +19,7 @@ void Application::processMessages() {
             onException_(std::current_exception());
         }
     }
+    if (quitRequested_) return;
     try {
         timer_.poll();
     } catch (...) {
@@ -42,13 +44,16 @@ void Application::dispatch(const SDL_Event& event) {
 void Application::activate() {
     if (active_) return;
     active_ = true;
-    if (onActivate_) onActivate_();
+    // A copy: the handler may replace itself (the starter does).
+    std::function<void()> handler = onActivate_;
+    if (handler) handler();
 }
 
 void Application::deactivate() {
     if (!active_) return;
     active_ = false;
-    if (onDeactivate_) onDeactivate_();
+    std::function<void()> handler = onDeactivate_;
+    if (handler) handler();
 }
 
 int Application::run() {

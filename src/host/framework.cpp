@@ -1,6 +1,7 @@
 #include "host/framework.h"
 
 #include "host/high_res_counter.h"
+#include "host/register_framework.h"
 
 #include <chrono>
 #include <thread>
@@ -42,6 +43,11 @@ TFormFramework::TFormFramework(Application& application, script::TPSExec& engine
       savedHook_(engine.runLineHook()),
       savedHookData_(engine.runLineHookData()) {
     resetCounters();
+    setCurrentFramework(this);
+}
+
+TFormFramework::~TFormFramework() {
+    if (currentFramework() == this) setCurrentFramework(nullptr);
 }
 
 void TFormFramework::resetCounters() {
@@ -84,7 +90,7 @@ void TFormFramework::ENABLEAUTOPROCESS() {
     engine_.setRunLineHook(savedHook_, savedHookData_);
 }
 
-std::string TFormFramework::RESOURCEFILE(std::string_view name) {
+std::string TFormFramework::RESOURCEFILE(const std::string& name) {
     return resourceResolver_ ? resourceResolver_(name) : std::string();
 }
 

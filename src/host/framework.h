@@ -22,7 +22,9 @@ namespace kx::host {
 
 class TFormFramework {
   public:
+    // Becomes the framework the registered natives act on (currentFramework) until destroyed.
     TFormFramework(Application& application, script::TPSExec& engine, LogFile log);
+    ~TFormFramework();
     TFormFramework(const TFormFramework&) = delete;
     TFormFramework& operator=(const TFormFramework&) = delete;
 
@@ -30,6 +32,7 @@ class TFormFramework {
     TformGL& form() { return application_.form(); }
     script::TPSExec& engine() { return engine_; }
     const LogFile& log() const { return log_; }
+    void setLog(LogFile log) { log_ = std::move(log); }
 
     // Both the last-swap time and the stopwatch start from now (the end of start-up).
     void resetCounters();
@@ -45,8 +48,8 @@ class TFormFramework {
     void DISABLEAUTOPROCESS();
     void ENABLEAUTOPROCESS();
     void TERMINATE() { application_.terminate(); }
-    void WRITELN(std::string_view line) const { log_.WRITELN(line); }
-    std::string RESOURCEFILE(std::string_view name);
+    void WRITELN(const std::string& line) const { log_.WRITELN(line); }
+    std::string RESOURCEFILE(const std::string& name);
 
     // --- keys (indexed by the low byte of the virtual-key code) ---
     bool KEYDOWN(std::uint8_t key) const { return keyDown_[key] != 0; }
@@ -66,8 +69,16 @@ class TFormFramework {
     void RESETDISPLAYSETTINGS();
     bool displayChanged() const { return displayChanged_; }
 
-    // --- the border style change recreates the OpenGL context ---
+    // --- the border style: a change recreates the OpenGL context ---
+    std::uint8_t FORMBORDERSTYLE() { return static_cast<std::uint8_t>(form().borderStyle()); }
     void FORMSETBORDERSTYLE(std::uint8_t style);
+
+    // --- the interval timer ---
+    void TIMERENABLE() { application_.timer().setEnabled(true); }
+    void TIMERDISABLE() { application_.timer().setEnabled(false); }
+    bool TIMERISENABLED() { return application_.timer().enabled(); }
+    void TIMERSETINTERVAL(std::int32_t milliseconds) { application_.timer().setInterval(milliseconds); }
+    std::int32_t TIMERGETINTERVAL() { return application_.timer().interval(); }
 
     // --- hooks of the player around each presented frame ---
     std::function<void()>& beforePresent() { return beforePresent_; }

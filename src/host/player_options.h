@@ -1,0 +1,28 @@
+// The player's command line: the word LOG (any case, any position, passed on to the log
+// switch), and the options for Linux use beside it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx::host {
+
+struct PlayerOptions {
+    std::vector<std::string> arguments;  // the whole command line without the program name
+    std::string packagePath;             // --package FILE; empty: the player's own file
+    std::optional<long> frames;          // --frames N: stop after N presented frames
+    std::string screenshotPath;          // --screenshot FILE.png: the last presented frame
+    bool help = false;
+};
+
+struct ParsedOptions {
+    PlayerOptions options;
+    std::string error;  // empty when the command line is valid
+};
+
+ParsedOptions parsePlayerOptions(const std::vector<std::string>& arguments);
+
+std::string playerUsage(const std::string& program);
+
+}  // namespace kx::host

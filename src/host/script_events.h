@@ -1,0 +1,60 @@
+// The script's event procedures of fixed names, connected to the window, the application, the
+// interval timer and the physics callbacks from the first activation until the main procedure
+// returns.
+//
+// A name the script does not declare leaves its event without a handler. The window's own key
+// handlers are installed as soon as this object exists, so the key tables follow the keyboard
+// whether or not the script has key procedures; a script handler that changes Key does not change
+// the tables.
+#pragma once
+
+#include "host/form_events.h"
+#include "script/bridge/marshal.h"
+
+#include <cstdint>
+
+namespace kx::host {
+
+class TFormFramework;
+
+// What event procedures receive as Sender: the window, the application or the timer.
+class EventSender {
+  public:
+    virtual ~EventSender() = default;
+};
+
+class ScriptEvents {
+  public:
+    explicit ScriptEvents(TFormFramework& framework);
+    ScriptEvents(const ScriptEvents&) = delete;
+    ScriptEvents& operator=(const ScriptEvents&) = delete;
+
+    // Looks up every procedure name in the loaded script and installs the handlers found.
+    void connect();
+    // Leaves every event without a handler, the window's key handlers and the timer's included;
+    // restores the display mode when the script changed it.
+    void disconnect();
+
+    // The physics callbacks (OnPhysContact, OnPhysJointBreak); unassigned when missing.
+    script::ProcedureValue physContact() const { return physContact_; }
+    script::ProcedureValue physJointBreak() const { return physJointBreak_; }
+
+    EventSender& formSender() { return formSender_; }
+    EventSender& applicationSender() { return applicationSender_; }
+    EventSender& timerSender() { return timerSender_; }
+
+  private:
+    void installKeyHandlers();
+    void clearHandlers();
+
+    TFormFramework& framework_;
+    EventSender formSender_;
+    EventSender applicationSender_;
+    EventSender timerSender_;
+    script::Callback<void(EventSender*, std::uint16_t&, ShiftState)> onKeyDown_;
+    script::Callback<void(EventSender*, std::uint16_t&, ShiftState)> onKeyUp_;
+    script::ProcedureValue physContact_;
+    script::ProcedureValue physJointBreak_;
+};
+
+}  // namespace kx::host

@@ -1,0 +1,250 @@
+#include "host/startup.h"
+
+#include "host/application.h"
+#include "host/error_box.h"
+#include "host/form_gl.h"
+#include "host/framework.h"
+#include "host/message_pump_hook.h"
+#include "host/package_error.h"
+#include "host/package_extraction.h"
+#include "host/screenshot.h"
+#include "host/script_events.h"
+#include "host/subsystems.h"
+#include "host/work_folder.h"
+#include "script/bridge/host_bridge.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace kx::host {
+namespace {
+
+constexpr int kExitFailure = 1;
+
+std::string messageOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+// Owns SDL's video subsystem for the length of the run.
+class VideoSession {
+  public:
+    VideoSession() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+    ~VideoSession() {
+        if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    VideoSession(const VideoSession&) = delete;
+    VideoSession& operator=(const VideoSession&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
+
+class Player {
+  public:
+    Player(const PlayerOptions& options, const StartupHooks& hooks)
+        : options_(options),
+          hooks_(hooks),
+          packagePath_(options.packagePath.empty() ? ownExecutablePath() : options.packagePath) {}
+
+    int run();
+
+  private:
+    bool startUp();
+    bool loadPackage();
+    bool loadScript(const std::string& bytes);
+    void publishScene();
+    void installStarter();
+    void firstActivation();
+    void watchFrames();
+    void shutDown();
+    void fail(const std::string& text);
+
+    const PlayerOptions& options_;
+    const StartupHooks& hooks_;
+    std::string packagePath_;
+    PackageNames names_;
+    std::optional<WorkFolder> folder_;
+    std::unique_ptr<VideoSession> video_;
+    std::unique_ptr<TformGL> form_;
+    std::unique_ptr<Application> application_;
+    std::unique_ptr<script::TPSExec> engine_;
+    std::unique_ptr<MessagePumpHook> hook_;
+    std::unique_ptr<TFormFramework> framework_;
+    std::unique_ptr<ScriptEvents> events_;
+    std::unique_ptr<script::Registry> registry_;
+    std::unique_ptr<script::HostBridge> bridge_;
+    std::optional<Package> package_;
+    LogFile log_;
+    Screenshot screenshot_;
+    long framesPresented_ = 0;
+    int exitCode_ = 0;
+};
+
+void Player::fail(const std::string& text) {
+    log_.WRITELN(text);
+    showErrorBox(text);
+    exitCode_ = kExitFailure;
+}
+
+int Player::run() {
+    if (!startUp()) return exitCode_;
+    int code = application_->run();
+    shutDown();
+    if (exitCode_ == 0) exitCode_ = code;
+    return exitCode_;
+}
+
+bool Player::startUp() {
+    names_ = packageNamesOf(packagePath_);
+    try {
+        folder_ = PrepareWorkFolder(names_.baseName);  // 1
+    } catch (const WorkFolderError& e) {
+        fail(e.what());
+        return false;
+    }
+    video_ = std::make_unique<VideoSession>();  // 2
+    if (!video_->ok()) {
+        fail(std::string("could not open a window: ") + SDL_GetError());
+        return false;
+    }
+    form_ = std::make_unique<TformGL>();
+    connectSubsystemsToContext(form_->hooks());
+    try {
+        form_->create();
+    } catch (const StartupError& e) {
+        fail(e.what());
+        return false;
+    }
+    form_->setCaption(names_.baseName);  // 3
+    application_ = std::make_unique<Application>(*form_);
+    engine_ = std::make_unique<script::TPSExec>();  // 4
+    hook_ = std::make_unique<MessagePumpHook>(*application_);
+    hook_->install(*engine_);
+    framework_ = std::make_unique<TFormFramework>(*application_, *engine_, LogFile{});  // 5
+    events_ = std::make_unique<ScriptEvents>(*framework_);
+    if (hooks_.createSoundManager) hooks_.createSoundManager();
+    registry_ = std::make_unique<script::Registry>();
+    registerSubsystems(*registry_);  // 6-8
+    bridge_ = std::make_unique<script::HostBridge>(*engine_, *registry_);
+    log_ = ReadCommandLine(options_.arguments, names_);  // 9
+    framework_->setLog(log_);
+    connectSubsystemsToLog(log_);
+    if (!loadPackage()) return false;  // 10-14
+    std::string script = package_->readScript();
+    package_->close();
+    if (!loadScript(script)) return false;  // 15
+    publishScene();                         // 16
+    framework_->resetCounters();            // 17
+    installStarter();                       // 18
+    return true;
+}
+
+bool Player::loadPackage() {
+    try {
+        package_ = OpenPackage(packagePath_);        // 10
+        ExtractPhysicsLibrary(*package_, *folder_);  // 11: another platform's library, never loaded
+        if (hooks_.initPhysics && !hooks_.initPhysics(*package_, log_)) {  // 12
+            log_.WRITELN("PhysicInitialize failed");
+            exitCode_ = kExitFailure;
+            return false;
+        }
+        if (package_->trailer().SceneLength > 0 && hooks_.loadScene) hooks_.loadScene(*package_);  // 13
+    } catch (const PackageError& e) {
+        fail(e.what());
+        return false;
+    }
+    return true;
+}
+
+// A script that does not load ends the player with its error text and a failure status.
+bool Player::loadScript(const std::string& bytes) {
+    if (engine_->load(bytes)) return true;
+    fail(engine_->lastErrorText());
+    return false;
+}
+
+void Player::publishScene() {
+    if (!hooks_.publishScene) return;
+    hooks_.publishScene(
+        [this](std::string_view name, void* object) { script::setVariableToObject(*engine_, name, object); });
+}
+
+void Player::installStarter() {
+    framework_->resourceResolver() = [this](std::string_view name) {
+        return ResourceFile(*package_, *folder_, name, [this] { application_->processMessages(); });
+    };
+    // The starter runs once: it puts back the handler it replaced before doing anything else.
+    std::function<void()> saved = application_->onActivate();
+    application_->onActivate() = [this, saved] {
+        application_->onActivate() = saved;
+        firstActivation();
+    };
+    application_->onException() = [this](std::exception_ptr error) { framework_->WRITELN(messageOf(error)); };
+    form_->onClosed() = [this] {
+        application_->terminate();
+        engine_->stop();
+    };
+    watchFrames();
+}
+
+void Player::watchFrames() {
+    if (!options_.screenshotPath.empty()) {
+        framework_->beforePresent() = [this] {
+            screenshot_.capture(form_->clientWidth(), form_->clientHeight());
+        };
+    }
+    if (options_.frames) {
+        framework_->afterPresent() = [this] {
+            if (++framesPresented_ >= *options_.frames) engine_->stop();
+        };
+    }
+}
+
+void Player::firstActivation() {
+    folder_->EnterExtractionFolder(names_.fileName);
+    events_->connect();
+    if (hooks_.eventsConnected) hooks_.eventsConnected(*events_);
+    if (!engine_->run()) {
+        // An error reported as an error: the text, and a failure status for the process.
+        fail(engine_->lastErrorText());
+    }
+    events_->disconnect();
+    application_->quit(exitCode_);
+}
+
+void Player::shutDown() {
+    if (hooks_.shutdown) hooks_.shutdown();
+    if (!options_.screenshotPath.empty() && !screenshot_.writePng(options_.screenshotPath)) {
+        fail(screenshot_.empty() ? "no frame was presented for " + options_.screenshotPath
+                                 : "cannot write " + options_.screenshotPath);
+    }
+    bridge_.reset();
+    engine_.reset();
+    form_.reset();
+    if (package_ && folder_) DeleteExtractedFiles(*package_, *folder_);
+}
+
+}  // namespace
+
+std::string ownExecutablePath() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.string();
+}
+
+int runPlayer(const PlayerOptions& options, const StartupHooks& hooks) {
+    Player player(options, hooks);
+    return player.run();
+}
+
+}  // namespace kx::host

@@ -1,0 +1,35 @@
+// The places where later subsystems join the player's start-up and shutdown. Every hook is
+// optional; an empty one is skipped. subsystems.cpp fills them for the subsystems of this build.
+#pragma once
+
+#include "host/log_file.h"
+#include "host/package.h"
+#include "script/exec.h"
+
+#include <functional>
+#include <string_view>
+
+namespace kx::host {
+
+class ScriptEvents;
+
+// Stores an object into the script global variable of that name when the script declares one.
+using PublishObject = std::function<void(std::string_view name, void* object)>;
+
+struct StartupHooks {
+    // After the framework: the sound manager (step 5).
+    std::function<void()> createSoundManager;
+    // Steps 11 and 12: load the physics library and initialise physics; false ends the player with
+    // "PhysicInitialize failed" in the log and exit code 1.
+    std::function<bool(const Package& package, const LogFile& log)> initPhysics;
+    // Step 13, when the package has a scene section.
+    std::function<void(const Package& package)> loadScene;
+    // Step 16: the scene graph, "Root", the assets and the physics objects.
+    std::function<void(const PublishObject& publish)> publishScene;
+    // After the events are connected: the physics callbacks of the script.
+    std::function<void(const ScriptEvents& events)> eventsConnected;
+    // Shutdown: the sound manager and whatever else must go before the window.
+    std::function<void()> shutdown;
+};
+
+}  // namespace kx::host

@@ -1,0 +1,181 @@
+#include "player_fixture.h"
+
+#include "host/package_writer.h"
+#include "support/display.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace kx::host::testing {
+
+using script::BaseType;
+
+ScriptBuilder::ScriptBuilder() {
+    tString = writer_.addType(BaseType::String);
+    tS32 = writer_.addType(BaseType::S32);
+    tBool = writer_.addType(BaseType::U8, "BOOLEAN");
+    tDouble = writer_.addType(BaseType::Double);
+    tU16 = writer_.addType(BaseType::U16);
+    tU8 = writer_.addType(BaseType::U8);
+    tChar = writer_.addType(BaseType::Char);
+    writelnProc_ = import("WRITELN", false, {false});
+}
+
+uint32_t ScriptBuilder::import(const std::string& name, bool hasResult, std::vector<bool> byRef) {
+    return writer_.addImport(name, script::ScriptWriter::importDeclaration(hasResult, byRef));
+}
+
+uint32_t ScriptBuilder::global(uint32_t type, std::optional<std::string> exportName) {
+    return writer_.addVariable(type, std::move(exportName));
+}
+
+void ScriptBuilder::call(uint32_t proc, const std::vector<CodeOperand>& args) {
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg)
+        code_.push(*arg);
+    code_.call(proc);
+    for (size_t i = 0; i < args.size(); ++i)
+        code_.pop();
+}
+
+void ScriptBuilder::callInto(uint32_t proc, uint32_t result, const std::vector<CodeOperand>& args) {
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg)
+        code_.push(*arg);
+    code_.pushVar(CodeOperand::global(result));
+    code_.call(proc);
+    for (size_t i = 0; i <= args.size(); ++i)
+        code_.pop();
+}
+
+void ScriptBuilder::writelnIf(uint32_t flag, const std::string& line) {
+    auto skip = code_.newLabel();
+    code_.condNotGoto(skip, CodeOperand::global(flag));
+    writeln(line);
+    code_.bind(skip);
+}
+
+std::string ScriptBuilder::build() {
+    code_.ret();
+    writer_.setMainProc(writer_.addProc(code_.finish()));
+    return bytesOf(writer_.build());
+}
+
+std::string ScriptBuilder::buildWithoutMain() {
+    code_.ret();
+    writer_.addProc(code_.finish(), "HELPER", "-1");
+    return bytesOf(writer_.build());
+}
+
+std::string bytesOf(const script::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+std::string testFolderName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return name;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string> arguments) {
+    std::string name = testFolderName();
+    folder_ = std::string(KX_BINARY_DIR) + "/test-output/player/" + name;
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    std::string package = folder_ + "/" + name + ".kxp";
+    logPath_ = folder_ + "/" + name + ".log";
+    errorPath_ = folder_ + "/stderr.txt";
+    {
+        std::ofstream out(package, std::ios::binary);
+        PackageContents contents;
+        contents.script = script;
+        out << buildPackage(contents, 0);
+    }
+    std::string player = std::string(KX_BINARY_DIR) + "/tools/kxplayer/kxplayer";
+    std::vector<std::string> argv{player, "--package", package};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    kx::testing::ensureDisplay();
+    pid_ = fork();
+    if (pid_ == 0) {
+        FILE* errors = std::freopen(errorPath_.c_str(), "w", stderr);
+        (void)errors;
+        std::vector<char*> raw;
+        for (std::string& a : argv)
+            raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+}
+
+PlayerProcess::~PlayerProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+int PlayerProcess::wait(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+bool PlayerProcess::waitForLogLine(const std::string& line, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        for (const std::string& got : logLines()) {
+            if (got == line) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+std::string PlayerProcess::logText() const {
+    return readFile(logPath_);
+}
+
+std::vector<std::string> PlayerProcess::logLines() const {
+    std::vector<std::string> lines;
+    std::istringstream text(logText());
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string PlayerProcess::errorText() const {
+    return readFile(errorPath_);
+}
+
+}  // namespace kx::host::testing
