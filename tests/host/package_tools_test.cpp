@@ -89,6 +89,24 @@ TEST_F(PackageToolsTest, PackageOnlyHasNoPlayerAndNoRunBit) {
     EXPECT_EQ(package.trailer().SceneLength, 0);
 }
 
+TEST_F(PackageToolsTest, PascalSourceIsCompiledOnTheWay) {
+    writeFile(folder_.file("hello.pas"), "program Hello;\nbegin\n  WriteLn('hello');\nend.\n");
+    const ToolResult result = kx("pack --package-only --script hello.pas -o hello.kxp");
+    if (result.output.find("has no compiler") != std::string::npos) {
+        EXPECT_EQ(result.status, 1);  // a kx built without the compiler refuses source plainly
+        return;
+    }
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(OpenPackage(folder_.file("hello.kxp")).readScript().starts_with("IFPS"));
+
+    writeFile(folder_.file("broken.pas"), "program Broken;\nbegin\n  x := ;\nend.\n");
+    const ToolResult broken = kx("pack --package-only --script broken.pas -o broken.kxp");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_THAT(broken.output, HasSubstr("broken.pas:"));
+    EXPECT_THAT(broken.output, HasSubstr("does not compile"));
+    EXPECT_FALSE(exists(folder_.file("broken.kxp")));
+}
+
 TEST_F(PackageToolsTest, PackRefusesWhatThePlayerCouldNotUse) {
     writeFile(folder_.file("back\\slash.wav"), "x");
     writeFile(folder_.file("a..b.wav"), "x");

@@ -1,7 +1,9 @@
-// kx pack: a player executable with an appended package, or the package alone.
+// kx pack: a player executable with an appended package, or the package alone. The script may be
+// a compiled file or Pascal source, which is compiled on the way.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,10 @@
 #include "host/package_error.h"
 #include "host/package_file_table.h"
 #include "host/package_writer.h"
+
+namespace kx::tool {
+std::vector<Command>& commandTable();
+}
 
 namespace {
 
@@ -88,12 +94,39 @@ std::optional<PackOptions> parseOptions(int argc, char** argv) {
     return options;
 }
 
+// Pascal source goes through `kx compile`, in this process, into a private scratch folder; the
+// compiler prints its own diagnostics.
+std::string compileSource(const std::string& path) {
+    const auto& commands = kx::tool::commandTable();
+    const auto compile = std::find_if(commands.begin(), commands.end(), [](const kx::tool::Command& command) {
+        return command.name == "compile";
+    });
+    if (compile == commands.end()) {
+        throw PackageError(path +
+                           ": not a compiled script, and this kx has no compiler; pass a compiled file");
+    }
+    std::string scratch = (std::filesystem::temp_directory_path() / "kx-pack-XXXXXX").string();
+    if (::mkdtemp(scratch.data()) == nullptr) {
+        throw PackageError("cannot create a scratch folder for compiling: " +
+                           std::string(std::strerror(errno)));
+    }
+    const std::string compiled = scratch + "/script.kxs";
+    std::string arguments[] = {"compile", path, "-o", compiled};
+    char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
+                    nullptr};
+    const int status = compile->run(4, argv);
+    std::string bytes;
+    if (status == 0) bytes = readWholeFile(compiled);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    if (status != 0) throw PackageError(path + ": the script does not compile");
+    return bytes;
+}
+
 std::string compiledScript(const std::string& path) {
     std::string bytes = readWholeFile(path);
     if (std::string_view(bytes).starts_with(kCompiledSignature)) return bytes;
-    throw PackageError(path +
-                       ": not a compiled script (no \"IFPS\" signature); compile Pascal source with "
-                       "`kx compile` first");
+    return compileSource(path);
 }
 
 // The player image: --player, else the kxplayer that sits beside this kx.
