@@ -170,12 +170,15 @@ float AxisRotation(TVec3f& axis, float rx, float ry, float rz) {
     const float angle = static_cast<float>(ArcCos(t) * kRadiansToDegrees);
     const float q = 2.0f * std::sqrt(1.0f - t * t);
 
+    // The signs: in AxisRotationToMatrix(a, angle), m9 - m6 = 2 a.x sin(angle), m2 - m8 = 2 a.y sin(angle)
+    // and m4 - m1 = 2 a.z sin(angle), and q = 2 sin(angle). Matching against the opposite differences
+    // would flip the turn, so that angles just past the shortcuts above would turn the other way.
     axis = magnitude;
     for (int k = 0; k < 8; ++k) {
         const float sx = (k & 1) ? -1.0f : 1.0f, sy = (k & 2) ? -1.0f : 1.0f, sz = (k & 4) ? -1.0f : 1.0f;
-        if (std::fabs(sx * magnitude.x * q - r[6] + r[9]) < kTiny &&
-            std::fabs(sy * magnitude.y * q - r[8] + r[2]) < kTiny &&
-            std::fabs(sz * magnitude.z * q - r[1] + r[4]) < kTiny) {
+        if (std::fabs(sx * magnitude.x * q - r[9] + r[6]) < kTiny &&
+            std::fabs(sy * magnitude.y * q - r[2] + r[8]) < kTiny &&
+            std::fabs(sz * magnitude.z * q - r[4] + r[1]) < kTiny) {
             axis = {sx * magnitude.x, sy * magnitude.y, sz * magnitude.z};
             break;
         }

@@ -169,9 +169,26 @@ TEST(AxisRotationTest, CombinedAnglesGiveTheAxisAndAngleOfTheProduct) {
         EXPECT_NEAR(VectorLength(axis), 1, 1e-4);
         EXPECT_GT(angle, 0);
         EXPECT_LE(angle, 180);
-        // The axis is the one of glRotate, so the same turn in AxisRotationToMatrix takes -angle.
-        EXPECT_TRUE(near(AxisRotationToMatrix(axis, -angle), product, 1e-4f))
+        EXPECT_TRUE(near(AxisRotationToMatrix(axis, angle), product, 1e-4f))
             << a.rx << " " << a.ry << " " << a.rz;
+    }
+}
+
+TEST(AxisRotationTest, AnglesJustPastTheShortcutsTurnTheSameWay) {
+    struct Case {
+        float rx, ry, rz;
+        TVec3f axis;
+        float angle;
+    };
+    const Case cases[] = {{0.0001f, 0, 30, {0, 0, 1}, 30},
+                          {0, 0.0001f, -50, {0, 0, -1}, 50},
+                          {0.0001f, 40, 0, {0, 1, 0}, 40},
+                          {70, 0.0001f, 0, {1, 0, 0}, 70}};
+    for (const Case& c : cases) {
+        TVec3f axis;
+        EXPECT_NEAR(AxisRotation(axis, c.rx, c.ry, c.rz), c.angle, 1e-2)
+            << c.rx << " " << c.ry << " " << c.rz;
+        EXPECT_TRUE(near(axis, c.axis, 1e-3f)) << c.rx << " " << c.ry << " " << c.rz;
     }
 }
 
