@@ -97,17 +97,20 @@ class TemporaryFile {
 
 }  // namespace
 
+std::optional<PackageTrailer> readTrailer(const PackageFile& file) {
+    if (file.size() < kTrailerSize) return std::nullopt;
+    std::array<std::uint8_t, kTrailerSize> bytes{};
+    file.readAt(file.size() - kTrailerSize, bytes.data(), bytes.size());
+    return decodeTrailer(bytes);
+}
+
 Package OpenPackage(const std::string& path) {
     Package package;
     package.path_ = path;
     package.file_ = PackageFile::open(path);
     package.fileSize_ = package.file_->size();
     try {
-        if (package.fileSize_ >= kTrailerSize) {
-            std::array<std::uint8_t, kTrailerSize> bytes{};
-            package.file_->readAt(package.fileSize_ - kTrailerSize, bytes.data(), bytes.size());
-            package.trailer_ = decodeTrailer(bytes);
-        }
+        package.trailer_ = readTrailer(*package.file_).value_or(PackageTrailer{});
         validateTrailer(package.trailer_, package.fileSize_);
         checkSectionStarts(*package.file_, package.trailer_);
     } catch (const PackageError& error) {

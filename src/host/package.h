@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,9 @@ class Package {
     PackageTrailer trailer_;
     std::vector<FileRecord> fileTable_;
 };
+
+// The trailer as stored, unchecked; nothing when the file is too small to hold one.
+std::optional<PackageTrailer> readTrailer(const PackageFile& file);
 
 // Opens the package file at `path` (the player's own executable or a separate package file), reads and
 // validates the trailer and, when FileCount > 0, the file table. Throws PackageError with a message

@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::string_view kScriptSignature = "IFPS";
 
-std::optional<PackageTrailer> readTrailer(const std::string& path, std::uint64_t& fileSize) {
-    const auto file = PackageFile::open(path);
-    fileSize = file->size();
-    if (fileSize < kTrailerSize) return std::nullopt;
-    std::array<std::uint8_t, kTrailerSize> bytes{};
-    file->readAt(fileSize - kTrailerSize, bytes.data(), bytes.size());
-    return decodeTrailer(bytes);
-}
-
 [[noreturn]] void sectionProblem(const Package& package, const SectionReport& section,
                                  const std::string& problem) {
     throw PackageError(package.path() + ": " + section.name + " section at offset " +
@@ -83,7 +74,9 @@ void checkSections(const Package& package, PackageInspection& report) {
 PackageInspection inspectPackage(const std::string& path) {
     PackageInspection report;
     try {
-        report.trailer = readTrailer(path, report.fileSize);
+        const auto file = PackageFile::open(path);
+        report.fileSize = file->size();
+        report.trailer = readTrailer(*file);
         const Package package = OpenPackage(path);
         report.fileTable = package.fileTable();
         checkSections(package, report);
