@@ -155,8 +155,11 @@ std::vector<ParamDecl> Parser::paramList(std::string_view open, std::string_view
             advance();
             names.push_back(identifier());
         }
-        expectSymbol(":");
-        const TypeRef type = typeRef();
+        TypeRef type;  // untyped when a var, const or out group has no type
+        if (mode == ParamMode::Value || peekSymbol(":")) {
+            expectSymbol(":");
+            type = typeRef();
+        }
         for (auto& name : names)
             params.push_back(ParamDecl{std::move(name), mode, type});
         if (peekSymbol(close)) break;
@@ -293,7 +296,8 @@ std::string formatParams(const std::vector<ParamDecl>& params, const char* open,
     std::string out = open;
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (i > 0) out += "; ";
-        out += modeWord(params[i].mode) + params[i].name + ": " + formatTypeRef(params[i].type);
+        out += modeWord(params[i].mode) + params[i].name;
+        if (!params[i].type.name.empty()) out += ": " + formatTypeRef(params[i].type);
     }
     return out + close;
 }

@@ -26,6 +26,7 @@ class DeclarationError : public std::runtime_error {
 };
 
 // A reference to a type by name; `array of T` sets openArray (T is "CONST" for `array of const`).
+// The name is empty for an untyped var or const parameter ("var Value").
 struct TypeRef {
     std::string name;
     bool openArray = false;

@@ -296,8 +296,9 @@ std::vector<std::string> Checker::run() {
         checkRecord(record);
     for (const FunctionEntry& fn : registry_.functions()) {
         const std::string where = "function " + fn.name;
-        checkName(where, fn.name, fn.decl.name);
-        checkRoutine(where, fn.decl, fn.binding.signature);
+        // Built-ins with a "!" name are called by the compiler itself, not by their Pascal name.
+        checkName(where, fn.name[0] == '!' ? fn.name.substr(1) : fn.name, fn.decl.name);
+        if (fn.rawHandler == nullptr) checkRoutine(where, fn.decl, fn.binding.signature);
     }
     for (const ClassEntry& cls : registry_.classes()) {
         for (const ClassMember& member : cls.members) {

@@ -35,8 +35,15 @@ bool Registry::claimName(std::unordered_map<std::string, std::size_t>& index, co
     return true;
 }
 
-void Registry::addFunction(std::string_view name, NativeBinding binding, std::string_view declaration) {
-    FunctionEntry entry{upperName(name), {}, std::move(binding)};
+Registry& Registry::native(std::string_view name, TPSProcHandler handler, void* data,
+                           std::string_view declaration) {
+    addFunction(name, {}, declaration, handler, data);
+    return *this;
+}
+
+void Registry::addFunction(std::string_view name, NativeBinding binding, std::string_view declaration,
+                           TPSProcHandler rawHandler, void* rawData) {
+    FunctionEntry entry{upperName(name), {}, std::move(binding), rawHandler, rawData};
     try {
         entry.decl = parseRoutine(declaration);
     } catch (const DeclarationError& error) {
@@ -49,7 +56,7 @@ void Registry::addFunction(std::string_view name, NativeBinding binding, std::st
 
 void Registry::addRecord(std::string_view name, std::string_view declaration, std::size_t size,
                          const std::type_info& cppType) {
-    RecordEntry entry{upperName(name), {}, size, &cppType};
+    RecordEntry entry{upperName(name), {}, size, &cppType, typeSequence_++};
     try {
         entry.decl = parseTypeDecl(declaration);
     } catch (const DeclarationError& error) {
@@ -67,7 +74,7 @@ void Registry::addRecord(std::string_view name, std::string_view declaration, st
 }
 
 Registry& Registry::type(std::string_view name, std::string_view declaration) {
-    TypeEntry entry{upperName(name), {}};
+    TypeEntry entry{upperName(name), {}, typeSequence_++};
     try {
         entry.decl = parseTypeDecl(declaration);
     } catch (const DeclarationError& error) {

@@ -52,6 +52,7 @@
 
 #include "script/bridge/declaration.h"
 #include "script/bridge/marshal.h"
+#include "script/exec.h"
 
 namespace kx::script {
 
@@ -71,6 +72,10 @@ struct FunctionEntry {
     std::string name;  // upper case
     RoutineDecl decl;
     NativeBinding binding;
+    // A native written directly against the call stack (the built-ins): its handler and Data1.
+    // Such an entry has no C++ signature to check.
+    TPSProcHandler rawHandler = nullptr;
+    void* rawData = nullptr;
 };
 
 struct ClassMember {
@@ -80,6 +85,7 @@ struct ClassMember {
     NativeBinding call;   // methods and constructors; the read accessor of a property
     NativeBinding write;  // the write accessor of a property (no thunk when read-only)
     const ClassEntry* owner = nullptr;
+    bool callableOnNull = false;  // FREE: a call on a null object does nothing instead of failing
 
     bool isConstructor() const {
         return kind == MemberKind::Constructor || kind == MemberKind::VirtualConstructor;
@@ -108,12 +114,14 @@ struct RecordEntry {
     TypeDecl decl;
     std::size_t size = 0;
     const std::type_info* cppType = nullptr;
+    std::size_t sequence = 0;  // registration order among records and types
 };
 
 // A named type that is not a record: alias, enumeration, set, static array, procedure type.
 struct TypeEntry {
     std::string name;  // upper case
     TypeDecl decl;
+    std::size_t sequence = 0;  // registration order among records and types
 };
 
 struct ConstantEntry {
@@ -142,6 +150,9 @@ class Registry {
         addFunction(name, bindMethod(member, object), declaration);
         return *this;
     }
+
+    // A handler that reads the call stack itself (the built-in procedures, Data1 = data).
+    Registry& native(std::string_view name, TPSProcHandler handler, void* data, std::string_view declaration);
 
     template <typename T>
     Registry& record(std::string_view name, std::string_view declaration) {
@@ -196,7 +207,8 @@ class Registry {
     template <typename T>
     friend class ClassBuilder;
 
-    void addFunction(std::string_view name, NativeBinding binding, std::string_view declaration);
+    void addFunction(std::string_view name, NativeBinding binding, std::string_view declaration,
+                     TPSProcHandler rawHandler = nullptr, void* rawData = nullptr);
     void addRecord(std::string_view name, std::string_view declaration, std::size_t size,
                    const std::type_info& cppType);
     void addConstant(std::string_view name, std::variant<std::int64_t, long double, std::string> value,
@@ -219,6 +231,7 @@ class Registry {
         classIndex_;
     std::unordered_map<std::type_index, std::size_t> classByType_;
     std::vector<std::string> problems_;
+    std::size_t typeSequence_ = 0;
 };
 
 // Members of one registered class; every call returns the builder for chaining.
@@ -230,6 +243,14 @@ class ClassBuilder {
     template <typename F>
     ClassBuilder& method(std::string_view name, F fn, std::string_view declaration) {
         return member(MemberKind::Method, name, bindMember<T>(fn), {}, declaration);
+    }
+    // A method that may be called on null (the C++ entry receives a null object), like FREE.
+    template <typename F>
+    ClassBuilder& nullSafeMethod(std::string_view name, F fn, std::string_view declaration) {
+        member(MemberKind::Method, name, bindMember<T>(fn), {}, declaration);
+        if (!entry_->members.empty() && entry_->members.back().name == upperName(name))
+            entry_->members.back().callableOnNull = true;
+        return *this;
     }
     // A C++ virtual function: the call dispatches on the object's actual class.
     template <typename F>

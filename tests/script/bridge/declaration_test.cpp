@@ -24,6 +24,7 @@ TEST(Declaration, RoutineFormsRoundTripThroughTheFormatter) {
         {"property Strings[Index: Integer]: string read write;",
          "property Strings[Index: Integer]: string read write"},
         {"property Count: Integer read;", "property Count: Integer read"},
+        {"function SizeOf(var Value): Integer;", "function SizeOf(var Value): Integer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

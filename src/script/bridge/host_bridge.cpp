@@ -1,0 +1,200 @@
+// Registration of a Registry on an executer, "class:" imports, script procedures as callbacks.
+#include "script/bridge/host_bridge.h"
+
+#include <charconv>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "script/bridge/native_callers.h"
+#include "script/bridge/value_io.h"
+#include "script/values.h"
+
+namespace kx::script {
+namespace {
+
+// "class:NAME|MEMBER|tail", "class:-" (set to null) and "class:+" (class cast).
+bool resolveClassImport(TPSExec&, TPSExternalProcRec& proc, void* tag) {
+    auto& bridge = *static_cast<HostBridge*>(tag);
+    constexpr std::string_view kPrefix = "class:";
+    const std::string_view decl = proc.decl;
+    if (decl.substr(0, kPrefix.size()) != kPrefix) return false;
+    const std::string_view rest = decl.substr(kPrefix.size());
+    proc.data2 = &bridge;
+    if (rest == "-" || rest == "+") {
+        proc.handler = rest == "-" ? setToNullCaller : classCastCaller;
+        return true;
+    }
+    const std::size_t first = rest.find('|');
+    const std::size_t second = first == std::string_view::npos ? first : rest.find('|', first + 1);
+    if (second == std::string_view::npos) return false;
+    const ClassEntry* cls = bridge.registry().findClass(rest.substr(0, first));
+    if (cls == nullptr) return false;
+    std::string_view memberName = rest.substr(first + 1, second - first - 1);
+    const bool writing = !memberName.empty() && memberName.back() == '@';
+    if (writing) memberName.remove_suffix(1);
+    // Only the class's own members: a member registered on a parent is imported under it.
+    const ClassMember* member = cls->ownMember(memberName);
+    if (member == nullptr) return false;
+    const bool property = member->kind == MemberKind::Property || member->kind == MemberKind::EventProperty;
+    if (property) {
+        if (writing ? !member->canWrite() : !member->canRead()) return false;
+        proc.handler = writing ? propertyWriter : propertyReader;
+    } else if (writing) {
+        return false;
+    } else {
+        proc.handler = member->isConstructor() ? constructorCaller : methodCaller;
+    }
+    proc.data1 = const_cast<ClassMember*>(member);
+    proc.name = member->name;
+    proc.decl = std::string(rest.substr(second + 1));
+    return true;
+}
+
+// The export declaration of an internal procedure: "-1 @37 !12 @39".
+struct ExportDecl {
+    std::int64_t resultType = -1;
+    std::vector<std::pair<bool, std::uint32_t>> params;  // by reference, type number
+};
+
+bool parseExportDecl(std::string_view text, ExportDecl& out) {
+    auto number = [](std::string_view digits, auto& value) {
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc{} && end == digits.data() + digits.size();
+    };
+    std::size_t pos = text.find(' ');
+    if (!number(text.substr(0, pos), out.resultType)) return false;
+    while (pos != std::string_view::npos) {
+        const std::size_t start = pos + 1;
+        pos = text.find(' ', start);
+        const std::string_view item = text.substr(start, pos == std::string_view::npos ? pos : pos - start);
+        if (item.size() < 2 || (item[0] != '@' && item[0] != '!' && item[0] != '%')) return false;
+        std::uint32_t type = 0;
+        if (!number(item.substr(1), type)) return false;
+        out.params.emplace_back(item[0] != '@', type);
+    }
+    return true;
+}
+
+class ScriptCallbackRecord final : public ScriptProcedure {
+  public:
+    ScriptCallbackRecord(TPSExec& exec, std::uint32_t procNo) : exec_(exec), procNo_(procNo) {}
+
+    std::uint32_t procedureNumber() const override { return procNo_; }
+    void invoke(std::vector<CallbackArg>& args, CallbackArg result) override;
+
+  private:
+    const TPSTypeRec* typeOrFail(std::int64_t number) const {
+        const TPSTypeRec* type = number < 0 ? nullptr : exec_.type(static_cast<std::uint32_t>(number));
+        if (type == nullptr) throw EScriptError("Invalid callback declaration");
+        return type;
+    }
+
+    TPSExec& exec_;
+    std::uint32_t procNo_;
+};
+
+void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg result) {
+    const auto* proc = dynamic_cast<const TPSInternalProcRec*>(exec_.proc(procNo_));
+    ExportDecl decl;
+    if (proc == nullptr || !parseExportDecl(proc->exportDecl, decl) || decl.params.size() != args.size() ||
+        (result.type.kind != ValueKind::Void && decl.resultType < 0)) {
+        throw EScriptError("The event procedure does not fit the event");
+    }
+    // Each argument gets a value of the declared type; by-reference ones go back afterwards.
+    std::vector<TPSHeapValue> values;
+    values.reserve(args.size() + 1);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const TPSTypeRec* type = typeOrFail(decl.params[i].second);
+        values.emplace_back(type);
+        storeNative(args[i].type, args[i].storage, ValueRef{values.back().data(), type});
+    }
+    if (decl.resultType >= 0) values.emplace_back(typeOrFail(decl.resultType));
+    // The procedure finds its parameters where a script caller puts them: last to first, then
+    // the result on top.
+    std::vector<TPSValueRef> refs;
+    for (std::size_t i = args.size(); i-- > 0;)
+        refs.push_back({values[i].data(), values[i].type()});
+    if (decl.resultType >= 0) refs.push_back({values.back().data(), values.back().type()});
+
+    const std::size_t barrier = exec_.pushBarrierFrame();
+    const bool ok = exec_.runProc(procNo_, refs);
+    exec_.removeBarrierFrame(barrier);
+    if (!ok) {
+        if (std::exception_ptr object = exec_.takeExceptionObject()) std::rethrow_exception(object);
+        throw EPSException(exec_.lastErrorText(), &exec_, exec_.lastErrorProc(), exec_.lastErrorPosition());
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i].type.byReference)
+            loadNative(exec_, args[i].type, args[i].storage, ValueRef{values[i].data(), values[i].type()});
+    }
+    // Every directly returned result goes back, 64-bit ones included.
+    if (result.type.kind != ValueKind::Void)
+        loadNative(exec_, result.type, result.storage, ValueRef{values.back().data(), values.back().type()});
+}
+
+struct CallbackTable {
+    std::unordered_map<std::uint32_t, std::unique_ptr<ScriptCallbackRecord>> records;
+};
+
+void releaseCallbackTable(TPSExec&, void* data) {
+    delete static_cast<CallbackTable*>(data);
+}
+
+}  // namespace
+
+HostBridge::HostBridge(TPSExec& exec, const Registry& registry) : exec_(exec), registry_(registry) {
+    for (const FunctionEntry& entry : registry.functions()) {
+        if (entry.rawHandler != nullptr)
+            exec.registerNative(entry.name, entry.rawHandler, entry.rawData, this);
+        else
+            exec.registerNative(entry.name, typedCaller, const_cast<FunctionEntry*>(&entry), this);
+    }
+    exec.addSpecialImport("class", resolveClassImport, this);
+    exec.setClassChecker(this);
+}
+
+HostBridge::~HostBridge() {
+    if (exec_.classChecker() == this) exec_.setClassChecker(nullptr);
+}
+
+const ClassEntry* HostBridge::exactClass(const void* object, const ClassEntry& known) const {
+    if (object == nullptr || known.dynamicType == nullptr) return nullptr;
+    return registry_.findClass(known.dynamicType(object));
+}
+
+bool HostBridge::isInstanceOf(void* object, std::string_view className) const {
+    const ClassEntry* target = registry_.findClass(className);
+    if (target == nullptr || object == nullptr) return false;
+    const ClassEntry* actual = exactClass(object, *target);
+    return actual != nullptr && actual->inheritsFrom(*target);
+}
+
+ScriptProcedure* procedureAsCallback(TPSExec& exec, std::uint32_t procNo) {
+    if (procNo == 0 || procNo == kNone) return nullptr;
+    const TPSProcRec* proc = exec.proc(procNo);
+    if (proc == nullptr || proc->isExternal) return nullptr;
+    auto* table = static_cast<CallbackTable*>(exec.findResource(releaseCallbackTable));
+    if (table == nullptr) {
+        table = new CallbackTable;
+        exec.addResource(releaseCallbackTable, table);
+    }
+    auto& record = table->records[procNo];
+    if (!record) record = std::make_unique<ScriptCallbackRecord>(exec, procNo);
+    return record.get();
+}
+
+ScriptProcedure* procedureByName(TPSExec& exec, std::string_view name) {
+    const std::int64_t procNo = exec.findProc(name);
+    return procNo < 0 ? nullptr : procedureAsCallback(exec, static_cast<std::uint32_t>(procNo));
+}
+
+bool setVariableToObject(TPSExec& exec, std::string_view name, void* object) {
+    const std::int64_t varNo = exec.findVar(name);
+    if (varNo < 0) return false;
+    TPSCell* cell = exec.global(static_cast<std::uint32_t>(varNo));
+    if (cell != nullptr && cell->type->baseType == BaseType::Class) storePointer(cell->data(), object);
+    return true;
+}
+
+}  // namespace kx::script

@@ -1,0 +1,53 @@
+// Reading and writing one script value as the C++ side sees it (an integer, a real, a string,
+// an object, the bytes of a record, a procedure, a variant). The native frame of a call and the
+// arguments of a script procedure run as a callback both go through these, so a value crosses
+// the bridge the same way in both directions. Every function follows a Pointer value first and
+// raises "Type Mismatch" for a script type that cannot hold the value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/bridge/native_frame.h"
+#include "script/types.h"
+#include "script/variant.h"
+
+namespace kx::script {
+
+class TPSExec;
+
+struct ValueRef {
+    void* data = nullptr;
+    const TPSTypeRec* type = nullptr;
+};
+
+// Follows a Pointer value to its target; a null target raises "Type Mismatch".
+ValueRef followed(ValueRef value);
+
+std::int64_t readIntValue(ValueRef value);
+long double readRealValue(ValueRef value);
+std::string readStringValue(ValueRef value);
+void* readObjectValue(ValueRef value);
+void readBytesValue(ValueRef value, void* out, std::size_t size);
+std::uint32_t readProcedureNumber(ValueRef value);  // ProcPtr or U32
+Variant readVariantValue(ValueRef value);
+
+void writeIntValue(ValueRef value, std::int64_t number);
+void writeRealValue(ValueRef value, long double number);
+void writeStringValue(ValueRef value, const std::string& text);
+void writeObjectValue(ValueRef value, void* object);
+void writeBytesValue(ValueRef value, const void* data, std::size_t size);
+void writeProcedureNumber(ValueRef value, std::uint32_t number);
+void writeVariantValue(ValueRef value, const Variant& variant);
+
+// Element `index` of a dynamic or static array value; "Out Of Range" past the end.
+ValueRef arrayElement(ValueRef array, std::size_t index);
+std::size_t arrayValueLength(ValueRef array);
+
+// C++ storage described by a NativeType (a callback argument) into a script value and back.
+// Loading a procedure needs the executer to find the ScriptProcedure of a procedure number.
+void storeNative(const NativeType& type, const void* storage, ValueRef value);
+void loadNative(TPSExec& exec, const NativeType& type, void* storage, ValueRef value);
+
+}  // namespace kx::script
