@@ -20,7 +20,8 @@ std::string Diagnostics::format(const Diagnostic& d) const {
 
 std::string Diagnostics::formatAll() const {
     std::string out;
-    for (const Diagnostic& d : list_) out += format(d) + "\n";
+    for (const Diagnostic& d : list_)
+        out += format(d) + "\n";
     return out;
 }
 

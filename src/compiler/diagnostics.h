@@ -21,7 +21,7 @@ struct Diagnostic {
 };
 
 class Diagnostics {
-public:
+  public:
     explicit Diagnostics(std::string fileName) : fileName_(std::move(fileName)) {}
 
     void error(SourcePos pos, std::string message);
@@ -41,7 +41,7 @@ public:
     static constexpr int kMaxErrors = 50;
     bool tooMany() const { return errorCount_ >= kMaxErrors; }
 
-private:
+  private:
     std::string fileName_;
     std::vector<Diagnostic> list_;
     int errorCount_ = 0;

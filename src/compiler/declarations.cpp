@@ -1,0 +1,462 @@
+// Constants, types, variables and procedures of a program or routine.
+#include "compiler/compilation.h"
+#include "compiler/line_table.h"
+
+namespace kx::compiler {
+
+void Compilation::declarations(const std::vector<Decl>& decls, bool global) {
+    for (const Decl& d : decls) {
+        if (diags_.tooMany()) return;
+        switch (d.kind) {
+            case Decl::Const: {
+                const ConstDecl& c = d.constDecl;
+                if (c.type) {
+                    const Type* t = resolveType(c.type.get());
+                    if (!t) break;
+                    VarInfo* v = newVariable(c.name, t, global);
+                    v->readOnly = true;
+                    v->isTypedConst = true;
+                    v->used = true;
+                    initializeVariable(*v, c.value.get());
+                    break;
+                }
+                const Type* t = nullptr;
+                std::optional<ConstValue> value = evalConst(c.value.get(), &t);
+                if (!value) break;
+                Symbol s;
+                s.kind = SymKind::Const;
+                s.type = t;
+                s.value = *value;
+                declare(c.name, s);
+                break;
+            }
+            case Decl::Type: {
+                const Type* t = resolveType(d.typeDecl.type.get());
+                if (!t) break;
+                // A structure declared here takes the declared name in messages.
+                if (d.typeDecl.type->kind != TypeExprKind::Named)
+                    const_cast<Type*>(t)->name = d.typeDecl.name.name;
+                Symbol s;
+                s.kind = SymKind::Type;
+                s.type = t;
+                declare(d.typeDecl.name, s);
+                break;
+            }
+            case Decl::Var: {
+                const Type* t = resolveType(d.varDecl.type.get());
+                if (!t) break;
+                if (d.varDecl.init && d.varDecl.names.size() > 1)
+                    error(d.varDecl.names[1].pos, "only one variable can be initialised per declaration");
+                for (const Ident& id : d.varDecl.names) {
+                    VarInfo* v = newVariable(id, t, global);
+                    if (d.varDecl.init) initializeVariable(*v, d.varDecl.init.get());
+                }
+                break;
+            }
+            case Decl::Proc:
+                declareProcedure(*d.procDecl);
+                break;
+        }
+    }
+}
+
+VarInfo* Compilation::newVariable(const Ident& id, const Type* t, bool global) {
+    vars_.emplace_back();
+    VarInfo* v = &vars_.back();
+    v->name = id.name;
+    v->type = t;
+    v->global = global;
+    v->pos = currentProc_ && currentProc_->isPrelude ? SourcePos{} : id.pos;
+    v->owner = global ? nullptr : currentProc_;
+    if (global) {
+        bool hidden = !id.upper.empty() && id.upper[0] == '!';
+        // Globals are exported by name: the host publishes scene objects into them.
+        v->ref =
+            writer_.addVariable(typeNumber(t), hidden ? std::nullopt : std::optional<std::string>(id.upper));
+        ++globalCount_;
+    } else {
+        v->ref = pushTemp(t);
+    }
+    if (!id.upper.empty() && id.upper[0] != '!') {
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.var = v;
+        s.type = t;
+        declare(id, s);
+    }
+    return v;
+}
+
+void Compilation::initializeVariable(const VarInfo& var, const Expr* init) {
+    if (!init) return;
+    int depth = ctx_->depth;
+    Value target;
+    target.kind = Value::Operand;
+    target.type = var.type;
+    target.op = CodeOperand::var(var.ref);
+    target.lvalue = true;
+    target.pos = init->pos;
+    ctx_->lines.push_back({code().position(), static_cast<uint32_t>(init->pos.line)});
+    if (init->kind == ExprKind::Aggregate)
+        initializePlace(var.ref, false, var.type, init, nullptr);
+    else
+        assign(target, init, init->pos);
+    popTo(depth);
+}
+
+// Fills a record or static array from an aggregate, element by element. `place`, when given,
+// names the element to fill directly; otherwise `baseRef` is the variable itself.
+void Compilation::initializePlace(uint32_t ref, bool, const Type* t, const Expr* init,
+                                  const CodeOperand* place) {
+    if (init->kind != ExprKind::Aggregate) {
+        Value target;
+        target.kind = Value::Operand;
+        target.type = t;
+        target.op = place ? *place : CodeOperand::var(ref);
+        target.lvalue = true;
+        assign(target, init, init->pos);
+        return;
+    }
+    uint32_t base = ref;
+    if (place) {
+        base = pushTemp(types_.pointer());
+        code().setPtr(CodeOperand::var(base), *place);
+    }
+    if (t->kind == TypeKind::StaticArray) {
+        if (static_cast<int64_t>(init->args.size()) != t->count()) {
+            error(init->pos, "expected " + std::to_string(t->count()) + " elements but found " +
+                                 std::to_string(init->args.size()));
+            return;
+        }
+        for (size_t k = 0; k < init->args.size(); ++k) {
+            if (!init->args[k]) continue;
+            CodeOperand el = CodeOperand::constIndex(base, static_cast<uint32_t>(k));
+            initializePlace(base, true, t->element, init->args[k].get(), &el);
+        }
+        return;
+    }
+    if (t->kind == TypeKind::Record) {
+        if (init->fieldNames.empty() && !init->args.empty()) {
+            error(init->pos, "record constants name their fields: (Name: value; ...)");
+            return;
+        }
+        for (size_t k = 0; k < init->args.size(); ++k) {
+            const Ident& name = init->fieldNames[k];
+            size_t index = 0;
+            while (index < t->fields.size() && t->fields[index].upper != name.upper)
+                ++index;
+            if (index == t->fields.size()) {
+                error(name.pos, "record " + typeName(t) + " has no field '" + name.name + "'");
+                continue;
+            }
+            if (!init->args[k]) continue;
+            CodeOperand el = CodeOperand::constIndex(base, static_cast<uint32_t>(index));
+            initializePlace(base, true, t->fields[index].type, init->args[k].get(), &el);
+        }
+        return;
+    }
+    if (init->args.size() == 1 && init->args[0]) {
+        initializePlace(ref, false, t, init->args[0].get(), place);
+        return;
+    }
+    error(init->pos, "a list of values cannot initialise a value of type " + typeName(t));
+}
+
+std::optional<ConstValue> Compilation::evalConst(const Expr* e, const Type** typeOut) {
+    if (!e) return std::nullopt;
+    std::optional<ConstValue> v = fold(e, typeOut);
+    if (!v) error(e->pos, "constant expression expected");
+    return v;
+}
+
+const Type* Compilation::resolveType(const TypeExpr* te) {
+    if (!te) return nullptr;
+    switch (te->kind) {
+        case TypeExprKind::Named:
+        case TypeExprKind::String: {
+            if (te->name.upper.empty()) return nullptr;
+            Value v = lookupName(te->name);
+            if (v.kind == Value::TypeName) return v.type;
+            if (v.kind != Value::None) error(te->name.pos, "'" + te->name.name + "' is not a type");
+            return nullptr;
+        }
+        case TypeExprKind::Subrange: {
+            const Type *lt = nullptr, *ht = nullptr;
+            auto lo = evalConst(te->low.get(), &lt);
+            auto hi = evalConst(te->high.get(), &ht);
+            if (!lo || !hi) return nullptr;
+            if (!lt->isOrdinal() || !ht->isOrdinal()) {
+                error(te->pos, "subrange bounds must be ordinal");
+                return nullptr;
+            }
+            int64_t l = lo->kind == ConstValue::Str ? static_cast<unsigned char>(lo->s[0]) : lo->i;
+            int64_t h = hi->kind == ConstValue::Str ? static_cast<unsigned char>(hi->s[0]) : hi->i;
+            if (l > h) {
+                error(te->pos, "subrange lower bound exceeds upper bound");
+                return nullptr;
+            }
+            const Type* base = lt->ordinalBase ? lt->ordinalBase : lt;
+            Type* t = types_.make(base->kind, base->base, std::to_string(l) + ".." + std::to_string(h));
+            if (base->kind == TypeKind::Integer) t->base = types_.integerFor(l, h)->base;
+            t->low = l;
+            t->high = h;
+            t->ordinalBase = base;
+            t->enumNames = base->enumNames;
+            t->exportName = base->exportName;
+            return t;
+        }
+        case TypeExprKind::Enum: {
+            Type* t = types_.make(TypeKind::Enum, BaseType::U8, "enumeration");
+            t->low = 0;
+            t->high = static_cast<int64_t>(te->enumNames.size()) - 1;
+            if (t->high > 255) t->base = BaseType::U16;
+            for (size_t k = 0; k < te->enumNames.size(); ++k) {
+                t->enumNames.push_back(te->enumNames[k].name);
+                Symbol s;
+                s.kind = SymKind::Const;
+                s.type = t;
+                s.value.i = static_cast<int64_t>(k);
+                declare(te->enumNames[k], s);
+            }
+            return t;
+        }
+        case TypeExprKind::Set: {
+            const Type* el = resolveType(te->element.get());
+            if (!el) return nullptr;
+            if (!el->isOrdinal() || el->low < 0 || el->high > 255) {
+                error(te->pos, "set elements must be ordinal values from 0 to 255");
+                return nullptr;
+            }
+            Type* t = types_.make(TypeKind::Set, BaseType::Set, "set of " + typeName(el));
+            t->element = el;
+            t->setBits = static_cast<uint32_t>(el->high + 1);
+            return t;
+        }
+        case TypeExprKind::Record: {
+            Type* t = types_.make(TypeKind::Record, BaseType::Record, "record");
+            for (const FieldDecl& f : te->fields) {
+                const Type* ft = resolveType(f.type.get());
+                if (!ft) return nullptr;
+                for (const Ident& n : f.names) {
+                    if (t->findField(n.upper)) error(n.pos, "duplicate field '" + n.name + "'");
+                    t->fields.push_back({n.name, n.upper, ft});
+                }
+            }
+            return t;
+        }
+        case TypeExprKind::Array: {
+            const Type* el = resolveType(te->element.get());
+            if (!el) return nullptr;
+            if (te->ranges.empty()) return types_.dynArrayOf(el);
+            // array[A, B] of T is array[A] of array[B] of T.
+            for (size_t k = te->ranges.size(); k-- > 0;) {
+                const Type* ix = resolveType(te->ranges[k].get());
+                if (!ix) return nullptr;
+                if (!ix->isOrdinal()) {
+                    error(te->ranges[k]->pos, "array index type must be ordinal");
+                    return nullptr;
+                }
+                if (ix->count() <= 0 || ix->count() >= 0x20000000) {
+                    error(te->ranges[k]->pos, "array index range is too large");
+                    return nullptr;
+                }
+                Type* t = types_.make(TypeKind::StaticArray, BaseType::StaticArray,
+                                      "array[" + typeName(ix) + "] of " + typeName(el));
+                t->element = el;
+                t->indexType = ix;
+                t->low = ix->low;
+                t->high = ix->high;
+                el = t;
+            }
+            return el;
+        }
+        case TypeExprKind::ProcType: {
+            Signature sig;
+            for (const Param& p : te->params) {
+                const Type* pt = resolveType(p.type.get());
+                if (p.openArray && pt) pt = types_.openArrayOf(pt);
+                for (const Ident& n : p.names) {
+                    ParamInfo info;
+                    info.name = n.name;
+                    info.upper = n.upper;
+                    info.type = pt;
+                    info.mode = p.mode == ParamMode::Var || p.mode == ParamMode::Out ? PassMode::Var
+                                : p.mode == ParamMode::Const                         ? PassMode::Const
+                                                                                     : PassMode::Value;
+                    sig.params.push_back(info);
+                }
+            }
+            if (te->result) sig.result = resolveType(te->result.get());
+            Type* t =
+                types_.make(TypeKind::ProcType, BaseType::ProcPtr, te->result ? "function" : "procedure");
+            t->sig = std::make_unique<Signature>(std::move(sig));
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+const Type* Compilation::procTypeFor(const Signature& sig) {
+    Type* t = types_.make(TypeKind::ProcType, BaseType::ProcPtr, sig.result ? "function" : "procedure");
+    t->sig = std::make_unique<Signature>(sig);
+    return t;
+}
+
+namespace {
+
+bool sameSignature(const Signature& a, const Signature& b) {
+    if (a.params.size() != b.params.size() || a.result != b.result) return false;
+    for (size_t i = 0; i < a.params.size(); ++i)
+        if (a.params[i].type != b.params[i].type || a.params[i].mode != b.params[i].mode) return false;
+    return true;
+}
+
+}  // namespace
+
+void Compilation::declareProcedure(const ProcDecl& decl) {
+    Signature sig;
+    for (const Param& p : decl.params) {
+        const Type* pt = resolveType(p.type.get());
+        if (!p.type) error(p.names.front().pos, "parameter '" + p.names.front().name + "' needs a type");
+        if (!pt) return;
+        if (p.openArray) pt = types_.openArrayOf(pt);
+        for (const Ident& n : p.names) {
+            ParamInfo info;
+            info.name = n.name;
+            info.upper = n.upper;
+            info.type = pt;
+            info.mode = p.mode == ParamMode::Var || p.mode == ParamMode::Out ? PassMode::Var
+                        : p.mode == ParamMode::Const                         ? PassMode::Const
+                                                                             : PassMode::Value;
+            if (p.defaultValue) {
+                const Type* dt = nullptr;
+                auto dv = evalConst(p.defaultValue.get(), &dt);
+                if (dv && dv->kind == ConstValue::Int) {
+                    info.hasDefault = true;
+                    info.defaultInt = dv->i;
+                } else if (dv) {
+                    error(p.defaultValue->pos, "only ordinal default values are supported");
+                }
+            }
+            sig.params.push_back(info);
+        }
+    }
+    if (decl.isFunction) {
+        sig.result = resolveType(decl.result.get());
+        if (!sig.result) return;
+    }
+
+    Procedure* proc = nullptr;
+    if (Symbol* existing =
+            scopes_.back().count(decl.name.upper) ? &scopes_.back()[decl.name.upper] : nullptr) {
+        if (existing->kind == SymKind::Proc && !existing->proc->defined && !decl.isForward) {
+            proc = existing->proc;
+            if (!decl.params.empty() || decl.result) {
+                if (!sameSignature(proc->sig, sig))
+                    error(decl.name.pos, "'" + decl.name.name + "' does not match its forward declaration");
+            }
+        } else {
+            error(decl.name.pos, "duplicate identifier '" + decl.name.name + "'");
+            return;
+        }
+    }
+    if (!proc) {
+        procs_.emplace_back();
+        proc = &procs_.back();
+        proc->name = decl.name.name;
+        proc->upper = decl.name.upper;
+        proc->sig = std::move(sig);
+        proc->pos = decl.name.pos;
+        proc->parent = currentProc_;
+        std::vector<std::pair<bool, uint32_t>> params;
+        for (const ParamInfo& p : proc->sig.params)
+            params.push_back({p.mode == PassMode::Var, typeNumber(p.type)});
+        int64_t result = proc->sig.result ? typeNumber(proc->sig.result) : -1;
+        // Every script procedure is exported with its declaration: the host finds event
+        // procedures by name and calls procedure values through their declarations.
+        proc->number = writer_.addProc(script::Bytes{static_cast<uint8_t>(script::Opcode::Ret)}, proc->upper,
+                                       script::ScriptWriter::exportDeclaration(result, params));
+        Symbol s;
+        s.kind = SymKind::Proc;
+        s.proc = proc;
+        declare(decl.name, s);
+    }
+    if (decl.isForward) return;
+    proc->decl = &decl;
+    proc->defined = true;
+    generateProcedure(*proc);
+}
+
+void Compilation::generateProcedure(Procedure& proc) {
+    const ProcDecl& decl = *proc.decl;
+    ProcContext* savedCtx = ctx_;
+    Procedure* savedProc = currentProc_;
+    std::vector<WithEntry> savedWiths;
+    savedWiths.swap(withs_);
+    ProcContext pc;
+    ctx_ = &pc;
+    currentProc_ = &proc;
+    pc.proc = &proc;
+    proc.generated = true;
+
+    // Routines of the support library see only the system names, never the program's.
+    bool isPrelude = proc.isPrelude;
+    std::vector<std::unordered_map<std::string, Symbol>> savedScopes;
+    if (isPrelude) {
+        savedScopes.swap(scopes_);
+        scopes_.push_back(savedScopes.front());
+    }
+    pushScope();
+    uint32_t slot = proc.sig.result ? 2 : 1;
+    for (const ParamInfo& p : proc.sig.params) {
+        vars_.emplace_back();
+        VarInfo* v = &vars_.back();
+        v->name = p.name;
+        v->type = p.type;
+        v->ref = CodeOperand::paramRef(slot++);
+        v->owner = &proc;
+        v->isParam = true;
+        v->readOnly = p.mode == PassMode::Const;
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.var = v;
+        s.type = p.type;
+        declare(Ident{p.name, p.upper, decl.name.pos}, s);
+    }
+    if (proc.sig.result) {
+        vars_.emplace_back();
+        VarInfo* r = &vars_.back();
+        r->name = "Result";
+        r->type = proc.sig.result;
+        r->ref = CodeOperand::paramRef(1);
+        r->owner = &proc;
+        r->isParam = true;
+        pc.result = r;
+        if (!lookupLocal("RESULT") || scopes_.back().count("RESULT") == 0) {
+            Symbol s;
+            s.kind = SymKind::Var;
+            s.var = r;
+            s.type = r->type;
+            scopes_.back()["RESULT"] = s;
+        }
+    }
+    pc.lines.push_back({0, static_cast<uint32_t>(decl.name.pos.line)});
+    declarations(decl.block->decls, false);
+    ctx_ = &pc;
+    currentProc_ = &proc;
+    statements(decl.block->body);
+    pc.lines.push_back({code().position(), static_cast<uint32_t>(decl.block->endPos.line)});
+    code().ret();
+    popScope();
+    if (isPrelude) scopes_.swap(savedScopes);
+
+    if (!diags_.hasErrors()) {
+        writer_.setProcCode(proc.number, pc.code.finish());
+        if (!isPrelude) attachLineTable(*this, proc.number, pc.lines, nullptr);
+    }
+    ctx_ = savedCtx;
+    currentProc_ = savedProc;
+    withs_.swap(savedWiths);
+}
+
+}  // namespace kx::compiler

@@ -1,0 +1,950 @@
+// Expressions: names, fields, elements, operators, set constructors, typecasts.
+#include "compiler/compilation.h"
+
+namespace kx::compiler {
+
+using script::CalcOp;
+using script::CompareOp;
+
+namespace {
+
+Value operandValue(const Type* t, uint32_t ref, bool temp) {
+    Value v;
+    v.kind = Value::Operand;
+    v.type = t;
+    v.op = CodeOperand::var(ref);
+    v.isVar = true;
+    v.ref = ref;
+    v.isTemp = temp;
+    return v;
+}
+
+bool isBitwise(Tok op) {
+    return op == Tok::And || op == Tok::Or || op == Tok::Xor;
+}
+
+}  // namespace
+
+Value Compilation::constValue(const ConstValue& c, const Type* t, SourcePos pos) {
+    Value v;
+    v.kind = Value::Const;
+    v.cval = c;
+    v.type = t;
+    v.pos = pos;
+    return v;
+}
+
+CodeOperand Compilation::operandOf(const Value& v, const Type* asType) {
+    if (v.kind == Value::Const) {
+        const Type* t = asType ? asType : v.type;
+        // A string constant read as a character, or a character into a string slot.
+        if (t && t->kind == TypeKind::Char && v.cval.kind == ConstValue::Str && v.cval.s.size() != 1)
+            t = types_.string();
+        if (t && (t->kind == TypeKind::Class || t->kind == TypeKind::Nil || t->kind == TypeKind::Pointer ||
+                  t->kind == TypeKind::DynArray || t->kind == TypeKind::Record))
+            t = v.type;
+        if (v.cval.kind == ConstValue::Real && t && t->kind != TypeKind::Real &&
+            t->kind != TypeKind::Currency && t->kind != TypeKind::Variant)
+            t = v.type;
+        if (v.cval.kind == ConstValue::Str && t && t->kind != TypeKind::String &&
+            t->kind != TypeKind::PChar && t->kind != TypeKind::Char && t->kind != TypeKind::Variant)
+            t = v.type;
+        return constOperand(v.cval, t, v.pos);
+    }
+    return v.op;
+}
+
+Value Compilation::toTemp(const Value& v, const Type* t) {
+    uint32_t ref = pushTemp(t);
+    if (v.kind == Value::Const || v.kind == Value::Operand)
+        code().assign(CodeOperand::var(ref), operandOf(v, t));
+    Value out = operandValue(t, ref, true);
+    out.pos = v.pos;
+    return out;
+}
+
+uint32_t Compilation::baseRef(const Value& v) {
+    if (v.kind == Value::Operand && v.isVar) return v.ref;
+    if (v.kind == Value::Const) return toTemp(v, v.type).ref;
+    uint32_t p = pushTemp(types_.pointer());
+    code().setPtr(CodeOperand::var(p), v.op);
+    return p;
+}
+
+Value Compilation::rvalue(const Expr* e, const Type* expected) {
+    return read(expr(e, expected));
+}
+
+Value Compilation::read(Value v) {
+    switch (v.kind) {
+        case Value::Property:
+            return readProperty(v, v.pos);
+        case Value::StrChar: {
+            Value s;
+            s.kind = Value::Operand;
+            s.type = types_.string();
+            s.op = v.op;
+            s.lvalue = true;
+            Value ix;
+            ix.kind = Value::Operand;
+            ix.type = types_.integer();
+            ix.op = v.indexOp;
+            return callNamed("STRGET", {s, ix}, v.pos);
+        }
+        case Value::ProcName:
+        case Value::HostFunc:
+        case Value::Method:
+        case Value::ClassMember:
+            return call(nullptr, v, {}, v.pos);
+        case Value::Intrinsic:
+            return intrinsic(v.intrinsic, {}, v.pos, false);
+        default:
+            return v;
+    }
+}
+
+Value Compilation::expr(const Expr* e, const Type* expected) {
+    if (!e) return Value{};
+    const Type* ct = nullptr;
+    if (e->kind != ExprKind::Name || true) {
+        if (std::optional<ConstValue> c = fold(e, &ct)) {
+            if (c->kind == ConstValue::Set && expected && expected->kind == TypeKind::Set) ct = expected;
+            return constValue(*c, ct, e->pos);
+        }
+    }
+    switch (e->kind) {
+        case ExprKind::Name:
+        case ExprKind::Field:
+        case ExprKind::Index:
+        case ExprKind::Deref:
+            return designator(e);
+        case ExprKind::Call: {
+            Value callee = designator(e->left.get());
+            return call(e, callee, e->args, e->pos);
+        }
+        case ExprKind::Unary:
+            return unary(e);
+        case ExprKind::Binary:
+            return binary(e, expected);
+        case ExprKind::SetCons:
+            return setConstructor(e, expected);
+        case ExprKind::AddrOf: {
+            Value target = designator(e->left.get());
+            if (target.kind != Value::ProcName) {
+                if (target.kind != Value::None) error(e->pos, "'@' applies only to procedures and functions");
+                return Value{};
+            }
+            ConstValue c;
+            c.kind = ConstValue::Proc;
+            c.proc = target.proc->number;
+            const Type* t =
+                expected && expected->kind == TypeKind::ProcType ? expected : procTypeFor(target.proc->sig);
+            return constValue(c, t, e->pos);
+        }
+        case ExprKind::Formatted:
+            error(e->pos, "width and precision are allowed only in Write and WriteLn");
+            return {};
+        case ExprKind::Aggregate:
+            error(e->pos, "a list of values is allowed only in an initialiser");
+            return {};
+        default:
+            break;
+    }
+    return Value{};
+}
+
+Value Compilation::designator(const Expr* e) {
+    if (!e) return Value{};
+    switch (e->kind) {
+        case ExprKind::Name:
+            return lookupName(e->ident);
+        case ExprKind::Field: {
+            Value base = designator(e->left.get());
+            return fieldValue(std::move(base), e->ident, e->pos);
+        }
+        case ExprKind::Index: {
+            Value base = designator(e->left.get());
+            if (base.kind == Value::Property) {
+                for (const ExprPtr& a : e->args) {
+                    if (base.indexTypes.size() >= base.member->decl.params.size()) {
+                        error(e->pos, "too many indexes for property '" + base.member->decl.name + "'");
+                        return Value{};
+                    }
+                    std::string err;
+                    const Type* it =
+                        host_.resolve(base.member->decl.params[base.indexTypes.size()].type, err);
+                    Value ix = rvalue(a.get(), it);
+                    if (ix.kind == Value::None) return ix;
+                    if (!checkAssignable(it, ix, a->pos)) return Value{};
+                    base.indexOps.push_back(operandOf(ix, it));
+                    base.indexTypes.push_back(it);
+                }
+                return base;
+            }
+            for (const ExprPtr& a : e->args) {
+                base = indexValue(read(std::move(base)), a.get(), e->pos);
+                if (base.kind == Value::None) break;
+            }
+            return base;
+        }
+        case ExprKind::Deref:
+            error(e->pos, "pointer dereference is not supported");
+            return Value{};
+        default:
+            return expr(e);
+    }
+}
+
+Value Compilation::fieldValue(Value base, const Ident& field, SourcePos pos) {
+    if (base.kind == Value::None) return base;
+    if (base.kind == Value::TypeName && base.type && base.type->kind == TypeKind::Class) {
+        const script::ClassMember* m = base.type->hostClass->entry->findMember(field.upper);
+        if (!m) {
+            error(field.pos, "class " + typeName(base.type) + " has no member '" + field.name + "'");
+            return Value{};
+        }
+        Value v;
+        v.kind = Value::ClassMember;
+        v.member = m;
+        v.hostClass = base.type->hostClass;
+        v.type = base.type;
+        v.pos = pos;
+        return v;
+    }
+    base = read(std::move(base));
+    if (base.kind == Value::None) return base;
+    if (!base.type) {
+        error(pos, "'.' needs a record or an object");
+        return Value{};
+    }
+    if (base.type->kind == TypeKind::Record) {
+        for (size_t k = 0; k < base.type->fields.size(); ++k) {
+            if (base.type->fields[k].upper != field.upper) continue;
+            Value v;
+            v.kind = Value::Operand;
+            v.type = base.type->fields[k].type;
+            v.lvalue = base.lvalue;
+            v.readOnly = base.readOnly;
+            v.pos = pos;
+            uint32_t ref = baseRef(base);
+            v.op = CodeOperand::constIndex(ref, static_cast<uint32_t>(k));
+            return v;
+        }
+        error(field.pos, "record " + typeName(base.type) + " has no field '" + field.name + "'");
+        return Value{};
+    }
+    if (base.type->kind == TypeKind::Class) {
+        const script::ClassMember* m = base.type->hostClass->entry->findMember(field.upper);
+        if (!m) {
+            error(field.pos, "class " + typeName(base.type) + " has no member '" + field.name + "'");
+            return Value{};
+        }
+        Value v;
+        v.kind = m->decl.kind == script::RoutineKind::Property ? Value::Property : Value::Method;
+        if (m->isConstructor()) {
+            error(field.pos,
+                  "constructors are called on the class: " + typeName(base.type) + "." + field.name);
+            return Value{};
+        }
+        v.member = m;
+        v.hostClass = base.type->hostClass;
+        v.op = operandOf(base);
+        v.pos = pos;
+        if (v.kind == Value::Property) {
+            std::string err;
+            v.type = m->decl.result ? host_.resolve(*m->decl.result, err) : nullptr;
+        }
+        return v;
+    }
+    error(pos, "'.' needs a record or an object, not " + typeName(base.type));
+    return Value{};
+}
+
+Value Compilation::indexValue(Value base, const Expr* indexExpr, SourcePos pos) {
+    if (base.kind == Value::None) return base;
+    const Type* t = base.type;
+    if (!t || (t->kind != TypeKind::StaticArray && t->kind != TypeKind::DynArray &&
+               t->kind != TypeKind::OpenArray && t->kind != TypeKind::String)) {
+        error(pos, "'[' needs an array or a string, not " + typeName(t));
+        return Value{};
+    }
+    if (t->kind == TypeKind::String) {
+        Value s = base;
+        if (s.kind == Value::Const) s = toTemp(s, types_.string());
+        Value ix = rvalue(indexExpr, types_.integer());
+        if (ix.kind == Value::None) return ix;
+        if (!ix.type || ix.type->kind != TypeKind::Integer) {
+            error(indexExpr->pos, "string index must be an integer");
+            return Value{};
+        }
+        Value v;
+        v.kind = Value::StrChar;
+        v.type = types_.char_();
+        v.op = s.op;
+        v.lvalue = s.lvalue;
+        v.readOnly = s.readOnly;
+        v.indexOp = operandOf(ix, types_.integer());
+        v.pos = pos;
+        return v;
+    }
+    int64_t low = t->kind == TypeKind::StaticArray ? t->low : 0;
+    uint32_t ref = baseRef(base);
+    Value ix = rvalue(indexExpr, t->indexType);
+    if (ix.kind == Value::None) return ix;
+    if (!ix.type || !ix.type->isOrdinal()) {
+        error(indexExpr->pos, "array index must be ordinal");
+        return Value{};
+    }
+    if (t->indexType && t->indexType->kind == TypeKind::Enum && ix.type->kind != TypeKind::Enum)
+        error(indexExpr->pos, "array index must be of type " + typeName(t->indexType));
+    Value v;
+    v.kind = Value::Operand;
+    v.type = t->element;
+    v.lvalue = base.lvalue || t->kind != TypeKind::StaticArray;
+    v.readOnly = base.readOnly;
+    v.pos = pos;
+    if (ix.kind == Value::Const) {
+        int64_t k =
+            (ix.cval.kind == ConstValue::Str ? static_cast<unsigned char>(ix.cval.s[0]) : ix.cval.i) - low;
+        if (t->kind == TypeKind::StaticArray && (k < 0 || k >= t->count())) {
+            error(indexExpr->pos, "index out of range: " + std::to_string(k + low));
+            return Value{};
+        }
+        v.op = CodeOperand::constIndex(ref, static_cast<uint32_t>(k));
+        return v;
+    }
+    BaseType b = ix.type->base;
+    bool direct = low == 0 && ix.isVar && (ix.isTemp || !ix.var || !ix.var->isParam) &&
+                  (b == BaseType::U8 || b == BaseType::S8 || b == BaseType::U16 || b == BaseType::S16 ||
+                   b == BaseType::U32 || b == BaseType::S32);
+    uint32_t ixRef = ix.ref;
+    if (!direct) {
+        ixRef = pushTemp(types_.integer());
+        code().assign(CodeOperand::var(ixRef), ix.op);
+        if (low != 0)
+            code().calc(CalcOp::Subtract, CodeOperand::var(ixRef),
+                        CodeOperand::constant(typeNumber(types_.integer()), static_cast<int32_t>(low)));
+    }
+    v.op = CodeOperand::varIndex(ref, ixRef);
+    return v;
+}
+
+const Type* Compilation::commonNumeric(const Type* a, const Type* b) {
+    if (a->kind == TypeKind::Variant || b->kind == TypeKind::Variant) return types_.variant();
+    if (a->kind == TypeKind::Currency || b->kind == TypeKind::Currency) return types_.currency();
+    if (a->kind == TypeKind::Real || b->kind == TypeKind::Real) {
+        if (a->base == BaseType::Extended || b->base == BaseType::Extended) return types_.extended();
+        if (a->base == BaseType::Double || b->base == BaseType::Double) return types_.double_();
+        return types_.single();
+    }
+    if (a->base == BaseType::S64 || b->base == BaseType::S64) return types_.int64();
+    bool au = a->base == BaseType::U32, bu = b->base == BaseType::U32;
+    if (au && bu) return types_.cardinal();
+    if (au || bu) return types_.int64();
+    return types_.integer();
+}
+
+Value Compilation::shortCircuit(const Expr* e) {
+    bool isAnd = e->op == Tok::And;
+    Value l = rvalue(e->left.get(), types_.boolean());
+    if (l.kind == Value::None) return l;
+    Value result = toTemp(l, types_.boolean());
+    CodeWriter::Label done = code().newLabel();
+    if (isAnd)
+        code().condNotGoto(done, result.op);
+    else
+        code().condGoto(done, result.op);
+    int depth = ctx_->depth;
+    Value r = rvalue(e->right.get(), types_.boolean());
+    if (r.kind == Value::None) return r;
+    if (!r.type || r.type->kind != TypeKind::Boolean) {
+        error(e->right->pos, "Boolean expected but " + typeName(r.type) + " found");
+        return Value{};
+    }
+    code().assign(result.op, operandOf(r, types_.boolean()));
+    popTo(depth);
+    code().bind(done);
+    return result;
+}
+
+Value Compilation::binary(const Expr* e, const Type* expected) {
+    Tok op = e->op;
+    if (op == Tok::DotDot) {
+        error(e->pos, "a range is allowed only in a set or a case label");
+        return Value{};
+    }
+    // A Boolean 'and'/'or' stops as soon as its result is known.
+    if (op == Tok::And || op == Tok::Or) {
+        const Type* lt = nullptr;
+        Value probe;
+        if (e->left->kind != ExprKind::SetCons) {
+            Value l = rvalue(e->left.get());
+            if (l.kind == Value::None) return l;
+            if (l.type && l.type->kind == TypeKind::Boolean) {
+                // Re-evaluating would duplicate code: continue from the computed left value.
+                Value result = toTemp(l, types_.boolean());
+                CodeWriter::Label done = code().newLabel();
+                if (op == Tok::And)
+                    code().condNotGoto(done, result.op);
+                else
+                    code().condGoto(done, result.op);
+                int depth = ctx_->depth;
+                Value r = rvalue(e->right.get(), types_.boolean());
+                if (r.kind == Value::None) return r;
+                if (!r.type || r.type->kind != TypeKind::Boolean) {
+                    error(e->right->pos, "Boolean expected but " + typeName(r.type) + " found");
+                    return Value{};
+                }
+                code().assign(result.op, operandOf(r, types_.boolean()));
+                popTo(depth);
+                code().bind(done);
+                return result;
+            }
+            lt = l.type;
+            probe = l;
+        }
+        (void)lt;
+        Value r = rvalue(e->right.get());
+        if (probe.kind == Value::None || r.kind == Value::None) return Value{};
+        if (!probe.type || !r.type || probe.type->kind != TypeKind::Integer ||
+            r.type->kind != TypeKind::Integer) {
+            error(e->pos,
+                  "operator '" + std::string(op == Tok::And ? "and" : "or") + "' needs Booleans or integers");
+            return Value{};
+        }
+        const Type* t = commonNumeric(probe.type, r.type);
+        Value tmp = toTemp(probe, t);
+        code().calc(op == Tok::And ? CalcOp::And : CalcOp::Or, tmp.op, operandOf(r, t));
+        return tmp;
+    }
+
+    Value l, r;
+    if (e->right->kind == ExprKind::SetCons && e->left->kind != ExprKind::SetCons) {
+        l = rvalue(e->left.get());
+        const Type* want = nullptr;
+        if (l.type && op == Tok::In && l.type->isOrdinal()) {
+            Type* st = types_.make(TypeKind::Set, BaseType::Set, "set");
+            const Type* el = l.type->ordinalBase ? l.type->ordinalBase : l.type;
+            st->element = el;
+            st->setBits = el->kind == TypeKind::Integer
+                              ? 256
+                              : static_cast<uint32_t>(std::min<int64_t>(el->high, 255) + 1);
+            want = st;
+        } else if (l.type && l.type->kind == TypeKind::Set) {
+            want = l.type;
+        }
+        r = rvalue(e->right.get(), want);
+    } else if (e->left->kind == ExprKind::SetCons && e->right->kind != ExprKind::SetCons) {
+        r = rvalue(e->right.get());
+        l = rvalue(e->left.get(), r.type && r.type->kind == TypeKind::Set ? r.type : nullptr);
+    } else {
+        l = rvalue(e->left.get(), expected);
+        r = rvalue(e->right.get(), l.type);
+    }
+    if (l.kind == Value::None || r.kind == Value::None) return Value{};
+    if (l.kind == Value::Void || r.kind == Value::Void || !l.type || !r.type) {
+        error(e->pos, "operand has no value");
+        return Value{};
+    }
+    switch (op) {
+        case Tok::Eq:
+        case Tok::NotEq:
+        case Tok::Less:
+        case Tok::LessEq:
+        case Tok::Greater:
+        case Tok::GreaterEq:
+        case Tok::In:
+        case Tok::Is:
+            return compare(op, std::move(l), std::move(r), e->pos);
+        case Tok::As: {
+            if (r.kind != Value::TypeName || !r.type || r.type->kind != TypeKind::Class) {
+                error(e->right->pos, "'as' needs a class type");
+                return Value{};
+            }
+            if (l.type->kind != TypeKind::Class) {
+                error(e->left->pos, "'as' needs an object");
+                return Value{};
+            }
+            return castObject(std::move(l), r.type->hostClass, e->pos);
+        }
+        default:
+            break;
+    }
+    const Type* lt = l.type;
+    const Type* rt = r.type;
+    auto opError = [&]() {
+        error(e->pos,
+              "operator " + tokenName(op) + " is not defined for " + typeName(lt) + " and " + typeName(rt));
+        return Value{};
+    };
+    // Strings: '+' concatenates.
+    if (lt->isStringLike() || rt->isStringLike()) {
+        if (op != Tok::Plus || !(lt->isStringLike() || lt->kind == TypeKind::Variant) ||
+            !(rt->isStringLike() || rt->kind == TypeKind::Variant))
+            return opError();
+        Value tmp = toTemp(l, types_.string());
+        code().calc(CalcOp::Add, tmp.op,
+                    operandOf(r, rt->kind == TypeKind::Char ? types_.char_() : types_.string()));
+        return tmp;
+    }
+    if (lt->kind == TypeKind::Set || rt->kind == TypeKind::Set) {
+        if (lt->kind != TypeKind::Set || rt->kind != TypeKind::Set || !assignable(lt, rt)) return opError();
+        CalcOp cop = op == Tok::Plus    ? CalcOp::Add
+                     : op == Tok::Minus ? CalcOp::Subtract
+                     : op == Tok::Star  ? CalcOp::Multiply
+                                        : CalcOp::ClassCheck;
+        if (cop == CalcOp::ClassCheck) return opError();
+        const Type* st = l.kind == Value::Const ? rt : lt;
+        Value tmp = toTemp(l, st);
+        Value rr = r;
+        if (r.kind == Value::Operand && typeNumber(rt) != typeNumber(st)) rr = toTemp(r, st);
+        code().calc(cop, tmp.op, operandOf(rr, st));
+        return tmp;
+    }
+    bool lBool = lt->kind == TypeKind::Boolean, rBool = rt->kind == TypeKind::Boolean;
+    if (lBool || rBool) {
+        if (!(lBool && rBool) || op != Tok::Xor) return opError();
+        Value tmp = toTemp(l, types_.boolean());
+        code().calc(CalcOp::Xor, tmp.op, operandOf(r, types_.boolean()));
+        return tmp;
+    }
+    bool lNum = lt->isNumeric() || lt->kind == TypeKind::Variant,
+         rNum = rt->isNumeric() || rt->kind == TypeKind::Variant;
+    if (!lNum || !rNum) return opError();
+    const Type* t = commonNumeric(lt, rt);
+    CalcOp cop;
+    switch (op) {
+        case Tok::Plus:
+            cop = CalcOp::Add;
+            break;
+        case Tok::Minus:
+            cop = CalcOp::Subtract;
+            break;
+        case Tok::Star:
+            cop = CalcOp::Multiply;
+            break;
+        case Tok::Slash:
+            cop = CalcOp::Divide;
+            if (t->kind != TypeKind::Real && t->kind != TypeKind::Variant && t->kind != TypeKind::Currency)
+                t = types_.double_();
+            break;
+        case Tok::Div:
+        case Tok::Mod:
+        case Tok::Shl:
+        case Tok::Shr:
+        case Tok::Xor:
+            if ((lt->kind != TypeKind::Integer && lt->kind != TypeKind::Variant) ||
+                (rt->kind != TypeKind::Integer && rt->kind != TypeKind::Variant))
+                return opError();
+            cop = op == Tok::Div   ? CalcOp::Divide
+                  : op == Tok::Mod ? CalcOp::Modulo
+                  : op == Tok::Shl ? CalcOp::Shl
+                  : op == Tok::Shr ? CalcOp::Shr
+                                   : CalcOp::Xor;
+            break;
+        default:
+            return opError();
+    }
+    if (isBitwise(op) && t->kind != TypeKind::Integer) return opError();
+    Value tmp = toTemp(l, t);
+    code().calc(cop, tmp.op,
+                operandOf(r, r.kind == Value::Const && r.cval.kind == ConstValue::Int
+                                 ? types_.integerFor(r.cval.i, r.cval.i) == types_.int64() ? types_.int64()
+                                                                                           : types_.integer()
+                                 : nullptr));
+    return tmp;
+}
+
+Value Compilation::classNilCompare(Value v, bool equal) {
+    Value nullCell = operandValue(v.type, pushTemp(v.type), true);
+    uint32_t dest = pushTemp(types_.boolean());
+    code().compare(equal ? CompareOp::Equal : CompareOp::NotEqual, CodeOperand::var(dest), operandOf(v),
+                   nullCell.op);
+    return operandValue(types_.boolean(), dest, true);
+}
+
+Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos) {
+    const Type* lt = l.type;
+    const Type* rt = r.type;
+    auto fail = [&]() {
+        error(pos, "cannot compare " + typeName(lt) + " with " + typeName(rt));
+        return Value{};
+    };
+    if (op == Tok::Is) {
+        if (r.kind != Value::TypeName || rt->kind != TypeKind::Class || lt->kind != TypeKind::Class) {
+            error(pos, "'is' needs an object and a class type");
+            return Value{};
+        }
+        uint32_t dest = pushTemp(types_.boolean());
+        code().compare(CompareOp::Is, CodeOperand::var(dest), operandOf(l),
+                       CodeOperand::constant(typeNumber(types_.cardinal()), typeNumber(rt)));
+        return operandValue(types_.boolean(), dest, true);
+    }
+    if (op == Tok::In) {
+        if (rt->kind != TypeKind::Set || !lt->isOrdinal()) return fail();
+        uint32_t dest = pushTemp(types_.boolean());
+        CodeOperand setOp = operandOf(r);
+        // Membership of a value outside the set's range is false, never an engine error.
+        bool mayExceed = lt->low < 0 || lt->high >= static_cast<int64_t>(rt->setBits);
+        if (l.kind == Value::Const) {
+            int64_t k = l.cval.kind == ConstValue::Str ? static_cast<unsigned char>(l.cval.s[0]) : l.cval.i;
+            if (k < 0 || k >= static_cast<int64_t>(rt->setBits))
+                return operandValue(types_.boolean(), dest, true);
+            code().compare(CompareOp::In, CodeOperand::var(dest), operandOf(l, types_.integer()), setOp);
+            return operandValue(types_.boolean(), dest, true);
+        }
+        if (!mayExceed) {
+            code().compare(CompareOp::In, CodeOperand::var(dest), operandOf(l), setOp);
+            return operandValue(types_.boolean(), dest, true);
+        }
+        const Type* wide =
+            lt->base == BaseType::S64 || lt->base == BaseType::U32 ? types_.int64() : types_.integer();
+        Value x = toTemp(l, wide);
+        uint32_t outside = pushTemp(types_.boolean());
+        CodeWriter::Label done = code().newLabel();
+        code().compare(CompareOp::Less, CodeOperand::var(outside), x.op,
+                       constOperand(ConstValue{}, wide, pos));
+        code().condGoto(done, CodeOperand::var(outside));
+        ConstValue bits;
+        bits.i = rt->setBits;
+        code().compare(CompareOp::GreaterEqual, CodeOperand::var(outside), x.op,
+                       constOperand(bits, wide, pos));
+        code().condGoto(done, CodeOperand::var(outside));
+        Value narrow = toTemp(x, types_.integer());
+        code().compare(CompareOp::In, CodeOperand::var(dest), narrow.op, setOp);
+        code().bind(done);
+        return operandValue(types_.boolean(), dest, true);
+    }
+    CompareOp cop = op == Tok::Eq        ? CompareOp::Equal
+                    : op == Tok::NotEq   ? CompareOp::NotEqual
+                    : op == Tok::Less    ? CompareOp::Less
+                    : op == Tok::LessEq  ? CompareOp::LessEqual
+                    : op == Tok::Greater ? CompareOp::Greater
+                                         : CompareOp::GreaterEqual;
+    bool equality = cop == CompareOp::Equal || cop == CompareOp::NotEqual;
+    // Objects and procedure values compare by identity; nil is the empty one.
+    if (lt->kind == TypeKind::Nil && (rt->kind == TypeKind::Class || rt->kind == TypeKind::Pointer))
+        std::swap(l, r), std::swap(lt, rt);
+    if (lt->kind == TypeKind::Class || rt->kind == TypeKind::Class) {
+        if (!equality) return fail();
+        if (rt->kind == TypeKind::Nil) return classNilCompare(std::move(l), cop == CompareOp::Equal);
+        if (lt->kind != TypeKind::Class || rt->kind != TypeKind::Class) return fail();
+        uint32_t dest = pushTemp(types_.boolean());
+        code().compare(cop, CodeOperand::var(dest), operandOf(l), operandOf(r));
+        return operandValue(types_.boolean(), dest, true);
+    }
+    if (lt->kind == TypeKind::ProcType || rt->kind == TypeKind::ProcType) {
+        if (!equality) return fail();
+        const Type* pt = lt->kind == TypeKind::ProcType ? lt : rt;
+        uint32_t dest = pushTemp(types_.boolean());
+        ConstValue none;
+        none.kind = ConstValue::Proc;
+        CodeOperand lo = lt->kind == TypeKind::Nil ? constOperand(none, pt, pos) : operandOf(l, pt);
+        CodeOperand ro = rt->kind == TypeKind::Nil ? constOperand(none, pt, pos) : operandOf(r, pt);
+        if (l.kind == Value::Const && lt->kind != TypeKind::Nil) {
+            Value tmp = toTemp(l, pt);
+            lo = tmp.op;
+        }
+        code().compare(cop, CodeOperand::var(dest), lo, ro);
+        return operandValue(types_.boolean(), dest, true);
+    }
+    const Type* leftAs = nullptr;  // the type the left operand must have for the engine's rule
+    const Type* rightAs = nullptr;
+    if (lt->isStringLike() || rt->isStringLike()) {
+        if (!lt->isStringLike() && lt->kind != TypeKind::Variant) return fail();
+        if (!rt->isStringLike() && rt->kind != TypeKind::Variant) return fail();
+        if (lt->kind == TypeKind::Variant) leftAs = types_.string();
+        if (l.kind == Value::Const) leftAs = l.cval.s.size() == 1 ? types_.char_() : types_.string();
+        rightAs =
+            r.kind == Value::Const ? (r.cval.s.size() == 1 ? types_.char_() : types_.string()) : nullptr;
+    } else if (lt->kind == TypeKind::Set || rt->kind == TypeKind::Set) {
+        if (lt->kind != TypeKind::Set || rt->kind != TypeKind::Set) return fail();
+        if (cop == CompareOp::Less || cop == CompareOp::Greater) return fail();
+        leftAs = l.kind == Value::Const ? rt : lt;
+        rightAs = leftAs;
+        if (l.kind == Value::Operand && r.kind == Value::Operand && typeNumber(lt) != typeNumber(rt)) {
+            Value tmp = toTemp(r, lt);
+            r = tmp;
+        }
+    } else if (lt->kind == TypeKind::Real || rt->kind == TypeKind::Real || lt->kind == TypeKind::Currency ||
+               rt->kind == TypeKind::Currency) {
+        if (!(lt->isNumeric() || lt->kind == TypeKind::Variant) ||
+            !(rt->isNumeric() || rt->kind == TypeKind::Variant))
+            return fail();
+        if (lt->kind != TypeKind::Real) leftAs = types_.extended();
+    } else if (lt->kind == TypeKind::Variant || rt->kind == TypeKind::Variant) {
+        if (lt->kind != TypeKind::Variant && lt->base != BaseType::S32) leftAs = types_.variant();
+    } else if (lt->isOrdinal() && rt->isOrdinal()) {
+        bool lInt = lt->kind == TypeKind::Integer, rInt = rt->kind == TypeKind::Integer;
+        if (lInt != rInt) return fail();
+        if (!lInt) {
+            const Type* lb = lt->ordinalBase ? lt->ordinalBase : lt;
+            const Type* rb = rt->ordinalBase ? rt->ordinalBase : rt;
+            if (lb != rb) return fail();
+            if (l.kind == Value::Const) leftAs = lb;
+            rightAs = lb;
+        } else {
+            const Type* common = commonNumeric(lt, rt);
+            if (l.kind == Value::Const)
+                leftAs = common;
+            else if (common->base == BaseType::S64 && lt->base != BaseType::S64)
+                leftAs = types_.int64();
+            else if (common->base == BaseType::S32 && lt->base != BaseType::S32 && lt->base != rt->base)
+                leftAs = types_.integer();
+            if (r.kind == Value::Const) rightAs = common;
+        }
+    } else {
+        return fail();
+    }
+    if (leftAs && (l.kind == Value::Operand && typeNumber(leftAs) != typeNumber(lt))) l = toTemp(l, leftAs);
+    uint32_t dest = pushTemp(types_.boolean());
+    code().compare(cop, CodeOperand::var(dest), operandOf(l, leftAs), operandOf(r, rightAs));
+    return operandValue(types_.boolean(), dest, true);
+}
+
+Value Compilation::unary(const Expr* e) {
+    Value v = rvalue(e->left.get());
+    if (v.kind == Value::None) return v;
+    const Type* t = v.type;
+    if (!t) {
+        error(e->pos, "operand has no value");
+        return Value{};
+    }
+    switch (e->op) {
+        case Tok::Plus:
+            if (!t->isNumeric() && t->kind != TypeKind::Variant) break;
+            return v;
+        case Tok::Minus: {
+            if (!t->isNumeric() && t->kind != TypeKind::Variant) break;
+            const Type* rt = t;
+            if (t->kind == TypeKind::Integer)
+                rt = t->base == BaseType::S64 || t->base == BaseType::U32 ? types_.int64() : types_.integer();
+            Value tmp = toTemp(v, rt);
+            code().neg(tmp.op);
+            return tmp;
+        }
+        case Tok::Not: {
+            if (t->kind == TypeKind::Boolean) {
+                Value tmp = toTemp(v, types_.boolean());
+                code().boolNot(tmp.op);
+                return tmp;
+            }
+            if (t->kind == TypeKind::Integer || t->kind == TypeKind::Variant) {
+                Value tmp = toTemp(v, t->ordinalBase ? t->ordinalBase : t);
+                code().intNot(tmp.op);
+                return tmp;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    error(e->pos, "operator " + tokenName(e->op) + " is not defined for " + typeName(t));
+    return Value{};
+}
+
+Value Compilation::setConstructor(const Expr* e, const Type* expected) {
+    const Type* st = expected && expected->kind == TypeKind::Set ? expected : nullptr;
+    std::vector<Value> elements;
+    std::vector<std::pair<Value, Value>> ranges;
+    for (const ExprPtr& el : e->args) {
+        if (!el) return Value{};
+        if (el->kind == ExprKind::Binary && el->op == Tok::DotDot) {
+            Value lo = rvalue(el->left.get()), hi = rvalue(el->right.get());
+            if (lo.kind == Value::None || hi.kind == Value::None) return Value{};
+            ranges.push_back({lo, hi});
+            continue;
+        }
+        Value v = rvalue(el.get());
+        if (v.kind == Value::None) return v;
+        elements.push_back(v);
+    }
+    const Type* first = !elements.empty() ? elements[0].type
+                        : !ranges.empty() ? ranges[0].first.type
+                                          : nullptr;
+    if (!st) {
+        if (!first || !first->isOrdinal()) {
+            error(e->pos, "set elements must be ordinal");
+            return Value{};
+        }
+        Type* t = types_.make(TypeKind::Set, BaseType::Set, "set");
+        const Type* el = first->ordinalBase ? first->ordinalBase : first;
+        t->element = el;
+        t->setBits =
+            el->kind == TypeKind::Integer ? 256 : static_cast<uint32_t>(std::min<int64_t>(el->high, 255) + 1);
+        st = t;
+    }
+    Value result = operandValue(st, pushTemp(st), true);
+    // Elements known only at run time are added through a table of one-element sets.
+    auto addElement = [&](const Value& v) {
+        VarInfo* table = nullptr;
+        uint32_t n = typeNumber(st);
+        auto it = singletonTables_.find(n);
+        if (it != singletonTables_.end()) {
+            table = it->second;
+        } else {
+            Type* tt = types_.make(TypeKind::StaticArray, BaseType::StaticArray, "set table");
+            tt->element = st;
+            tt->low = 0;
+            tt->high = st->setBits - 1;
+            tt->indexType = types_.integer();
+            ProcContext* saved = ctx_;
+            ctx_ = &startupCtx_;
+            table =
+                newVariable(Ident{"!SETS" + std::to_string(n), "!SETS" + std::to_string(n), {}}, tt, true);
+            for (uint32_t k = 0; k < st->setBits; ++k) {
+                ConstValue c;
+                c.kind = ConstValue::Set;
+                c.bits.assign(32, 0);
+                c.bits[k / 8] = static_cast<uint8_t>(1u << (k % 8));
+                code().assign(CodeOperand::constIndex(table->ref, k), constOperand(c, st, e->pos));
+            }
+            ctx_ = saved;
+            singletonTables_[n] = table;
+        }
+        Value ix = toTemp(v, types_.integer());
+        code().calc(CalcOp::Add, result.op, CodeOperand::varIndex(table->ref, ix.ref));
+    };
+    ConstValue constPart;
+    constPart.kind = ConstValue::Set;
+    constPart.bits.assign(32, 0);
+    auto ordinalOf = [](const Value& v) {
+        return v.cval.kind == ConstValue::Str ? static_cast<unsigned char>(v.cval.s[0]) : v.cval.i;
+    };
+    for (const Value& v : elements) {
+        if (!v.type || !v.type->isOrdinal()) {
+            error(e->pos, "set elements must be ordinal");
+            return Value{};
+        }
+        if (v.kind == Value::Const) {
+            int64_t k = ordinalOf(v);
+            if (k < 0 || k >= static_cast<int64_t>(st->setBits)) {
+                error(e->pos, "set element out of range: " + std::to_string(k));
+                return Value{};
+            }
+            constPart.bits[static_cast<size_t>(k / 8)] |= static_cast<uint8_t>(1u << (k % 8));
+        } else {
+            addElement(v);
+        }
+    }
+    for (const auto& [lo, hi] : ranges) {
+        if (lo.kind == Value::Const && hi.kind == Value::Const) {
+            for (int64_t k = ordinalOf(lo); k <= ordinalOf(hi); ++k) {
+                if (k < 0 || k >= static_cast<int64_t>(st->setBits)) {
+                    error(e->pos, "set element out of range: " + std::to_string(k));
+                    return Value{};
+                }
+                constPart.bits[static_cast<size_t>(k / 8)] |= static_cast<uint8_t>(1u << (k % 8));
+            }
+            continue;
+        }
+        // lo..hi at run time: add each element in a loop.
+        Value i = toTemp(lo, types_.integer());
+        Value last = toTemp(hi, types_.integer());
+        uint32_t stop = pushTemp(types_.boolean());
+        CodeWriter::Label top = code().newLabel(), done = code().newLabel();
+        code().bind(top);
+        code().compare(CompareOp::Greater, CodeOperand::var(stop), i.op, last.op);
+        code().condGoto(done, CodeOperand::var(stop));
+        int depth = ctx_->depth;
+        addElement(i);
+        popTo(depth);
+        code().inc(i.op);
+        code().jump(top);
+        code().bind(done);
+    }
+    code().calc(CalcOp::Add, result.op, constOperand(constPart, st, e->pos));
+    return result;
+}
+
+Value Compilation::typecast(const Type* t, const Expr* arg, SourcePos pos) {
+    Value v = rvalue(arg, t);
+    if (v.kind == Value::None) return v;
+    if (!v.type) {
+        error(pos, "cannot convert a value without a type");
+        return Value{};
+    }
+    if (t->kind == TypeKind::Class) {
+        if (v.type->kind == TypeKind::Nil) return toTemp(Value{}, t);
+        if (v.type->kind != TypeKind::Class) {
+            error(pos, "cannot convert " + typeName(v.type) + " to " + typeName(t));
+            return Value{};
+        }
+        if (v.type->hostClass->inheritsFrom(t->hostClass)) {
+            v.type = t;
+            return v;
+        }
+        return castObject(std::move(v), t->hostClass, pos);
+    }
+    bool ok = (t->isOrdinal() && (v.type->isOrdinal() || v.type->kind == TypeKind::Variant)) ||
+              (t->kind == TypeKind::Real && (v.type->isNumeric() || v.type->kind == TypeKind::Variant)) ||
+              (t->kind == TypeKind::Currency && v.type->isNumeric()) ||
+              ((t->kind == TypeKind::String || t->kind == TypeKind::PChar) &&
+               (v.type->isStringLike() || v.type->kind == TypeKind::Variant)) ||
+              (t->kind == TypeKind::Variant) || (t == v.type);
+    if (!ok) {
+        error(pos, "cannot convert " + typeName(v.type) + " to " + typeName(t));
+        return Value{};
+    }
+    if (t->isOrdinal() && v.type->isOrdinal() && typeNumber(t) != typeNumber(v.type)) {
+        // Integer(c) or Char(n): the engine's assignment truncates and widens as Pascal does.
+        return toTemp(v, t);
+    }
+    if (v.kind == Value::Const) {
+        v.type = t;
+        return v;
+    }
+    if (typeNumber(t) == typeNumber(v.type)) {
+        v.type = t;
+        return v;
+    }
+    return toTemp(v, t);
+}
+
+bool Compilation::checkAssignable(const Type* to, const Value& from, SourcePos pos) {
+    if (!to || from.kind == Value::None) return from.kind != Value::None;
+    if (from.kind == Value::Void || !from.type) {
+        error(pos, "expression has no value");
+        return false;
+    }
+    const Type* ft = from.type;
+    if (from.kind == Value::Const) {
+        const ConstValue& c = from.cval;
+        if (c.kind == ConstValue::Int && to->isOrdinal() && ft->kind == TypeKind::Integer &&
+            to->kind == TypeKind::Integer && (c.i < to->low || c.i > to->high)) {
+            error(pos, "constant " + std::to_string(c.i) + " is out of range for " + typeName(to));
+            return false;
+        }
+        if (c.kind == ConstValue::Str && to->kind == TypeKind::Char && c.s.size() != 1) {
+            error(pos, "a Char needs a string of one character");
+            return false;
+        }
+        if (c.kind == ConstValue::Set && to->kind == TypeKind::Set) return true;
+        if (c.kind == ConstValue::Proc && to->kind == TypeKind::ProcType) return true;
+    }
+    if (to->kind == TypeKind::Class && ft->kind == TypeKind::Class) {
+        if (ft->hostClass->inheritsFrom(to->hostClass)) return true;
+        error(pos, "incompatible types: got " + typeName(ft) + ", expected " + typeName(to));
+        return false;
+    }
+    if (to->kind == TypeKind::Integer && ft->kind == TypeKind::Real) {
+        error(pos, "incompatible types: got " + typeName(ft) + ", expected " + typeName(to) +
+                       " (use Round or Trunc)");
+        return false;
+    }
+    if (to->kind == TypeKind::ProcType && ft->kind == TypeKind::ProcType) {
+        if (to->sig->params.size() != ft->sig->params.size() ||
+            (to->sig->result == nullptr) != (ft->sig->result == nullptr)) {
+            error(pos, "procedure value does not match " + typeName(to));
+            return false;
+        }
+        return true;
+    }
+    if (!assignable(to, ft) && !(to->kind == TypeKind::Record && ft == to)) {
+        error(pos, "incompatible types: got " + typeName(ft) + ", expected " + typeName(to));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kx::compiler

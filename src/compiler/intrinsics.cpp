@@ -1,0 +1,388 @@
+// The routines the compiler translates itself: ordinal helpers, Inc and Dec, Length and
+// SetLength over strings and arrays, SizeOf, Abs and Sqr of any number, Str and Val, Exit,
+// Break and Continue.
+#include <cmath>
+
+#include "compiler/compilation.h"
+
+namespace kx::compiler {
+
+using script::CalcOp;
+using script::CompareOp;
+
+namespace {
+
+// Byte size of a value as the engine lays it out on this machine.
+int64_t sizeOfType(const Type* t) {
+    switch (t->base) {
+        case BaseType::U8:
+        case BaseType::S8:
+        case BaseType::Char:
+            return 1;
+        case BaseType::U16:
+        case BaseType::S16:
+            return 2;
+        case BaseType::U32:
+        case BaseType::S32:
+        case BaseType::Single:
+            return 4;
+        case BaseType::Double:
+        case BaseType::S64:
+        case BaseType::Currency:
+            return 8;
+        case BaseType::Extended:
+            return 10;
+        case BaseType::String:
+        case BaseType::Array:
+        case BaseType::PChar:
+        case BaseType::Class:
+            return script::kWordSize;
+        case BaseType::Pointer:
+            return script::kPointerSize;
+        case BaseType::ProcPtr:
+            return script::kProcPtrSize;
+        case BaseType::Variant:
+            return script::kVariantSize;
+        case BaseType::Set:
+            return (t->setBits + 7) / 8;
+        case BaseType::StaticArray:
+            return t->count() * sizeOfType(t->element);
+        case BaseType::Record: {
+            int64_t n = 0;
+            for (const Field& f : t->fields)
+                n += sizeOfType(f.type);
+            return t->fields.empty() ? 1 : n;
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, SourcePos pos,
+                             bool asStatement) {
+    auto argCount = [&](size_t lo, size_t hi, const char* name) {
+        if (args.size() < lo || args.size() > hi) {
+            error(pos, std::string("wrong number of arguments for ") + name);
+            return false;
+        }
+        for (const Expr* a : args)
+            if (!a) return false;
+        return true;
+    };
+    auto ordinalArg = [&](const Expr* e) {
+        Value v = rvalue(e);
+        if (v.kind != Value::None && (!v.type || !v.type->isOrdinal())) {
+            error(e->pos, "ordinal value expected");
+            return Value{};
+        }
+        return v;
+    };
+    auto needResult = [&](const char* name) {
+        if (asStatement) error(pos, std::string(name) + " has a result that is not used");
+        return !asStatement;
+    };
+    auto intConst = [&](int64_t v) {
+        ConstValue c;
+        c.i = v;
+        return constValue(c, types_.integer(), pos);
+    };
+    switch (which) {
+        case kWrite:
+        case kWriteLn:
+            writeCall(args, which == kWriteLn, pos);
+            return voidValue();
+        case kOrd: {
+            if (!argCount(1, 1, "Ord") || !needResult("Ord")) return {};
+            Value v = ordinalArg(args[0]);
+            if (v.kind == Value::None) return v;
+            return toTemp(v, v.type->base == BaseType::S64 || v.type->base == BaseType::U32
+                                 ? types_.int64()
+                                 : types_.integer());
+        }
+        case kChr: {
+            if (!argCount(1, 1, "Chr") || !needResult("Chr")) return {};
+            Value v = ordinalArg(args[0]);
+            if (v.kind == Value::None) return v;
+            return toTemp(v, types_.char_());
+        }
+        case kSucc:
+        case kPred: {
+            if (!argCount(1, 1, "Succ") || !needResult("Succ")) return {};
+            Value v = ordinalArg(args[0]);
+            if (v.kind == Value::None) return v;
+            Value tmp = toTemp(v, v.type->ordinalBase ? v.type->ordinalBase : v.type);
+            code().calc(which == kSucc ? CalcOp::Add : CalcOp::Subtract, tmp.op,
+                        CodeOperand::constant(typeNumber(types_.byte()), uint8_t{1}));
+            return tmp;
+        }
+        case kInc:
+        case kDec: {
+            if (!argCount(1, 2, "Inc")) return {};
+            Value target = designator(args[0]);
+            if (target.kind == Value::None) return target;
+            if (target.kind != Value::Operand || !target.lvalue || target.readOnly || !target.type ||
+                !(target.type->isOrdinal())) {
+                error(args[0]->pos, "Inc and Dec need an ordinal variable");
+                return {};
+            }
+            bool plain = target.type->kind == TypeKind::Integer || target.type->kind == TypeKind::Enum ||
+                         target.type->kind == TypeKind::Boolean;
+            if (args.size() == 1 && plain) {
+                if (which == kInc)
+                    code().inc(target.op);
+                else
+                    code().dec(target.op);
+            } else {
+                Value n = args.size() == 2 ? rvalue(args[1], types_.integer()) : intConst(1);
+                if (n.kind == Value::None) return n;
+                if (!n.type || n.type->kind != TypeKind::Integer) {
+                    error(args[1]->pos, "integer expected");
+                    return {};
+                }
+                code().calc(which == kInc ? CalcOp::Add : CalcOp::Subtract, target.op, operandOf(n));
+            }
+            return voidValue();
+        }
+        case kLow:
+        case kHigh: {
+            if (!argCount(1, 1, "Low") || !needResult("Low")) return {};
+            Value v = expr(args[0]);
+            if (v.kind == Value::None) return v;
+            const Type* t = v.type;
+            if (v.kind != Value::TypeName) v = read(v);
+            if (!t) return {};
+            if (t->isOrdinal() || t->kind == TypeKind::StaticArray) {
+                const Type* rt = t->kind == TypeKind::StaticArray ? t->indexType : t;
+                ConstValue c;
+                c.i = which == kLow ? t->low : t->high;
+                return constValue(c,
+                                  rt && rt->kind != TypeKind::Integer
+                                      ? rt
+                                      : (t->base == BaseType::S64 ? types_.int64() : types_.integer()),
+                                  pos);
+            }
+            if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
+                t->kind == TypeKind::String) {
+                if (which == kLow) return intConst(t->kind == TypeKind::String ? 1 : 0);
+                if (t->kind == TypeKind::String) return callNamed("LENGTH", {v}, pos);
+                Value len = callNamed("GETARRAYLENGTH", {v}, pos);
+                if (len.kind == Value::None) return len;
+                code().calc(CalcOp::Subtract, len.op,
+                            CodeOperand::constant(typeNumber(types_.byte()), uint8_t{1}));
+                return len;
+            }
+            error(args[0]->pos, "Low and High need an ordinal type, an array or a string");
+            return {};
+        }
+        case kLength: {
+            if (!argCount(1, 1, "Length") || !needResult("Length")) return {};
+            Value v = rvalue(args[0]);
+            if (v.kind == Value::None) return v;
+            const Type* t = v.type;
+            if (t && t->kind == TypeKind::StaticArray) return intConst(t->count());
+            if (t && t->kind == TypeKind::Char) return intConst(1);
+            if (t && (t->kind == TypeKind::String || t->kind == TypeKind::PChar))
+                return callNamed("LENGTH", {v}, pos);
+            if (t && (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray)) {
+                if (!v.isVar) v = toTemp(v, t);
+                return callNamed("GETARRAYLENGTH", {v}, pos);
+            }
+            error(args[0]->pos, "Length needs a string or an array");
+            return {};
+        }
+        case kSetLength: {
+            if (!argCount(2, 2, "SetLength")) return {};
+            Value target = designator(args[0]);
+            if (target.kind == Value::None) return target;
+            Value n = rvalue(args[1], types_.integer());
+            if (n.kind == Value::None) return n;
+            if (!n.type || n.type->kind != TypeKind::Integer) {
+                error(args[1]->pos, "integer expected");
+                return {};
+            }
+            if (target.kind == Value::Operand && target.lvalue && !target.readOnly && target.type &&
+                (target.type->kind == TypeKind::String || target.type->kind == TypeKind::DynArray)) {
+                callNamed(target.type->kind == TypeKind::String ? "SETLENGTH" : "SETARRAYLENGTH", {target, n},
+                          pos);
+                return voidValue();
+            }
+            error(args[0]->pos, "SetLength needs a string or dynamic array variable");
+            return {};
+        }
+        case kSizeOf: {
+            if (!argCount(1, 1, "SizeOf") || !needResult("SizeOf")) return {};
+            Value v = expr(args[0]);
+            if (v.kind == Value::None) return v;
+            if (!v.type) {
+                error(args[0]->pos, "SizeOf needs a type or a variable");
+                return {};
+            }
+            return intConst(sizeOfType(v.type));
+        }
+        case kOdd: {
+            if (!argCount(1, 1, "Odd") || !needResult("Odd")) return {};
+            Value v = rvalue(args[0]);
+            if (v.kind == Value::None) return v;
+            if (!v.type || v.type->kind != TypeKind::Integer) {
+                error(args[0]->pos, "integer expected");
+                return {};
+            }
+            Value low = toTemp(v, v.type->base == BaseType::S64 ? types_.int64() : types_.integer());
+            code().calc(CalcOp::And, low.op, CodeOperand::constant(typeNumber(types_.byte()), uint8_t{1}));
+            uint32_t dest = pushTemp(types_.boolean());
+            code().compare(CompareOp::NotEqual, CodeOperand::var(dest), low.op,
+                           CodeOperand::constant(typeNumber(types_.byte()), uint8_t{0}));
+            Value r;
+            r.kind = Value::Operand;
+            r.type = types_.boolean();
+            r.op = CodeOperand::var(dest);
+            r.isVar = r.isTemp = true;
+            r.ref = dest;
+            return r;
+        }
+        case kSqr:
+        case kAbs: {
+            if (!argCount(1, 1, "Abs") || !needResult("Abs")) return {};
+            Value v = rvalue(args[0]);
+            if (v.kind == Value::None) return v;
+            if (!v.type || !v.type->isNumeric()) {
+                error(args[0]->pos, "number expected");
+                return {};
+            }
+            const Type* t =
+                v.type->kind == TypeKind::Integer
+                    ? (v.type->base == BaseType::S64 || v.type->base == BaseType::U32 ? types_.int64()
+                                                                                      : types_.integer())
+                    : v.type;
+            Value tmp = toTemp(v, t);
+            if (which == kSqr) {
+                code().calc(CalcOp::Multiply, tmp.op, operandOf(v));
+                return tmp;
+            }
+            uint32_t negative = pushTemp(types_.boolean());
+            CodeWriter::Label done = code().newLabel();
+            code().compare(CompareOp::Less, CodeOperand::var(negative), tmp.op,
+                           CodeOperand::constant(typeNumber(types_.byte()), uint8_t{0}));
+            code().condNotGoto(done, CodeOperand::var(negative));
+            code().neg(tmp.op);
+            code().bind(done);
+            return tmp;
+        }
+        case kFrac:
+        case kExp:
+        case kLn: {
+            if (!argCount(1, 1, "Frac") || !needResult("Frac")) return {};
+            Value v = rvalue(args[0], types_.extended());
+            if (v.kind == Value::None) return v;
+            if (!v.type || !v.type->isNumeric()) {
+                error(args[0]->pos, "number expected");
+                return {};
+            }
+            if (which == kExp) return callPrelude("__EXP", {v}, pos);
+            if (which == kLn) return callPrelude("__LN", {v}, pos);
+            Value whole = callNamed("INT", {v}, pos);
+            Value tmp = toTemp(v, types_.extended());
+            code().calc(CalcOp::Subtract, tmp.op, whole.op);
+            return tmp;
+        }
+        case kStr: {
+            if (!argCount(2, 2, "Str")) return {};
+            const Expr* x = args[0];
+            const Expr* width = nullptr;
+            const Expr* precision = nullptr;
+            if (x->kind == ExprKind::Formatted) {
+                width = x->width.get();
+                precision = x->precision.get();
+                x = x->left.get();
+            }
+            Value target = designator(args[1]);
+            if (target.kind == Value::None) return target;
+            if (target.kind != Value::Operand || !target.lvalue || target.readOnly || !target.type ||
+                target.type->kind != TypeKind::String) {
+                error(args[1]->pos, "Str needs a string variable");
+                return {};
+            }
+            Value text = stringOf(rvalue(x), width, precision, x->pos);
+            if (text.kind == Value::None) return text;
+            code().assign(target.op, operandOf(text, types_.string()));
+            return voidValue();
+        }
+        case kVal: {
+            if (!argCount(3, 3, "Val")) return {};
+            Value s = rvalue(args[0], types_.string());
+            Value target = designator(args[1]);
+            Value codeVar = designator(args[2]);
+            if (s.kind == Value::None || target.kind == Value::None || codeVar.kind == Value::None) return {};
+            if (target.kind != Value::Operand || !target.lvalue || !target.type ||
+                (target.type->kind != TypeKind::Integer && target.type->kind != TypeKind::Real)) {
+                error(args[1]->pos, "Val needs an integer or real variable");
+                return {};
+            }
+            if (codeVar.kind != Value::Operand || !codeVar.lvalue || !codeVar.type ||
+                codeVar.type->kind != TypeKind::Integer) {
+                error(args[2]->pos, "Val needs an integer variable for the error position");
+                return {};
+            }
+            Value result = callPrelude(target.type->kind == TypeKind::Real ? "__VALREAL" : "__VALINT",
+                                       {s, codeVar}, pos);
+            if (result.kind == Value::None) return result;
+            code().assign(target.op, result.op);
+            return voidValue();
+        }
+        case kAssigned: {
+            if (!argCount(1, 1, "Assigned") || !needResult("Assigned")) return {};
+            Value v = rvalue(args[0]);
+            if (v.kind == Value::None) return v;
+            if (v.kind == Value::ProcName) return intConst(1);
+            if (!v.type || (v.type->kind != TypeKind::Class && v.type->kind != TypeKind::ProcType &&
+                            v.type->kind != TypeKind::DynArray && v.type->kind != TypeKind::Pointer)) {
+                error(args[0]->pos, "Assigned needs an object, a procedure value or a dynamic array");
+                return {};
+            }
+            if (v.type->kind == TypeKind::Class) return classNilCompare(v, false);
+            ConstValue nilValue;
+            nilValue.kind = ConstValue::Nil;
+            return compare(Tok::NotEq, v, constValue(nilValue, types_.nil(), pos), pos);
+        }
+        case kExit: {
+            if (!argCount(0, 1, "Exit")) return {};
+            if (args.size() == 1) {
+                if (!ctx_->result) {
+                    error(args[0]->pos, "Exit with a value is allowed only in a function");
+                    return {};
+                }
+                Value r;
+                r.kind = Value::Operand;
+                r.type = ctx_->result->type;
+                r.op = CodeOperand::var(ctx_->result->ref);
+                r.lvalue = true;
+                assign(r, args[0], args[0]->pos);
+            }
+            if (!ctx_->proc && pendingWrite_) flushPendingWrite();
+            leave(3, pos);
+            return voidValue();
+        }
+        case kBreak:
+        case kContinue:
+            if (!argCount(0, 0, "Break")) return {};
+            leave(which == kBreak ? 1 : 2, pos);
+            return voidValue();
+        case kHalt:
+            if (!argCount(0, 1, "Halt")) return {};
+            if (ctx_->proc) {
+                error(pos, "Halt is allowed only in the main block; use Exit or raise an exception");
+                return {};
+            }
+            if (pendingWrite_) flushPendingWrite();
+            leave(3, pos);
+            return voidValue();
+        default:
+            break;
+    }
+    error(pos, "unsupported intrinsic");
+    return {};
+}
+
+}  // namespace kx::compiler

@@ -1,0 +1,459 @@
+// Statements: assignment, calls, control flow, protected blocks and with.
+#include "compiler/compilation.h"
+
+namespace kx::compiler {
+
+using script::CalcOp;
+using script::CompareOp;
+
+void Compilation::statements(const std::vector<StmtPtr>& list) {
+    for (const StmtPtr& s : list) {
+        if (diags_.tooMany()) return;
+        statement(s.get());
+    }
+}
+
+void Compilation::statement(const Stmt* s) {
+    if (!s) return;
+    int depth = ctx_->depth;
+    if (s->kind != StmtKind::Empty && s->kind != StmtKind::Compound)
+        ctx_->lines.push_back({code().position(), static_cast<uint32_t>(s->pos.line)});
+    switch (s->kind) {
+        case StmtKind::Empty:
+            break;
+        case StmtKind::Compound:
+            statements(s->body);
+            break;
+        case StmtKind::Assign: {
+            const Expr* t = s->target.get();
+            Value target;
+            // Inside a function its own name stands for its result.
+            if (t && t->kind == ExprKind::Name && ctx_->result && currentProc_ &&
+                t->ident.upper == currentProc_->upper) {
+                target.kind = Value::Operand;
+                target.type = ctx_->result->type;
+                target.op = CodeOperand::var(ctx_->result->ref);
+                target.lvalue = true;
+                target.isVar = true;
+                target.ref = ctx_->result->ref;
+                target.var = ctx_->result;
+            } else {
+                target = designator(t);
+            }
+            if (target.kind == Value::None) break;
+            assign(target, s->value.get(), s->pos);
+            break;
+        }
+        case StmtKind::Call: {
+            const Expr* e = s->value.get();
+            if (!e) break;
+            Value v;
+            if (e->kind == ExprKind::Call) {
+                Value callee = designator(e->left.get());
+                if (callee.kind == Value::Intrinsic) {
+                    std::vector<const Expr*> args;
+                    for (const ExprPtr& a : e->args)
+                        args.push_back(a.get());
+                    intrinsic(callee.intrinsic, args, e->pos, true);
+                    break;
+                }
+                v = call(e, callee, e->args, e->pos);
+            } else {
+                v = designator(e);
+                if (v.kind == Value::Intrinsic) {
+                    intrinsic(v.intrinsic, {}, e->pos, true);
+                    break;
+                }
+                if (v.kind == Value::ProcName || v.kind == Value::HostFunc || v.kind == Value::Method ||
+                    v.kind == Value::ClassMember)
+                    v = call(nullptr, v, {}, e->pos);
+                else if (v.kind != Value::None)
+                    error(e->pos, "statement expected, but the expression is not a call");
+            }
+            break;
+        }
+        case StmtKind::If: {
+            CodeWriter::Label elseLabel = code().newLabel(), end = code().newLabel();
+            jumpIf(s->value.get(), false, elseLabel);
+            statement(s->thenStmt.get());
+            if (s->elseStmt) code().jump(end);
+            code().bind(elseLabel);
+            statement(s->elseStmt.get());
+            code().bind(end);
+            break;
+        }
+        case StmtKind::While: {
+            CodeWriter::Label top = code().newLabel(), end = code().newLabel();
+            code().bind(top);
+            jumpIf(s->value.get(), false, end);
+            ctx_->loops.push_back({end, top, ctx_->depth, ctx_->tries.size()});
+            statement(s->thenStmt.get());
+            ctx_->loops.pop_back();
+            code().jump(top);
+            code().bind(end);
+            break;
+        }
+        case StmtKind::Repeat: {
+            CodeWriter::Label top = code().newLabel(), cont = code().newLabel(), end = code().newLabel();
+            code().bind(top);
+            ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
+            statements(s->body);
+            ctx_->loops.pop_back();
+            code().bind(cont);
+            ctx_->lines.push_back(
+                {code().position(), static_cast<uint32_t>(s->value ? s->value->pos.line : s->pos.line)});
+            jumpIf(s->value.get(), false, top);
+            code().bind(end);
+            break;
+        }
+        case StmtKind::For:
+            forStatement(s);
+            break;
+        case StmtKind::Case:
+            caseStatement(s);
+            break;
+        case StmtKind::With:
+            withStatement(s);
+            break;
+        case StmtKind::TryExcept:
+        case StmtKind::TryFinally:
+            tryStatement(s);
+            break;
+        case StmtKind::Raise:
+            raiseStatement(s);
+            break;
+    }
+    popTo(depth);
+}
+
+void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos pos) {
+    if (!valueExpr) return;
+    if (target.kind == Value::ProcName || target.kind == Value::HostFunc || target.kind == Value::Const ||
+        target.kind == Value::TypeName || target.kind == Value::Intrinsic || target.kind == Value::Method) {
+        error(pos, "left side cannot be assigned to");
+        return;
+    }
+    if (target.kind == Value::Operand && (!target.lvalue || target.readOnly)) {
+        error(pos, target.readOnly ? "cannot assign to a constant or loop variable"
+                                   : "left side cannot be assigned to");
+        return;
+    }
+    const Type* t = target.type;
+    if (t && valueExpr->kind == ExprKind::Nil && target.kind == Value::Operand) {
+        if (t->kind == TypeKind::Class) {
+            setClassNil(target);
+            return;
+        }
+        if (t->kind == TypeKind::DynArray) {
+            Value empty = toTemp(Value{}, t);
+            code().assign(target.op, empty.op);
+            return;
+        }
+    }
+    Value v = rvalue(valueExpr, t);
+    storeInto(target, std::move(v), pos);
+}
+
+void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
+    if (v.kind == Value::None) return;
+    const Type* t = target.type;
+    // A procedure named where a procedure value is expected: its reference.
+    if (t && t->kind == TypeKind::ProcType && v.kind == Value::ProcName) {
+        ConstValue c;
+        c.kind = ConstValue::Proc;
+        c.proc = v.proc->number;
+        v = constValue(c, t, pos);
+    }
+    if (!checkAssignable(t, v, pos)) return;
+    if (target.kind == Value::Property) {
+        writeProperty(target, std::move(v), pos);
+        return;
+    }
+    if (target.kind == Value::StrChar) {
+        Value s;
+        s.kind = Value::Operand;
+        s.type = types_.string();
+        s.op = target.op;
+        s.lvalue = true;
+        Value ix;
+        ix.kind = Value::Operand;
+        ix.type = types_.integer();
+        ix.op = target.indexOp;
+        callNamed("STRSET", {v, ix, s}, pos);
+        return;
+    }
+    if (t && t->kind == TypeKind::Class && v.type && v.type->kind == TypeKind::Nil) {
+        setClassNil(target);
+        return;
+    }
+    if (t && t->kind == TypeKind::ProcType && v.type && v.type->kind == TypeKind::Nil) {
+        ConstValue none;
+        none.kind = ConstValue::Proc;
+        code().assign(target.op, constOperand(none, t, pos));
+        return;
+    }
+    code().assign(target.op, operandOf(v, t));
+}
+
+void Compilation::jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target) {
+    int depth = ctx_->depth;
+    Value v = rvalue(cond, types_.boolean());
+    if (v.kind == Value::None) return;
+    if (!v.type || v.type->kind != TypeKind::Boolean) {
+        error(cond->pos, "Boolean expected but " + typeName(v.type) + " found");
+        return;
+    }
+    if (v.kind == Value::Const) {
+        if ((v.cval.i != 0) == whenTrue) code().jump(target);
+        return;
+    }
+    // CondGoto reads the cell itself, so it needs a cell that is surely not a pointer.
+    bool direct = ctx_->depth == depth && v.isVar && (v.isTemp || (v.var && !v.var->isParam));
+    if (direct) {
+        if (whenTrue)
+            code().condGoto(target, v.op);
+        else
+            code().condNotGoto(target, v.op);
+        return;
+    }
+    code().setFlag(v.op, !whenTrue);
+    popTo(depth);
+    code().flagGoto(target);
+}
+
+void Compilation::forStatement(const Stmt* s) {
+    Ident id = s->var;
+    Value v = lookupName(id);
+    if (v.kind == Value::None) return;
+    if (v.kind != Value::Operand || !v.var || !v.type || !v.type->isOrdinal()) {
+        error(id.pos, "for-loop variable must be an ordinal variable");
+        return;
+    }
+    if (v.readOnly) {
+        error(id.pos, "for-loop variable cannot be changed here");
+        return;
+    }
+    Value from = rvalue(s->from.get(), v.type);
+    if (!checkAssignable(v.type, from, s->from->pos)) return;
+    code().assign(v.op, operandOf(from, v.type));
+    Value limit = rvalue(s->to.get(), v.type);
+    if (!checkAssignable(v.type, limit, s->to->pos)) return;
+    if (limit.kind != Value::Const) limit = toTemp(limit, v.type);
+    CodeOperand limitOp = operandOf(limit, v.type);
+    uint32_t flag = pushTemp(types_.boolean());
+    CodeWriter::Label body = code().newLabel(), cont = code().newLabel(), end = code().newLabel();
+    code().compare(s->downto ? CompareOp::Less : CompareOp::Greater, CodeOperand::var(flag), v.op, limitOp);
+    code().condGoto(end, CodeOperand::var(flag));
+    code().bind(body);
+    bool wasReadOnly = v.var->readOnly;
+    v.var->readOnly = true;
+    ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
+    statement(s->thenStmt.get());
+    ctx_->loops.pop_back();
+    v.var->readOnly = wasReadOnly;
+    code().bind(cont);
+    // Test before stepping, so that a loop up to the type's last value ends without overflow.
+    code().compare(CompareOp::Equal, CodeOperand::var(flag), v.op, limitOp);
+    code().condGoto(end, CodeOperand::var(flag));
+    if (v.type->base == BaseType::Char) {
+        code().calc(s->downto ? CalcOp::Subtract : CalcOp::Add, v.op,
+                    CodeOperand::constant(typeNumber(types_.byte()), uint8_t{1}));
+    } else if (s->downto) {
+        code().dec(v.op);
+    } else {
+        code().inc(v.op);
+    }
+    code().jump(body);
+    code().bind(end);
+}
+
+void Compilation::caseStatement(const Stmt* s) {
+    Value sel = rvalue(s->value.get());
+    if (sel.kind == Value::None) return;
+    if (!sel.type || !(sel.type->isOrdinal() || sel.type->kind == TypeKind::String)) {
+        error(s->value->pos, "case selector must be ordinal or a string");
+        return;
+    }
+    const Type* st = sel.type->kind == TypeKind::String
+                         ? types_.string()
+                         : (sel.type->ordinalBase ? sel.type->ordinalBase : sel.type);
+    if (sel.kind == Value::Const || !sel.isVar) sel = toTemp(sel, st);
+    uint32_t flag = pushTemp(types_.boolean());
+    std::vector<CodeWriter::Label> bodies;
+    for (const CaseBranch& br : s->branches) {
+        CodeWriter::Label body = code().newLabel();
+        bodies.push_back(body);
+        for (const ExprPtr& label : br.labels) {
+            if (!label) continue;
+            bool range = label->kind == ExprKind::Binary && label->op == Tok::DotDot;
+            const Type *lt = nullptr, *ht = nullptr;
+            auto lo = evalConst(range ? label->left.get() : label.get(), &lt);
+            auto hi = range ? evalConst(label->right.get(), &ht) : lo;
+            if (!lo || !hi) continue;
+            Value lov = constValue(*lo, lt, label->pos);
+            if (!checkAssignable(st, lov, label->pos)) continue;
+            CodeOperand loOp = constOperand(*lo, st, label->pos);
+            if (!range) {
+                code().compare(CompareOp::Equal, CodeOperand::var(flag), sel.op, loOp);
+                code().condGoto(body, CodeOperand::var(flag));
+                continue;
+            }
+            CodeWriter::Label next = code().newLabel();
+            code().compare(CompareOp::GreaterEqual, CodeOperand::var(flag), sel.op, loOp);
+            code().condNotGoto(next, CodeOperand::var(flag));
+            code().compare(CompareOp::LessEqual, CodeOperand::var(flag), sel.op,
+                           constOperand(*hi, st, label->pos));
+            code().condGoto(body, CodeOperand::var(flag));
+            code().bind(next);
+        }
+    }
+    CodeWriter::Label elseLabel = code().newLabel(), end = code().newLabel();
+    code().jump(elseLabel);
+    for (size_t k = 0; k < s->branches.size(); ++k) {
+        code().bind(bodies[k]);
+        statement(s->branches[k].body.get());
+        code().jump(end);
+    }
+    code().bind(elseLabel);
+    statement(s->elseStmt.get());
+    code().bind(end);
+}
+
+void Compilation::withStatement(const Stmt* s) {
+    size_t before = withs_.size();
+    for (const ExprPtr& target : s->withTargets) {
+        Value v = read(designator(target.get()));
+        if (v.kind == Value::None) {
+            withs_.resize(before);
+            return;
+        }
+        if (!v.type || v.type->kind != TypeKind::Record) {
+            error(target->pos, "'with' needs a record, not " + typeName(v.type));
+            withs_.resize(before);
+            return;
+        }
+        withs_.push_back({baseRef(v), v.type});
+    }
+    statement(s->thenStmt.get());
+    withs_.resize(before);
+}
+
+// Protected blocks. A frame is pushed with PushEH and ended by PopEH; leaving a block with
+// break, continue or exit records why in a flag cell below the frame, ends the frame through
+// its normal exit (running a finally block on the way), and the code after the block finishes
+// the jump.
+void Compilation::tryStatement(const Stmt* s) {
+    bool isFinally = s->kind == StmtKind::TryFinally;
+    TryContext t;
+    t.flagRef = pushTemp(types_.byte());
+    t.depth = ctx_->depth;
+    CodeWriter::Label handler = code().newLabel(), end = code().newLabel();
+    if (isFinally)
+        code().pushEH(handler, CodeWriter::kNoLabel, CodeWriter::kNoLabel, end);
+    else
+        code().pushEH(CodeWriter::kNoLabel, handler, CodeWriter::kNoLabel, end);
+    ctx_->tries.push_back(t);
+    statements(s->body);
+    code().popEH(0);
+    code().bind(handler);
+    ctx_->tries.back().phase = isFinally ? TryContext::Finally : TryContext::Except;
+    if (isFinally) {
+        statements(s->handler);
+        code().popEH(1);
+    } else {
+        if (s->onHandlers.size() > 1)
+            error(s->onHandlers[1].type.pos,
+                  "only one 'on' handler is supported; test ExceptionType inside it");
+        if (!s->onHandlers.empty()) {
+            const ExceptHandler& h = s->onHandlers.front();
+            if (h.type.upper != "EXCEPTION")
+                error(h.type.pos, "'on' handlers catch only Exception, not '" + h.type.name + "'");
+            statement(h.body.get());
+            if (s->hasElse) warning(s->pos, "the 'else' part of an exception handler is never reached");
+        } else {
+            statements(s->handler);
+        }
+        code().popEH(2);
+    }
+    TryContext done = ctx_->tries.back();
+    ctx_->tries.pop_back();
+    code().bind(end);
+    dispatchLeave(done);
+}
+
+void Compilation::dispatchLeave(const TryContext& t) {
+    if (!t.used[1] && !t.used[2] && !t.used[3]) return;
+    int depth = ctx_->depth;
+    uint32_t is = pushTemp(types_.boolean());
+    for (int kind = 1; kind <= 3; ++kind) {
+        if (!t.used[kind]) continue;
+        CodeWriter::Label next = code().newLabel();
+        code().compare(CompareOp::Equal, CodeOperand::var(is), CodeOperand::var(t.flagRef),
+                       CodeOperand::constant(typeNumber(types_.byte()), static_cast<uint8_t>(kind)));
+        code().condNotGoto(next, CodeOperand::var(is));
+        leave(kind, {});
+        code().bind(next);
+    }
+    popTo(depth);
+}
+
+void Compilation::leave(int kind, SourcePos pos) {
+    if (kind != 3 && ctx_->loops.empty()) {
+        error(pos, std::string(kind == 1 ? "'Break'" : "'Continue'") + " is allowed only inside a loop");
+        return;
+    }
+    size_t floor = kind == 3 ? 0 : ctx_->loops.back().tries;
+    bool viaFrames = ctx_->tries.size() > floor;
+    if (kind == 3 && viaFrames) {
+        // Ret unwinds protected and finally blocks itself; only an open except block (whose
+        // exception is still pending) must be ended first.
+        viaFrames = false;
+        for (const TryContext& t : ctx_->tries)
+            if (t.phase == TryContext::Except) viaFrames = true;
+    }
+    if (!viaFrames) {
+        if (kind == 3) {
+            code().ret();
+            return;
+        }
+        const LoopContext& loop = ctx_->loops.back();
+        emitPopsTo(loop.depth);
+        code().jump(kind == 1 ? loop.breakLabel : loop.continueLabel);
+        return;
+    }
+    TryContext& t = ctx_->tries.back();
+    t.used[kind] = true;
+    code().assign(CodeOperand::var(t.flagRef),
+                  CodeOperand::constant(typeNumber(types_.byte()), static_cast<uint8_t>(kind)));
+    emitPopsTo(t.depth);
+    code().popEH(t.phase == TryContext::Protected ? 0 : t.phase == TryContext::Except ? 2 : 1);
+}
+
+void Compilation::raiseStatement(const Stmt* s) {
+    if (!s->value) {
+        bool inHandler = false;
+        for (const TryContext& t : ctx_->tries)
+            if (t.phase == TryContext::Except) inHandler = true;
+        if (!inHandler) warning(s->pos, "'raise' without an exception outside an except block");
+        callNamed("RAISELASTEXCEPTION", {}, s->pos);
+        return;
+    }
+    // raise Exception.Create(Message): an engine exception with that message.
+    const Expr* e = s->value.get();
+    if (e->kind == ExprKind::Call && e->left && e->left->kind == ExprKind::Field && e->left->left &&
+        e->left->left->kind == ExprKind::Name && e->left->left->ident.upper == "EXCEPTION" &&
+        e->left->ident.upper == "CREATE" && e->args.size() == 1) {
+        Value msg = rvalue(e->args[0].get(), types_.string());
+        if (msg.kind == Value::None) return;
+        if (!checkAssignable(types_.string(), msg, e->args[0]->pos)) return;
+        ConstValue code;
+        code.i = static_cast<int64_t>(script::ErrorCode::ExceptionRaised);
+        const Type* codeType = host_.type("TERRORCODE");
+        callNamed("RAISEEXCEPTION", {constValue(code, codeType ? codeType : types_.integer(), s->pos), msg},
+                  s->pos);
+        return;
+    }
+    error(s->pos, "raise needs Exception.Create(Message), or no argument inside an except block");
+}
+
+}  // namespace kx::compiler

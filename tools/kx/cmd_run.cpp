@@ -1,0 +1,106 @@
+// kx run: runs a script headless. The file is Pascal source (compiled in memory) or a compiled
+// script (recognised by its magic). The engine gets the built-in library and every host
+// function that needs no window; WRITELN prints its text and a newline on standard output.
+// Exit code 0: the run ended without error; 1: it ended with an engine error (its text on
+// standard error, with the source line when the file carries line information); 2: compiling
+// or loading failed.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "command.h"
+#include "compiler/compiler.h"
+#include "compiler/line_table.h"
+#include "script/bridge/host_bridge.h"
+#include "script/bridge/registry.h"
+#include "script/builtins/register_builtins.h"
+#include "script/exec.h"
+#include "script/values.h"
+
+#if defined(KX_HAVE_math) && __has_include("math/register_math.h")
+#include "math/register_math.h"
+#define KX_RUN_WITH_MATH 1
+#endif
+
+namespace {
+
+void writeLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void registerHeadlessNames(kx::script::Registry& registry) {
+    kx::script::registerBuiltins(registry);
+    registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+#ifdef KX_RUN_WITH_MATH
+    kx::math::registerMath(registry);
+#endif
+}
+
+// The string value of a procedure's attribute, or empty.
+std::string attributeText(const kx::script::TPSProcRec* proc, const char* name) {
+    if (!proc) return {};
+    const kx::script::TPSRuntimeAttribute* attr = proc->attributes.find(name);
+    if (!attr || attr->values.empty() || !attr->values[0].type ||
+        attr->values[0].type->baseType != kx::script::BaseType::String)
+        return {};
+    return kx::script::readString(attr->values[0].data, attr->values[0].type);
+}
+
+// "file:line: " for the place of the last error, when the script carries line information.
+std::string errorPlace(const kx::script::TPSExec& exec) {
+    const kx::script::TPSError& err = exec.lastError();
+    std::string file = attributeText(exec.proc(exec.mainProcNo()), kx::compiler::kFileAttribute);
+    std::string lines = attributeText(exec.proc(err.procNo), kx::compiler::kLinesAttribute);
+    if (file.empty() || lines.empty()) return {};
+    uint32_t line = kx::compiler::lineAt(kx::compiler::decodeLineTable(lines), err.position);
+    if (line == 0) return file + ": ";
+    return file + ":" + std::to_string(line) + ": ";
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kx run FILE [ARGS...]\n");
+        return 2;
+    }
+    std::string path = argv[1];
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "kx run: cannot read %s\n", path.c_str());
+        return 2;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    kx::script::Registry registry;
+    registerHeadlessNames(registry);
+
+    std::vector<uint8_t> bytes;
+    if (text.compare(0, 4, "IFPS") == 0) {
+        bytes.assign(text.begin(), text.end());
+    } else {
+        kx::compiler::CompileResult result = kx::compiler::compile(text, path, registry);
+        std::fputs(result.messages.c_str(), stderr);
+        if (!result.bytes) return 2;
+        bytes = std::move(*result.bytes);
+    }
+
+    kx::script::TPSExec exec;
+    kx::script::HostBridge bridge(exec, registry);
+    if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        std::fprintf(stderr, "%s\n", exec.lastErrorText().c_str());
+        return 2;
+    }
+    bool ok = exec.run();
+    std::fflush(stdout);
+    if (!ok) {
+        std::fprintf(stderr, "%s%s\n", errorPlace(exec).c_str(), exec.lastErrorText().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+KX_COMMAND(run, "kx run FILE [ARGS...]", "run a script (source or compiled) headless, WRITELN to stdout",
+           run);
