@@ -124,7 +124,8 @@ void* arenaAllocate(std::size_t size) {
     block->next = 0;
     r.inUse += classSize;
     uint8_t* payload = reinterpret_cast<uint8_t*>(block) + kHeaderSize;
-    KX_UNPOISON(payload, size);
+    // The whole class size is usable (arenaBlockSize reports it; strings grow into it).
+    KX_UNPOISON(payload, classSize);
     return payload;
 }
 
@@ -160,10 +161,7 @@ std::size_t arenaBlockSize(const void* block) {
 void* arenaReallocate(void* block, std::size_t size) {
     if (!block) return arenaAllocate(size);
     std::size_t old = arenaBlockSize(block);
-    if (size <= old) {
-        KX_UNPOISON(block, size);
-        return block;
-    }
+    if (size <= old) return block;
     void* fresh = arenaAllocate(size);
     std::memcpy(fresh, block, old);
     arenaFree(block);

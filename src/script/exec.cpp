@@ -148,7 +148,9 @@ void TPSExec::clearTables() {
     globals_.clear();  // values go before the type records they are read through
     exportedVars_.clear();
     procs_.clear();
-    types_.clear();
+    // Newest first: attribute values of a type are typed by earlier types.
+    while (!types_.empty())
+        types_.pop_back();
     scriptPointerType_ = nullptr;
     mainProc_ = kNone;
     currentProc_ = nullptr;

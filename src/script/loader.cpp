@@ -94,15 +94,10 @@ class Loader {
     }
 
   private:
+    // Records the error; TPSExec::load clears the half-loaded tables once every record under
+    // construction here is gone (their attribute values are typed by loaded types).
     bool fail(ErrorCode code, std::string_view param = {}) {
         exec_.recordError(code, param);
-        return abandon();
-    }
-    // The error is already recorded (import resolution, attribute handlers).
-    bool abandon() {
-        TPSError error = exec_.lastError_;
-        exec_.clear();
-        exec_.lastError_ = std::move(error);
         return false;
     }
     bool eof() { return fail(ErrorCode::UnexpectedEndOfFile); }
@@ -221,7 +216,7 @@ class Loader {
                 uint32_t declLength = 0;
                 if (!in_.u32(declLength) || !in_.bytes(declLength, ext->decl)) return eof();
             }
-            if (!exec_.resolveImport(*ext)) return abandon();
+            if (!exec_.resolveImport(*ext)) return false;
             proc = std::move(ext);
         } else {
             auto internal = std::make_unique<TPSInternalProcRec>();
@@ -355,7 +350,7 @@ class Loader {
                 if (exec_.lastError_.code == ErrorCode::NoError) {
                     exec_.recordError(ErrorCode::CustomError, "Attribute " + attribute.name + " refused");
                 }
-                return abandon();
+                return false;
             }
         }
         return true;
@@ -369,8 +364,11 @@ class Loader {
 bool TPSExec::load(std::string_view bytes) {
     clear();
     lastError_ = TPSError{};
-    Loader loader(*this, bytes);
-    return loader.load();
+    if (Loader(*this, bytes).load()) return true;
+    TPSError error = lastError_;
+    clear();
+    lastError_ = std::move(error);
+    return false;
 }
 
 }  // namespace kx::script
