@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,9 @@ ScriptBuilder::ScriptBuilder() {
     tU16 = writer_.addType(BaseType::U16);
     tU8 = writer_.addType(BaseType::U8);
     tChar = writer_.addType(BaseType::Char);
+    tSingle = writer_.addType(BaseType::Single);
+    tU32 = writer_.addType(BaseType::U32);
+    tObject = writer_.addClassType("TOBJECT");
     writelnProc_ = import("WRITELN", false, {false});
 }
 
@@ -51,6 +55,16 @@ void ScriptBuilder::callInto(uint32_t proc, uint32_t result, const std::vector<C
     code_.call(proc);
     for (size_t i = 0; i <= args.size(); ++i)
         code_.pop();
+}
+
+uint32_t ScriptBuilder::procedure(const std::string& name,
+                                  const std::vector<std::pair<bool, uint32_t>>& params,
+                                  script::CodeWriter& body) {
+    body.ret();
+    std::string exported = name;  // export names are stored in upper case, as the compiler writes them
+    for (char& c : exported)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return writer_.addProc(body.finish(), exported, script::ScriptWriter::exportDeclaration(-1, params));
 }
 
 void ScriptBuilder::writelnIf(uint32_t flag, const std::string& line) {
@@ -101,6 +115,7 @@ PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string>
     folder_ = std::string(KX_BINARY_DIR) + "/test-output/player/" + name;
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
+    title_ = name;
     std::string package = folder_ + "/" + name + ".kxp";
     logPath_ = folder_ + "/" + name + ".log";
     errorPath_ = folder_ + "/stderr.txt";
@@ -112,7 +127,10 @@ PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string>
     }
     std::string player = std::string(KX_BINARY_DIR) + "/tools/kxplayer/kxplayer";
     std::vector<std::string> argv{player, "--package", package};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    for (std::string& argument : arguments) {
+        if (argument.starts_with(kFolderPlaceholder)) argument.replace(0, kFolderPlaceholder.size(), folder_);
+        argv.push_back(argument);
+    }
     kx::testing::ensureDisplay();
     pid_ = fork();
     if (pid_ == 0) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx::host::testing {
@@ -23,7 +24,8 @@ class ScriptBuilder {
     script::ScriptWriter& writer() { return writer_; }
     script::CodeWriter& code() { return code_; }
 
-    uint32_t tString = 0, tS32 = 0, tBool = 0, tDouble = 0, tU16 = 0, tU8 = 0, tChar = 0;
+    uint32_t tString = 0, tS32 = 0, tBool = 0, tDouble = 0, tU16 = 0, tU8 = 0, tChar = 0, tSingle = 0,
+             tU32 = 0, tObject = 0;
 
     uint32_t import(const std::string& name, bool hasResult, std::vector<bool> byRef = {});
     uint32_t global(uint32_t type, std::optional<std::string> exportName = std::nullopt);
@@ -42,6 +44,11 @@ class ScriptBuilder {
     // WRITELN(line) when the Boolean global `flag` is true.
     void writelnIf(uint32_t flag, const std::string& line);
 
+    // An exported procedure with its own code (an event procedure); `params` are (by reference,
+    // type) pairs in declaration order.
+    uint32_t procedure(const std::string& name, const std::vector<std::pair<bool, uint32_t>>& params,
+                       script::CodeWriter& body);
+
     // The main procedure's code is finished with Ret and made the main procedure.
     std::string build();
     // Without a main procedure.
@@ -53,8 +60,11 @@ class ScriptBuilder {
     uint32_t writelnProc_ = 0;
 };
 
-// The compiled code of a script procedure built on its own.
+// A built script as the package stores it.
 std::string bytesOf(const script::Bytes& bytes);
+
+// Arguments that start with it name a file in the player's test folder.
+inline constexpr std::string_view kFolderPlaceholder = "{folder}";
 
 class PlayerProcess {
   public:
@@ -72,9 +82,12 @@ class PlayerProcess {
     std::string logText() const;
     std::string errorText() const;
     const std::string& folder() const { return folder_; }
+    // The window caption: the package's base name.
+    const std::string& title() const { return title_; }
 
   private:
     std::string folder_;
+    std::string title_;
     std::string logPath_;
     std::string errorPath_;
     pid_t pid_ = -1;
