@@ -156,7 +156,8 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
                                 p.name + "' is var)");
                 return Value{};
             }
-            if (lv.readOnly) {
+            // Untyped var parameters of the built-ins (GetArrayLength, SizeOf) only read.
+            if (lv.readOnly && p.type) {
                 error(apos, "a constant cannot be passed to var parameter '" + p.name + "'");
                 return Value{};
             }

@@ -263,6 +263,8 @@ Value Compilation::lookupName(const Ident& id) {
                 v.lvalue = true;
                 v.readOnly = var->readOnly;
                 v.var = var;
+                v.isVar = true;
+                v.ref = var->ref;
                 return v;
             }
             case SymKind::Proc:

@@ -108,6 +108,7 @@ class Compilation {
     Value typecast(const Type* t, const Expr* arg, SourcePos pos);
     Value indexValue(Value base, const Expr* indexExpr, SourcePos pos);
     Value fieldValue(Value base, const Ident& field, SourcePos pos);
+    Value defaultProperty(Value object, SourcePos pos);
     Value classNilCompare(Value v, bool equal);
     bool checkAssignable(const Type* to, const Value& from, SourcePos pos);
     std::optional<ConstValue> fold(const Expr* e, const Type** typeOut);

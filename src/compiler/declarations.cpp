@@ -371,7 +371,7 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
         std::vector<std::pair<bool, uint32_t>> params;
         for (const ParamInfo& p : proc->sig.params)
             params.push_back({p.mode == PassMode::Var, typeNumber(p.type)});
-        int64_t result = proc->sig.result ? typeNumber(proc->sig.result) : -1;
+        int64_t result = proc->sig.result ? static_cast<int64_t>(typeNumber(proc->sig.result)) : -1;
         // Every script procedure is exported with its declaration: the host finds event
         // procedures by name and calls procedure values through their declarations.
         proc->number = writer_.addProc(script::Bytes{static_cast<uint8_t>(script::Opcode::Ret)}, proc->upper,

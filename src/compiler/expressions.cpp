@@ -164,6 +164,11 @@ Value Compilation::designator(const Expr* e) {
         }
         case ExprKind::Index: {
             Value base = designator(e->left.get());
+            if (base.kind != Value::Property && base.kind != Value::None && base.kind != Value::TypeName) {
+                base = read(std::move(base));
+                if (base.kind == Value::Operand && base.type && base.type->kind == TypeKind::Class)
+                    base = defaultProperty(std::move(base), e->pos);
+            }
             if (base.kind == Value::Property) {
                 for (const ExprPtr& a : e->args) {
                     if (base.indexTypes.size() >= base.member->decl.params.size()) {
@@ -193,6 +198,43 @@ Value Compilation::designator(const Expr* e) {
         default:
             return expr(e);
     }
+}
+
+// obj[i] reads the class's default indexed property: Strings or Items when the class has one,
+// else its only indexed property.
+Value Compilation::defaultProperty(Value object, SourcePos pos) {
+    const script::ClassMember* found = nullptr;
+    for (const char* name : {"STRINGS", "ITEMS"}) {
+        const script::ClassMember* m = object.type->hostClass->entry->findMember(name);
+        if (m && m->decl.kind == script::RoutineKind::Property && !m->decl.params.empty()) {
+            found = m;
+            break;
+        }
+    }
+    if (!found) {
+        for (const HostClass* c = object.type->hostClass; c && !found; c = c->parent)
+            for (const script::ClassMember& m : c->entry->members)
+                if (m.decl.kind == script::RoutineKind::Property && !m.decl.params.empty()) {
+                    if (found) {
+                        error(pos, "class " + typeName(object.type) + " has no default indexed property");
+                        return Value{};
+                    }
+                    found = &m;
+                }
+    }
+    if (!found) {
+        error(pos, "class " + typeName(object.type) + " has no indexed property");
+        return Value{};
+    }
+    Value v;
+    v.kind = Value::Property;
+    v.member = found;
+    v.hostClass = object.type->hostClass;
+    v.op = operandOf(object);
+    v.pos = pos;
+    std::string err;
+    v.type = found->decl.result ? host_.resolve(*found->decl.result, err) : nullptr;
+    return v;
 }
 
 Value Compilation::fieldValue(Value base, const Ident& field, SourcePos pos) {
