@@ -21,7 +21,9 @@ void MatrixOrtho(TMat4f& m);
 
 // A zero axis gives the identity.
 TMat4f AxisRotationToMatrix(const TVec3f& axis, float angle);
-// Converts the three angles into one axis (written to AXIS) and one angle (the result).
+// Converts three turns, about X by RX, then Y by RY, then Z by RZ (each as AxisRotationToMatrix
+// turns), into one axis (written to AXIS) and one angle (the result) that AxisRotationToMatrix
+// turns the same way. Half turns lose the signs of the axis components.
 float AxisRotation(TVec3f& axis, float rx, float ry, float rz);
 
 }  // namespace kx::math
