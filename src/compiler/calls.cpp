@@ -192,7 +192,9 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
             }
             v = arr;
         } else {
-            v = rvalue(a.expr, p.type);
+            v = expr(a.expr, p.type);
+            if (!(p.type && p.type->kind == TypeKind::ProcType && v.kind == Value::ProcName))
+                v = read(std::move(v));
         }
         if (v.kind == Value::None) return Value{};
         if (v.kind == Value::ProcName && p.type && p.type->kind == TypeKind::ProcType) {

@@ -641,7 +641,9 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos) {
         }
         const Type* wide =
             lt->base == BaseType::S64 || lt->base == BaseType::U32 ? types_.int64() : types_.integer();
+        // Every cell is pushed before the first jump: both paths must leave the stack alike.
         Value x = toTemp(l, wide);
+        Value narrow = wide == types_.integer() ? x : toTemp(Value{}, types_.integer());
         uint32_t outside = pushTemp(types_.boolean());
         CodeWriter::Label done = code().newLabel();
         code().compare(CompareOp::Less, CodeOperand::var(outside), x.op,
@@ -652,7 +654,7 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos) {
         code().compare(CompareOp::GreaterEqual, CodeOperand::var(outside), x.op,
                        constOperand(bits, wide, pos));
         code().condGoto(done, CodeOperand::var(outside));
-        Value narrow = toTemp(x, types_.integer());
+        if (narrow.ref != x.ref) code().assign(narrow.op, x.op);
         code().compare(CompareOp::In, CodeOperand::var(dest), narrow.op, setOp);
         code().bind(done);
         return operandValue(types_.boolean(), dest, true);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every Pascal program in the scripts folder through `kx run` and compares its standard
 # output with NAME.out. A program with NAME.err must end with an engine error: exit code 1 and
-# the last line of standard error equal to that file. Programs named gl_* need a window and are
+# the last line of standard error equal to that file (the folder left out of its file name). Programs named gl_* need a window and are
 # left to the graphics tests.
 #
 # With --fpc, programs named fpc_* (the subset the two compilers share) are instead compiled
@@ -40,6 +40,7 @@ for src in "$dir"/*.pas; do
         rc=$?
         if [ -f "$dir/$name.err" ]; then
             last=$(grep -v ': warning: ' "$work/$name.stderr" | tail -n 1)
+            last=${last#"$dir/"}
             if [ "$rc" -ne 1 ]; then fail "$name" "exit code $rc, expected 1"; continue; fi
             if [ "$last" != "$(cat "$dir/$name.err")" ]; then
                 fail "$name" "error '$last', expected '$(cat "$dir/$name.err")'"

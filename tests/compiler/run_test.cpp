@@ -1,0 +1,174 @@
+// Programs run end to end: each case is a program and the exact output it must print.
+#include <gtest/gtest.h>
+
+#include "script_fixture.h"
+
+namespace kx::compiler::testing {
+namespace {
+
+struct RunCase {
+    const char* name;
+    const char* source;
+    const char* output;
+};
+
+class RunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunTest, PrintsExpectedOutput) {
+    const RunCase& c = GetParam();
+    RunOutcome r = runText(c.source);
+    ASSERT_TRUE(r.compiled) << r.error;
+    ASSERT_TRUE(r.loaded) << r.error;
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.output, c.output);
+}
+
+const RunCase kRunCases[] = {
+    {"ProgramNamesShadowHostNames",
+     "function IntToStr(I: Integer): string; begin Result := 'mine'; end;\n"
+     "begin WriteLn(IntToStr(5)); end.",
+     "mine\n"},
+    {"InitialisedVariablesAndTypedConstants",
+     "type TP = record X, Y: Integer; end;\n"
+     "const P: TP = (X: 3; Y: 4); A: array[0..2] of string = ('a', 'b', 'c');\n"
+     "var N: Integer = 7; G: array[1..2, 1..2] of Integer = ((1, 2), (3, 4));\n"
+     "begin WriteLn(P.X * P.Y + N, A[2], G[2, 1]); end.",
+     "19c3\n"},
+    {"ForwardDeclarationsAndMutualRecursion",
+     "function IsOdd(N: Integer): Boolean; forward;\n"
+     "function IsEven(N: Integer): Boolean; begin if N = 0 then Result := True else Result := IsOdd(N - 1); "
+     "end;\n"
+     "function IsOdd(N: Integer): Boolean; begin if N = 0 then Result := False else Result := IsEven(N - 1); "
+     "end;\n"
+     "begin WriteLn(IsEven(10), ' ', IsOdd(7), ' ', IsOdd(4)); end.",
+     "TRUE TRUE FALSE\n"},
+    {"ProcedureValuesAsCallbacks",
+     "type TOp = function(A, B: Integer): Integer;\n"
+     "function Add(A, B: Integer): Integer; begin Result := A + B; end;\n"
+     "function Mul(A, B: Integer): Integer; begin Result := A * B; end;\n"
+     "function Apply(F: TOp; A, B: Integer): Integer; begin Result := F(A, B); end;\n"
+     "var Op: TOp;\n"
+     "begin Op := @Add; WriteLn(Apply(Op, 3, 4), ' ', Apply(@Mul, 3, 4));\n"
+     "  Op := nil; WriteLn(Assigned(Op)); Op := Mul; WriteLn(Op(5, 6), ' ', Assigned(Op)); end.",
+     "7 12\nFALSE\n30 TRUE\n"},
+    {"CaseWithRangesStringsAndElse",
+     "var I: Integer; S: string;\n"
+     "begin for I := 0 to 12 do case I of 0: Write('z'); 1..3, 5: Write('a'); 10..11: Write('t'); else "
+     "Write('.'); end;\n"
+     "  WriteLn; S := 'beta';\n"
+     "  case S of 'alpha': WriteLn(1); 'beta', 'gamma': WriteLn(2); end; end.",
+     "zaaa.a....tt.\n2\n"},
+    {"SetsWithRunTimeElements",
+     "type TDigits = set of 0..9;\n"
+     "var S: TDigits; I, Lo, Hi: Integer;\n"
+     "begin Lo := 2; Hi := 4; I := 7; S := [Lo..Hi, I, 9];\n"
+     "  for I := 0 to 9 do if I in S then Write(I); WriteLn;\n"
+     "  S := S - [3]; S := S * [0..4]; for I := 0 to 9 do if I in S then Write(I); WriteLn;\n"
+     "  I := 1000; WriteLn(I in S, ' ', -1 in S); end.",
+     "23479\n24\nFALSE FALSE\n"},
+    {"StringIndexingAndBuiltins",
+     "var S: string; I: Integer; C: Char;\n"
+     "begin S := 'abc'; S[2] := 'X'; C := S[3]; WriteLn(S, C, Length(S));\n"
+     "  Delete(S, 1, 1); Insert('-', S, 2); WriteLn(S, ' ', UpperCase('mixed'), ' ', Pos('c', 'abc'));\n"
+     "  S := ''; for I := 1 to 3 do S := S + Chr(Ord('a') + I); WriteLn(S); end.",
+     "aXcc3\nX-c MIXED 3\nbcd\n"},
+    {"WithStatementOnNestedRecords",
+     "type TIn = record A, B: Integer; end; TOut = record I: TIn; C: Integer; end;\n"
+     "var R: TOut; Arr: array[1..2] of TOut;\n"
+     "begin with R, I do begin A := 1; B := 2; C := 3; end;\n"
+     "  Arr[2] := R; with Arr[2].I do A := A + 10;\n"
+     "  WriteLn(R.I.A, R.I.B, R.C, ' ', Arr[2].I.A); end.",
+     "123 11\n"},
+    {"TypecastsBetweenOrdinals",
+     "type TColor = (Red, Green, Blue);\n"
+     "var B: Byte; C: TColor; I: Integer;\n"
+     "begin I := 300; B := Byte(I); C := TColor(2); WriteLn(B, ' ', Ord(C), ' ', Integer('A'), ' ', "
+     "Char(66), ' ', C); end.",
+     "44 2 65 B Blue\n"},
+    {"LeavingProtectedBlocksFromLoopsAndFunctions",
+     "function F(N: Integer): Integer;\n"
+     "begin Result := 0;\n"
+     "  try if N > 0 then begin Result := 10 div (N - N); end; except Result := -1; Exit; end;\n"
+     "  Result := 99; end;\n"
+     "var I, J: Integer;\n"
+     "begin WriteLn(F(0), ' ', F(1));\n"
+     "  for I := 1 to 3 do begin try try if I = 2 then Break; Write(I); finally Write('f'); end; except end; "
+     "end;\n"
+     "  WriteLn; J := 0;\n"
+     "  while J < 5 do begin Inc(J); try if J mod 2 = 0 then Continue; Write(J); except end; end; WriteLn; "
+     "end.",
+     "99 -1\n1ff\n135\n"},
+    {"ExceptionsCrossProceduresAndReraise",
+     "procedure Inner; begin RaiseException(ecCustomError, 'deep'); end;\n"
+     "procedure Middle; begin try Inner; finally WriteLn('cleanup'); end; end;\n"
+     "begin try try Middle; except WriteLn('first ', ExceptionParam); raise; end;\n"
+     "  except WriteLn('second ', ExceptionParam); end; WriteLn('type after ', Ord(ExceptionType)); end.",
+     "cleanup\nfirst deep\nsecond deep\ntype after 0\n"},
+    {"WriteFormatsLikeFreePascal",
+     "var D: Double; S: Single; I: Integer; B: Boolean;\n"
+     "begin D := -0.1; S := 2.5; I := 42; B := False;\n"
+     "  WriteLn(D); WriteLn(S); WriteLn(D:10:3, '|', I:5, '|', B:6, '|', 'x':3);\n"
+     "  WriteLn(123.456:0:1, ' ', 0.125:0:2, ' ', 2.5:0:0, ' ', D:12);\n"
+     "  Write('no '); Write('newline'); end.",
+     "-1.0000000000000001E-001\n 2.500000000E+00\n    -0.100|   42| FALSE|  x\n123.5 0.13 3 -1.0000E-001\nno "
+     "newline\n"},
+    {"IntegerArithmeticWrapsLikeTheEngine",
+     "var B: Byte; S: ShortInt; I: Integer; C: Cardinal; L: Int64;\n"
+     "begin B := 250; B := B + 10; S := 127; S := S + 1; I := -7;\n"
+     "  C := 4000000000; L := C; L := L * 4;\n"
+     "  WriteLn(B, ' ', S, ' ', I div 2, ' ', I mod 2, ' ', C, ' ', L, ' ', High(Integer), ' ', "
+     "Low(ShortInt)); end.",
+     "4 -128 -3 -1 4000000000 16000000000 2147483647 -128\n"},
+    {"ForLoopsOverCharsEnumsAndDownto",
+     "type TDay = (Mon, Tue, Wed);\n"
+     "var C: Char; D: TDay; B: Byte;\n"
+     "begin for C := 'a' to 'e' do Write(C); for D := Wed downto Mon do Write(Ord(D));\n"
+     "  for B := 253 to 255 do Write(' ', B); WriteLn; end.",
+     "abcde210 253 254 255\n"},
+    {"NestedRoutinesAndLocalConstants",
+     "function Outer(N: Integer): Integer;\n"
+     "  const K = 3;\n"
+     "  function Twice(X: Integer): Integer; begin Result := 2 * X; end;\n"
+     "begin Result := Twice(N) + K; end;\n"
+     "begin WriteLn(Outer(5)); end.",
+     "13\n"},
+    {"DynamicArraysShareUntilResized",
+     "var A, B: array of Integer;\n"
+     "begin SetLength(A, 3); A[0] := 1; B := A; B[0] := 5; Write(A[0]); SetLength(B, 4); B[0] := 9;\n"
+     "  WriteLn(' ', A[0], ' ', Length(B), ' ', High(A)); A := nil; WriteLn(Length(A)); end.",
+     "5 5 4 2\n0\n"},
+    {"ObjectsOfTheHost",
+     "var L: TStringList; O: TObject;\n"
+     "begin L := TStringList.Create; L.Add('b'); L.Add('a'); L.Sorted := True;\n"
+     "  O := L; WriteLn(L.Count, L[0], L.Strings[1], ' ', O is TStringList, ' ', (O as TStrings).Count);\n"
+     "  L.Sorted := False; L.Strings[0] := 'z'; WriteLn(L.CommaText); L.Free; L := nil; WriteLn(L = nil, ' "
+     "', Assigned(L)); end.",
+     "2ab TRUE 2\nz,b\nTRUE FALSE\n"},
+    {"ShortCircuitEvaluation",
+     "var L: TStringList; Calls: Integer;\n"
+     "function Touch: Boolean; begin Inc(Calls); Result := True; end;\n"
+     "begin L := nil; if (L <> nil) and (L.Count > 0) then WriteLn('never');\n"
+     "  if True or Touch then; if False and Touch then; if Touch or Touch then; WriteLn(Calls); end.",
+     "1\n"},
+    {"MathIntrinsics",
+     "var X: Double;\n"
+     "begin X := 2.75; WriteLn(Frac(X):0:2, ' ', Abs(-3.5):0:1, ' ', Sqr(1.5):0:2, ' ', Odd(7), ' ', "
+     "Round(Exp(1) * 1000), ' ', Round(Ln(10) * 1000));\n"
+     "  WriteLn(Trunc(-2.5), ' ', Round(-2.5), ' ', Succ('a'), Pred(10), ' ', SizeOf(Integer), "
+     "SizeOf(Double)); end.",
+     "0.75 3.5 2.25 TRUE 2718 2303\n-2 -2 b9 48\n"},
+    {"StrAndVal",
+     "var S: string; I, Code: Integer; R: Double;\n"
+     "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"
+     "  Val('123', I, Code); WriteLn(I, ' ', Code); Val('12x', I, Code); WriteLn(Code <> 0);\n"
+     "  Val('2.5e1', R, Code); WriteLn(R:0:1, ' ', Code); end.",
+     "[   42]\n3.14\n123 0\nTRUE\n25.0 0\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, RunTest, ::testing::ValuesIn(kRunCases),
+                         [](const ::testing::TestParamInfo<RunCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kx::compiler::testing

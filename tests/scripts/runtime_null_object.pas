@@ -1,0 +1,6 @@
+program NullObject;
+var L: TStringList;
+begin
+  WriteLn('start');
+  L.Add('x');
+end.

@@ -1,0 +1,4 @@
+program Uncaught;
+begin
+  raise Exception.Create('boom');
+end.
