@@ -32,7 +32,7 @@ procedure SetupLighting;
 var
   Position, Diffuse, Ambient: TVec4;
 begin
-  SetVec4(Position, 2.0, 3.0, 4.0, 0.0);   { a directional light from the upper right }
+  SetVec4(Position, 0.5, 1.5, 3.0, 0.0);   { a directional light from above the viewer }
   SetVec4(Diffuse, 1.0, 1.0, 1.0, 1.0);
   SetVec4(Ambient, 0.25, 0.25, 0.25, 1.0);
   glLightfv(GL_LIGHT0, GL_POSITION, AddrSingle(Position[0]));

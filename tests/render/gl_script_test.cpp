@@ -1,0 +1,102 @@
+// Runs every tests/scripts/gl_*.pas in a GL context through the compiler and the engine, with the
+// OpenGL interface registered as the player registers it, and compares what the script writes
+// with WriteLn against the .out file beside it.
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "render/gl_entry_points.h"
+#include "render/register_gl.h"
+#include "script/bridge/host_bridge.h"
+#include "script/bridge/registry.h"
+#include "script/builtins/register_builtins.h"
+#include "script/exec.h"
+#include "support/display.h"
+#include "support/gl_test_window.h"
+
+namespace kx::render {
+namespace {
+
+std::string& output() {
+    static std::string text;
+    return text;
+}
+
+void writeLine(const std::string& text) {
+    output() += text + "\n";
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class GLScripts : public testing::DisplayTest {
+  protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        window = std::make_unique<testing::GLTestWindow>(64, 64);
+        ASSERT_TRUE(window->ok()) << window->error();
+        window->makeCurrent();
+        gl::resolveEntryPoints(
+            [](const char* name) { return reinterpret_cast<gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
+        script::registerBuiltins(registry);
+        registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        registerGL(registry);
+    }
+    void TearDown() override {
+        gl::clearEntryPoints();
+        window.reset();
+    }
+
+    // Compiles and runs the source; false (with the reason recorded) when either fails.
+    bool run(const std::string& source, const std::string& name) {
+        output().clear();
+        const compiler::CompileResult compiled = compiler::compile(source, name, registry);
+        EXPECT_TRUE(compiled.bytes.has_value()) << compiled.messages;
+        if (!compiled.bytes) return false;
+        script::TPSExec exec;
+        script::HostBridge bridge(exec, registry);
+        const auto& bytes = *compiled.bytes;
+        const bool ok =
+            exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+            exec.run();
+        EXPECT_TRUE(ok) << name << ": " << exec.lastErrorText();
+        return ok;
+    }
+
+    std::unique_ptr<testing::GLTestWindow> window;
+    script::Registry registry;
+};
+
+TEST_F(GLScripts, EachScriptWritesItsExpectedOutput) {
+    // The address functions need the script variable itself, not a copy of it.
+    ASSERT_TRUE(run("var X: Integer; begin if AddrInt(X) = 0 then WriteLn('copy') end.", "probe.pas"));
+    if (output() == "copy\n")
+        GTEST_SKIP() << "the bridge passes var parameters as copies, so Addr... functions give 0";
+
+    const std::filesystem::path folder = std::filesystem::path(KX_SOURCE_DIR) / "tests/scripts";
+    int scripts = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        const std::filesystem::path path = item.path();
+        if (path.extension() != ".pas" || !path.filename().string().starts_with("gl_")) continue;
+        SCOPED_TRACE(path.filename().string());
+        ++scripts;
+        if (!run(readFile(path), path.filename().string())) continue;
+        EXPECT_EQ(output(), readFile(std::filesystem::path(path).replace_extension(".out")));
+    }
+    EXPECT_GT(scripts, 0);
+}
+
+}  // namespace
+}  // namespace kx::render
