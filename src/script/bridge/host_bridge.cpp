@@ -121,8 +121,13 @@ void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg re
     const bool ok = exec_.runProc(procNo_, refs);
     exec_.removeBarrierFrame(barrier);
     if (!ok) {
-        if (std::exception_ptr object = exec_.takeExceptionObject()) std::rethrow_exception(object);
-        throw EPSException(exec_.lastErrorText(), &exec_, exec_.lastErrorProc(), exec_.lastErrorPosition());
+        // The error now travels as the exception; left recorded, it would also end the outer run
+        // after a native caller handled it.
+        std::exception_ptr object = exec_.takeExceptionObject();
+        EPSException error(exec_.lastErrorText(), &exec_, exec_.lastErrorProc(), exec_.lastErrorPosition());
+        exec_.recordError(ErrorCode::NoError, "");
+        if (object) std::rethrow_exception(object);
+        throw error;
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i].type.byReference)
