@@ -106,7 +106,7 @@ std::optional<script::Bytes> Compilation::run(const Program& program) {
         generateProcedure(*p);
     }
     for (const Procedure& p : procs_)
-        if (!p.defined && p.decl) error(p.pos, "forward declaration of '" + p.name + "' has no body");
+        if (!p.defined && !p.isPrelude) error(p.pos, "forward declaration of '" + p.name + "' has no body");
     for (const VarInfo& v : vars_)
         if (!v.used && !v.isParam && !v.name.empty() && v.name[0] != '!' && v.pos.line > 0)
             warning(v.pos, "variable '" + v.name + "' is declared but never used");

@@ -153,7 +153,7 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
     // A procedure named where a procedure value is wanted is its reference, not a call.
     Value v = expr(valueExpr, t);
     if (!(t && t->kind == TypeKind::ProcType && v.kind == Value::ProcName)) v = read(std::move(v));
-    storeInto(target, std::move(v), pos);
+    storeInto(target, std::move(v), valueExpr->pos);
 }
 
 void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {

@@ -166,9 +166,7 @@ const RunCase kRunCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, RunTest, ::testing::ValuesIn(kRunCases),
-                         [](const ::testing::TestParamInfo<RunCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<RunCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace kx::compiler::testing
