@@ -23,12 +23,14 @@ TEST_P(DiagnosticTest, ReportsPositionAndMessage) {
     for (const Diagnostic& d : r.diagnostics)
         if (d.severity == Severity::Error && !first) first = &d;
     ASSERT_NE(first, nullptr) << r.messages;
-    std::string got = std::to_string(first->pos.line) + ":" + std::to_string(first->pos.col) + ": error: " + first->message;
+    std::string got =
+        std::to_string(first->pos.line) + ":" + std::to_string(first->pos.col) + ": error: " + first->message;
     EXPECT_EQ(got, c.diagnostic) << r.messages;
 }
 
 const ErrorCase kErrorCases[] = {
-    {"MissingSemicolon", "begin\n  WriteLn('a')\n  WriteLn('b');\nend.", "3:3: error: ';' expected but identifier found"},
+    {"MissingSemicolon", "begin\n  WriteLn('a')\n  WriteLn('b');\nend.",
+     "3:3: error: ';' expected but identifier found"},
     {"UnknownIdentifier", "begin\n  Foo := 1;\nend.", "2:3: error: unknown identifier 'Foo'"},
     {"TypeMismatch", "var I: Integer;\nbegin\n  I := 'text';\nend.",
      "3:8: error: incompatible types: got String, expected Integer"},
@@ -38,25 +40,32 @@ const ErrorCase kErrorCases[] = {
      "3:4: error: wrong number of arguments: expected 2, found 1"},
     {"VarArgumentNotVariable", "procedure P(var A: Integer); begin end;\nbegin P(1 + 2); end.",
      "2:11: error: argument 1 must be a variable (parameter 'A' is var)"},
-    {"AssignToConstant", "const C = 5;\nbegin\n  C := 6;\nend.", "3:3: error: left side cannot be assigned to"},
+    {"AssignToConstant", "const C = 5;\nbegin\n  C := 6;\nend.",
+     "3:3: error: left side cannot be assigned to"},
     {"AssignToLoopVariable", "var I: Integer;\nbegin for I := 1 to 3 do I := 0; end.",
      "2:26: error: cannot assign to a constant or loop variable"},
-    {"DuplicateIdentifier", "var A: Integer;\n    A: string;\nbegin end.", "2:5: error: duplicate identifier 'A'"},
+    {"DuplicateIdentifier", "var A: Integer;\n    A: string;\nbegin end.",
+     "2:5: error: duplicate identifier 'A'"},
     {"BreakOutsideLoop", "begin\n  Break;\nend.", "2:3: error: 'Break' is allowed only inside a loop"},
     {"UnterminatedString", "begin\n  WriteLn('abc);\nend.", "2:11: error: unterminated string"},
     {"UnterminatedComment", "begin { never closed\nend.", "1:7: error: unterminated comment"},
-    {"ConstantOutOfRange", "var B: Byte;\nbegin B := 256; end.", "2:12: error: constant 256 is out of range for Byte"},
-    {"StaticIndexOutOfRange", "var A: array[1..3] of Integer;\nbegin A[4] := 0; end.", "2:9: error: index out of range: 4"},
+    {"ConstantOutOfRange", "var B: Byte;\nbegin B := 256; end.",
+     "2:12: error: constant 256 is out of range for Byte"},
+    {"StaticIndexOutOfRange", "var A: array[1..3] of Integer;\nbegin A[4] := 0; end.",
+     "2:9: error: index out of range: 4"},
     {"DivisionByZeroConstant", "const X = 10 div 0;\nbegin end.", "1:14: error: division by zero"},
     {"MissingFinalDot", "begin end", "1:10: error: '.' expected after the main block"},
     {"NotAType", "var V: WriteLn;\nbegin end.", "1:8: error: 'WriteLn' is not a type"},
-    {"ForwardWithoutBody", "procedure P; forward;\nbegin end.", "1:11: error: forward declaration of 'P' has no body"},
-    {"ConditionNotBoolean", "var I: Integer;\nbegin if I then; end.", "2:10: error: Boolean expected but Integer found"},
+    {"ForwardWithoutBody", "procedure P; forward;\nbegin end.",
+     "1:11: error: forward declaration of 'P' has no body"},
+    {"ConditionNotBoolean", "var I: Integer;\nbegin if I then; end.",
+     "2:10: error: Boolean expected but Integer found"},
     {"NoSuchField", "type R = record X: Integer; end;\nvar V: R;\nbegin V.Y := 1; end.",
      "3:9: error: record R has no field 'Y'"},
     {"NoSuchMember", "var L: TStringList;\nbegin L.Frobnicate; end.",
      "2:9: error: class TSTRINGLIST has no member 'Frobnicate'"},
-    {"EnclosingLocal", "procedure Outer;\nvar X: Integer;\n  procedure Inner; begin X := 1; end;\nbegin end;\nbegin end.",
+    {"EnclosingLocal",
+     "procedure Outer;\nvar X: Integer;\n  procedure Inner; begin X := 1; end;\nbegin end;\nbegin end.",
      "3:26: error: 'X' is a local of an enclosing routine, which nested routines cannot reach"},
     {"GotoRejected", "begin\n  goto 10;\nend.", "2:3: error: labels and goto are not supported"},
     {"WidthOutsideWrite", "var S: string;\nbegin S := IntToStr(5:3); end.",
@@ -65,21 +74,27 @@ const ErrorCase kErrorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, DiagnosticTest, ::testing::ValuesIn(kErrorCases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ErrorCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(DiagnosticsTest, ReportsSeveralErrorsInOneRun) {
     CompileResult r = compileText("var A: Integer;\nbegin\n  A := 'x';\n  B := 2;\n  A := A + nil;\nend.");
     int errors = 0;
-    for (const Diagnostic& d : r.diagnostics) errors += d.severity == Severity::Error;
+    for (const Diagnostic& d : r.diagnostics)
+        errors += d.severity == Severity::Error;
     EXPECT_EQ(errors, 3) << r.messages;
-    EXPECT_NE(r.messages.find("test.pas:4:3: error: unknown identifier 'B'"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("test.pas:4:3: error: unknown identifier 'B'"), std::string::npos)
+        << r.messages;
 }
 
 TEST(DiagnosticsTest, WarnsAboutUnusedVariablesAndIgnoredDirectives) {
     CompileResult r = compileText("{$mode objfpc}\nvar Unused: Integer;\nbegin end.");
     ASSERT_TRUE(r.bytes.has_value()) << r.messages;
-    EXPECT_NE(r.messages.find("test.pas:1:1: warning: directive 'mode' ignored"), std::string::npos) << r.messages;
-    EXPECT_NE(r.messages.find("test.pas:2:5: warning: variable 'Unused' is declared but never used"), std::string::npos)
+    EXPECT_NE(r.messages.find("test.pas:1:1: warning: directive 'mode' ignored"), std::string::npos)
+        << r.messages;
+    EXPECT_NE(r.messages.find("test.pas:2:5: warning: variable 'Unused' is declared but never used"),
+              std::string::npos)
         << r.messages;
 }
 
