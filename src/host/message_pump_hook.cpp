@@ -4,12 +4,7 @@
 
 namespace kx::host {
 
-void MessagePumpHook::call(script::TPSExec&, void* self) {
-    static_cast<MessagePumpHook*>(self)->maybePump();
-}
-
-void MessagePumpHook::maybePump() {
-    if (--countdown_ != 0) return;
+void MessagePumpHook::pumpIfDue() {
     countdown_ = kCallsPerClockRead;
     std::int64_t now = readCounter();
     if (now - lastPump_ < kPumpIntervalNs) return;

@@ -21,10 +21,14 @@ class MessagePumpHook {
 
     void install(script::TPSExec& engine) { engine.setRunLineHook(&MessagePumpHook::call, this); }
 
-    static void call(script::TPSExec& engine, void* self);
+    // The common path, a countdown, is inline; the clock is read out of line.
+    static void call(script::TPSExec&, void* self) {
+        auto* hook = static_cast<MessagePumpHook*>(self);
+        if (--hook->countdown_ == 0) hook->pumpIfDue();
+    }
 
   private:
-    void maybePump();
+    void pumpIfDue();
 
     Application& application_;
     std::uint32_t countdown_ = kCallsPerClockRead;

@@ -1,7 +1,5 @@
 #include "host/player_options.h"
 
-#include "host/log_file.h"
-
 #include <charconv>
 
 namespace kx::host {
@@ -44,7 +42,8 @@ ParsedOptions parsePlayerOptions(const std::vector<std::string>& arguments) {
                 return parsed;
             }
             options.frames = count;
-        } else if (!isLogSwitch(argument)) {
+        } else if (argument.starts_with('-')) {
+            // Other plain words are left alone, as the player always ignored them.
             parsed.error = "unknown option \"" + argument + "\"";
             return parsed;
         }

@@ -299,5 +299,67 @@ TEST_F(PlayerTest, BorderStyleChangeRecreatesTheContextAndDrawingContinues) {
     EXPECT_TRUE(kx::testing::pixelNear(frame, 256, 192, {0, 0, 255}));
 }
 
+TEST_F(PlayerTest, ClosingTheWindowStopsABusyScriptThroughTheInstructionHook) {
+    ScriptBuilder s;
+    uint32_t counter = s.global(s.tS32);
+    s.writeln("ready");
+    auto forever = s.code().newLabel();
+    s.code().bind(forever);
+    s.code().inc(CodeOperand::global(counter));
+    s.code().jump(forever);
+    PlayerProcess player(s.build(), {"LOG"});
+    ASSERT_TRUE(player.waitForLogLine("ready")) << player.errorText();
+    FakeInput input;
+    ASSERT_TRUE(input.ok());
+    ASSERT_TRUE(input.requestClose(player.title()));
+    EXPECT_EQ(player.wait(std::chrono::seconds(10)), 0) << player.errorText();
+}
+
+TEST_F(PlayerTest, ExceptionsInEventProceduresGoToTheLogAndTheRunGoesOn) {
+    ScriptBuilder s;
+    uint32_t delay = s.import("DELAY", false, {false});
+    uint32_t setInterval = s.import("TIMERSETINTERVAL", false, {false});
+    {
+        // The timer passes one parameter; this procedure wants two.
+        script::CodeWriter body;
+        s.procedure("OnTimerTick", {{false, s.tObject}, {false, s.tS32}}, body);
+    }
+    s.call(setInterval, {s.s32(10)});
+    s.call(delay, {s.real(0.05)});
+    s.writeln("still running");
+    PlayerProcess player(s.build(), {"LOG"});
+    EXPECT_EQ(player.wait(), 0) << player.errorText();
+    std::vector<std::string> lines = player.logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front(), "The event procedure does not fit the event");
+    EXPECT_EQ(lines.back(), "still running");
+}
+
+TEST_F(PlayerTest, DisplayModeChangeMakesTheWindowBorderlessAndIsUndoneAtTheEnd) {
+    ScriptBuilder s;
+    uint32_t change = s.import("CHANGEDISPLAYSETTINGS", true, {false, false, false, false});
+    uint32_t borderStyle = s.import("FORMBORDERSTYLE", true);
+    uint32_t width = s.import("FORMWIDTH", true);
+    uint32_t flag = s.global(s.tBool);
+    uint32_t number = s.global(s.tS32);
+    uint32_t style = s.global(s.tU8);
+    // The test display has a single mode, so asking for another one fails.
+    s.callInto(change, flag, {s.s32(800), s.s32(600), s.s32(0), s.s32(0)});
+    s.code().compare(script::CompareOp::Equal, CodeOperand::global(flag), CodeOperand::global(flag), s.u8(0));
+    s.writelnIf(flag, "mode refused");
+    s.callInto(borderStyle, style);
+    s.code().compare(script::CompareOp::Equal, CodeOperand::global(flag), CodeOperand::global(style),
+                     s.u8(0));
+    s.writelnIf(flag, "borderless");
+    s.callInto(width, number);
+    s.code().compare(script::CompareOp::Equal, CodeOperand::global(flag), CodeOperand::global(number),
+                     s.s32(800));
+    s.writelnIf(flag, "800 wide");
+    PlayerProcess player(s.build(), {"LOG"});
+    EXPECT_EQ(player.wait(), 0) << player.errorText();
+    EXPECT_EQ(player.logLines(), (std::vector<std::string>{"ChangeDisplaySettings failed -2", "mode refused",
+                                                           "borderless", "800 wide"}));
+}
+
 }  // namespace
 }  // namespace kx::host::testing
