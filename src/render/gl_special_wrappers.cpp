@@ -246,6 +246,7 @@ void w_glMultiDrawElements(GLint mode, GLint count, GLint aType, GLint indices, 
     const auto values = args.data<const GLint*>("indices", indices);
     checkScriptArray(args, "count", count, drawcount, sizeof(GLsizei));
     checkScriptArray(args, "indices", indices, drawcount, sizeof(GLint));
+    if (!args.ok()) return;
     std::vector<const void*> pointers(static_cast<std::size_t>(std::max(drawcount, 0)));
     for (std::size_t i = 0; args.ok() && i < pointers.size(); ++i)
         pointers[i] = args.elementOffset<const void*>("indices", values[i]);

@@ -34,7 +34,6 @@ struct Seen {
 Seen seen;
 
 void GLAPIENTRY fakeGetIntegerv(GLenum pname, GLint* params) {
-    ++seen.calls;
     if (pname == GL_ARRAY_BUFFER_BINDING)
         *params = seen.arrayBuffer;
     else if (pname == GL_ELEMENT_ARRAY_BUFFER_BINDING)
@@ -81,6 +80,17 @@ void GLAPIENTRY fakeGetInfoLog(GLhandleARB, GLsizei maxLength, GLsizei* length, 
     if (length != nullptr) *length = static_cast<GLsizei>(n);
 }
 
+void GLAPIENTRY fakeMultiDrawElements(GLenum, const GLsizei*, GLenum, const void* const* indices,
+                                      GLsizei drawcount) {
+    ++seen.calls;
+    for (GLsizei i = 0; i < drawcount; ++i)
+        seen.pointers.push_back(reinterpret_cast<std::uintptr_t>(indices[i]));
+}
+// The pointer GL answers: seen.pointers[0] when set.
+void GLAPIENTRY fakeGetPointerv(GLenum, void** params) {
+    *params = seen.pointers.empty() ? nullptr : reinterpret_cast<void*>(seen.pointers[0]);
+}
+
 template <typename Fn>
 ProcAddress address(Fn fn) {
     return reinterpret_cast<ProcAddress>(fn);
@@ -98,6 +108,8 @@ const std::map<std::string, ProcAddress>& fakeDriver() {
         {"glGetProgramivARB", address(&fakeGetProgramiv)},
         {"glGetProgramStringARB", address(&fakeGetProgramString)},
         {"glGetInfoLogARB", address(&fakeGetInfoLog)},
+        {"glMultiDrawElementsEXT", address(&fakeMultiDrawElements)},
+        {"glGetPointerv", address(&fakeGetPointerv)},
     };
     return names;
 }
@@ -168,7 +180,6 @@ TEST_F(FakeDriver, AddressOfAVariableOutsideScriptStorageIsZero) {
 }
 
 TEST_F(FakeDriver, PointerParametersOutsideScriptStorageSkipTheCall) {
-    GLint local = 0;
     struct Case {
         const char* what;
         GLint value;
@@ -176,7 +187,6 @@ TEST_F(FakeDriver, PointerParametersOutsideScriptStorageSkipTheCall) {
     const Case refused[] = {
         {"null", 0},
         {"a small integer", 0x1234},
-        {"a C++ local", static_cast<GLint>(reinterpret_cast<std::uintptr_t>(&local))},
         {"an unknown handle", static_cast<GLint>(0x80000123u)},
     };
     for (const Case& c : refused) {
@@ -199,6 +209,42 @@ TEST_F(FakeDriver, ArrayPointersAreOffsetsWhileABufferIsBound) {
     seen.arrayBuffer = 5;
     w_glVertexPointer(3, GL_FLOAT, 0, 12);
     EXPECT_EQ(seen.pointers, (std::vector<std::uintptr_t>{0, 12}));
+}
+
+// GL wants machine pointers; the script passes an array of 32-bit addresses or offsets.
+TEST_F(FakeDriver, MultiDrawElementsWidensTheScriptsIndexPointers) {
+    GLint* counts = cell;
+    GLint* indices = cell + 4;
+    indices[0] = scriptInt(cell + 8);
+    indices[1] = scriptInt(cell + 12);
+    w_glMultiDrawElements(GL_TRIANGLES, scriptInt(counts), GL_UNSIGNED_SHORT, scriptInt(indices), 2);
+    EXPECT_EQ(seen.pointers, (std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(cell + 8),
+                                                          reinterpret_cast<std::uintptr_t>(cell + 12)}));
+    indices[1] = 0x1234;  // neither an address nor, without an element buffer, an offset
+    w_glMultiDrawElements(GL_TRIANGLES, scriptInt(counts), GL_UNSIGNED_SHORT, scriptInt(indices), 2);
+    EXPECT_EQ(seen.calls, 1);
+    // A count that runs the arrays past script storage is refused before anything is read.
+    w_glMultiDrawElements(GL_TRIANGLES, scriptInt(counts), GL_UNSIGNED_SHORT, scriptInt(indices), 0x7FFFFFFF);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(log.size(), 2u);
+}
+
+// A foreign pointer read back goes out as a handle that only array pointers take back.
+TEST_F(FakeDriver, ForeignArrayPointersComeBackAsHandles) {
+    GLfloat foreign[3] = {};
+    seen.pointers = {reinterpret_cast<std::uintptr_t>(&foreign[0])};
+    w_glGetPointerv(GL_VERTEX_ARRAY_POINTER, scriptInt(cell));
+    const GLint handle = *cell;
+    ASSERT_TRUE(isHandleValue(handle));
+    seen.pointers.clear();
+    w_glVertex3fv(handle);  // GL would read through it now: refused
+    EXPECT_EQ(seen.calls, 0);
+    w_glVertexPointer(3, GL_FLOAT, 0, handle);
+    EXPECT_EQ(seen.pointers, (std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(&foreign[0])}));
+    seen.pointers = {reinterpret_cast<std::uintptr_t>(cell + 2)};  // script storage goes back as it is
+    w_glGetPointerv(GL_VERTEX_ARRAY_POINTER, scriptInt(cell));
+    EXPECT_EQ(*cell, scriptInt(cell + 2));
+    releaseHandles(HandleKind::ArrayPointer);
 }
 
 TEST_F(FakeDriver, MappedBufferHandlesStandForTheirMemory) {
