@@ -539,6 +539,42 @@ TEST(HostBridge, ScriptProceduresRunAsNativeCallbacks) {
     EXPECT_EQ(procedureByName(p.exec, "MISSING"), nullptr);
 }
 
+TEST(HostBridge, EventPropertiesCallScriptProceduresOnChange) {
+    ScriptProgram p;
+    const auto s32 = p.type(BaseType::S32), str = p.type(BaseType::String);
+    const auto listType = p.w.addClassType("TSTRINGLIST", "TSTRINGLIST");
+    const auto procType = p.w.addProcPtrType({0, 0, 0}, "TNOTIFYEVENT");
+    const auto gList = p.global(listType, std::string("LIST"));
+    const auto gChanges = p.global(s32), gHandler = p.global(procType);
+    const auto add = p.classImport("TSTRINGS|ADD", {0, 1, 0});
+    CodeWriter onChange;  // procedure OnChange(Sender: TObject): Inc(Changes)
+    onChange.inc(CodeOperand::global(gChanges));
+    onChange.ret();
+    const auto handler =
+        p.w.addProc(onChange.finish(), "ONCHANGE", ScriptWriter::exportDeclaration(-1, {{false, listType}}));
+    // List.OnChange := OnChange; List.Add('a'); List.Add('b'); Handler := List.OnChange
+    p.main.push(CodeOperand::constant(procType, handler));
+    p.main.push(CodeOperand::global(gList));
+    p.main.call(p.classImport("TSTRINGLIST|ONCHANGE@", accessorTail(1)));
+    p.main.pop();
+    p.main.pop();
+    const auto gIndex = p.global(s32);
+    for (const char* item : {"a", "b"})
+        p.call(add, {value(CodeOperand::global(gList)), value(CodeOperand::constantString(str, item))},
+               gIndex);
+    p.call(p.classImport("TSTRINGLIST|ONCHANGE", accessorTail(1)), {value(CodeOperand::global(gList))},
+           gHandler);
+    Registry reg;
+    ASSERT_TRUE(p.load(reg)) << p.exec.lastErrorText();
+    builtins::TStringList list;
+    setVariableToObject(p.exec, "LIST", &list);
+    ASSERT_TRUE(p.exec.run()) << p.exec.lastErrorText();
+    EXPECT_EQ(p.integer(gChanges), 2);
+    EXPECT_EQ(p.integer(gIndex), 1);
+    EXPECT_EQ(load<std::uint32_t>(p.cell(gHandler)->data()), handler);
+    EXPECT_EQ(list.GetOnChange().value().procedure, procedureAsCallback(p.exec, handler));
+}
+
 TEST(HostBridge, SettingVariablesToObjectsByName) {
     ScriptProgram p;
     const auto s32 = p.type(BaseType::S32);
