@@ -5,10 +5,12 @@ add_library(kx_build_options INTERFACE)
 target_compile_features(kx_build_options INTERFACE cxx_std_20)
 target_include_directories(kx_build_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 # -Wconversion stays on: the script engine moves values between 8-, 16-, 32- and 64-bit cells
-# and every narrowing there should be written out. -Wsign-conversion is left off: with
-# -Wconversion it mostly flags size_t/int index arithmetic and buries the warnings that matter.
+# and every narrowing there should be written out. -Wsign-conversion is off (clang turns it on
+# with -Wconversion, g++ does not): it mostly flags size_t/int index arithmetic and buries the
+# warnings that matter.
 target_compile_options(kx_build_options INTERFACE
-    -Wall -Wextra -Wshadow -Wconversion -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual)
+    -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wpedantic -Wnon-virtual-dtor
+    -Woverloaded-virtual)
 if(KX_WERROR)
     target_compile_options(kx_build_options INTERFACE -Werror)
 endif()
