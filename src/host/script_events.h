@@ -10,6 +10,7 @@
 
 #include "host/form_events.h"
 #include "script/bridge/marshal.h"
+#include "script/builtins/tobject.h"
 
 #include <cstdint>
 
@@ -17,11 +18,9 @@ namespace kx::host {
 
 class TFormFramework;
 
-// What event procedures receive as Sender: the window, the application or the timer.
-class EventSender {
-  public:
-    virtual ~EventSender() = default;
-};
+// What event procedures receive as Sender: the window, the application or the timer, each a
+// TObject to the script.
+class EventSender : public script::builtins::TObject {};
 
 class ScriptEvents {
   public:

@@ -1,0 +1,31 @@
+#include "host/register_framework.h"
+
+#include "script/bridge/declaration_check.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kx::host {
+namespace {
+
+TEST(RegisterFrameworkTest, EveryDeclarationMatchesItsFunction) {
+    script::Registry reg;
+    registerFramework(reg);
+    EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
+    for (const char* name :
+         {"WRITELN", "SWAPBUFFERS", "KEYPRESSED", "RANDINT", "FORMSETBORDERSTYLE", "SETCAPTION",
+          "FORMCLIENTTOSCREEN", "TIMERGETINTERVAL", "CHANGEDISPLAYSETTINGS"}) {
+        EXPECT_NE(reg.findFunction(name), nullptr) << name;
+    }
+    const script::ConstantEntry* escape = reg.findConstant("VK_ESCAPE");
+    ASSERT_NE(escape, nullptr);
+    EXPECT_EQ(std::get<std::int64_t>(escape->value), 27);
+    for (const char* type : {"TSHIFTSTATE", "TMOUSEBUTTON", "TCLOSEACTION"}) {
+        EXPECT_NE(reg.findType(type), nullptr) << type;
+    }
+    EXPECT_NE(reg.findRecord("TPOINT"), nullptr);
+}
+
+}  // namespace
+}  // namespace kx::host
