@@ -127,7 +127,8 @@ std::optional<std::size_t> Checker::packedSize(const TypeRef& type, int depth) c
 std::string Checker::mismatch(const TypeRef& declared, const NativeType& native, bool isResult) const {
     if (declared.openArray) {
         if (native.kind != ValueKind::OpenArray) return "an open array needs std::span or std::vector";
-        if (declared.key() == "CONST") return "array of const is not supported";
+        if (declared.key() == "CONST")
+            return native.elementKind == ValueKind::Tagged ? "" : "array of const needs TaggedItem elements";
         NativeType element{native.elementKind, false, native.size, native.elementType};
         return namedMismatch(declared.key(), element, isResult, 0);
     }
@@ -327,7 +328,7 @@ const char* valueKindName(ValueKind kind) {
         "void",   "bool",       "char",        "int8",        "uint8",       "int16",
         "uint16", "int32",      "uint32",      "int64",       "uint64",      "enum",
         "float",  "double",     "long double", "std::string", "const char*", "object pointer",
-        "record", "open array", "procedure",   "Variant"};
+        "record", "open array", "procedure",   "tagged item", "Variant"};
     return kNames[static_cast<int>(kind)];
 }
 

@@ -11,7 +11,8 @@
 //   std::string (8-bit script string), const char* (PChar), trivially copyable structs (records,
 //   static arrays and sets over 4 bytes, copied so packed script layouts never alias C++ objects),
 //   pointers to polymorphic classes (object references), std::span<const T> and std::vector<T>
-//   (open arrays), ProcedureValue and Callback<R(A...)> (procedure values), Variant.
+//   (open arrays; of TaggedItem for `array of const`), ProcedureValue and Callback<R(A...)>
+//   (procedure values), Variant.
 // A parameter `T&` is a var parameter: the value is read, the callee changes the local copy, and
 // the copy is written back. `const T&` is a value (const) parameter.
 #pragma once
@@ -220,6 +221,15 @@ struct Arg<Variant> : PlainStorage<Variant> {
 // A C++ parameter `T&` (not const) is a var parameter.
 template <typename T>
 constexpr bool isByReference = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
+
+template <>
+struct Arg<TaggedItem> : PlainStorage<TaggedItem> {
+    static NativeType type() { return {ValueKind::Tagged}; }
+    static TaggedItem read(NativeFrame& frame, Slot slot) { return frame.readTagged(slot); }
+    static void write(NativeFrame& frame, Slot slot, const TaggedItem& item) {
+        frame.writeTagged(slot, item);
+    }
+};
 
 template <typename T>
 NativeType nativeTypeOf() {

@@ -34,6 +34,7 @@ class CellFrame final : public NativeFrame {
         return ProcedureValue{procedureAsCallback(exec_, readProcedureNumber(at(slot)))};
     }
     Variant readVariant(Slot slot) override { return readVariantValue(at(slot)); }
+    TaggedItem readTagged(Slot slot) override { return readTaggedValue(at(slot)); }
     std::size_t arrayLength(Slot slot) override { return arrayValueLength(at(slot)); }
 
     void writeInt(Slot slot, std::int64_t value) override { writeIntValue(at(slot), value); }
@@ -47,6 +48,7 @@ class CellFrame final : public NativeFrame {
         writeProcedureNumber(at(slot), value.assigned() ? value.procedure->procedureNumber() : 0);
     }
     void writeVariant(Slot slot, const Variant& value) override { writeVariantValue(at(slot), value); }
+    void writeTagged(Slot slot, const TaggedItem& item) override { writeTaggedValue(at(slot), item); }
 
   private:
     ValueRef at(Slot slot) const {

@@ -45,6 +45,7 @@ enum class ValueKind : std::uint8_t {
     Record,     // plain struct copied by value: records, static arrays, sets over 4 bytes
     OpenArray,  // std::span<const T> / std::vector<T>
     Procedure,  // Callback<...> or ProcedureValue
+    Tagged,     // TaggedItem: one element of an `array of const`
     Variant,
 };
 
@@ -93,6 +94,17 @@ struct ProcedureValue {
     bool operator==(const ProcedureValue&) const = default;
 };
 
+// One element of an `array of const`: what the element references, by kind. A by-reference
+// array writes integer, real, string, 64-bit, character and object items back.
+struct TaggedItem {
+    enum class Kind : std::uint8_t { Null, Integer, Real, String, PChar, Int64, Char, Object };
+    Kind kind = Kind::Null;
+    std::int64_t integer = 0;  // Integer, Int64, Char (the character code)
+    long double real = 0;
+    std::string text;  // String, PChar
+    void* object = nullptr;
+};
+
 // Addresses one value of a call: a parameter (0-based, declaration order) or the result,
 // optionally an element of an open-array parameter.
 struct Slot {
@@ -115,6 +127,7 @@ class NativeFrame {
     virtual void readBytes(Slot slot, void* out, std::size_t size) = 0;
     virtual ProcedureValue readProcedure(Slot slot) = 0;
     virtual Variant readVariant(Slot slot) = 0;
+    virtual TaggedItem readTagged(Slot slot) = 0;
     virtual std::size_t arrayLength(Slot slot) = 0;
 
     virtual void writeInt(Slot slot, std::int64_t value) = 0;
@@ -124,6 +137,7 @@ class NativeFrame {
     virtual void writeBytes(Slot slot, const void* data, std::size_t size) = 0;
     virtual void writeProcedure(Slot slot, const ProcedureValue& value) = 0;
     virtual void writeVariant(Slot slot, const Variant& value) = 0;
+    virtual void writeTagged(Slot slot, const TaggedItem& item) = 0;
 };
 
 }  // namespace kx::script

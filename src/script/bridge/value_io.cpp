@@ -140,6 +140,84 @@ void writeVariantValue(ValueRef value, const Variant& variant) {
     if (!assigned) raiseTypeMismatch();
 }
 
+namespace {
+
+// The value an element of an `array of const` references; data null for a null reference.
+ValueRef taggedTarget(ValueRef value) {
+    if (value.type == nullptr || value.type->baseType != BaseType::Pointer) raiseTypeMismatch();
+    return ValueRef{pointerTarget(value.data), pointerType(value.data)};
+}
+
+}  // namespace
+
+TaggedItem readTaggedValue(ValueRef value) {
+    const ValueRef target = taggedTarget(value);
+    TaggedItem item;
+    if (target.data == nullptr || target.type == nullptr) return item;
+    switch (target.type->baseType) {
+        case BaseType::U8:
+        case BaseType::S8:
+        case BaseType::U16:
+        case BaseType::S16:
+        case BaseType::U32:
+        case BaseType::S32:
+            item.kind = TaggedItem::Kind::Integer;
+            item.integer = readS64(target.data, target.type);
+            break;
+        case BaseType::Single:
+        case BaseType::Double:
+        case BaseType::Extended:
+            item.kind = TaggedItem::Kind::Real;
+            item.real = readReal(target.data, target.type);
+            break;
+        case BaseType::String:
+        case BaseType::PChar:
+            item.kind = target.type->baseType == BaseType::String ? TaggedItem::Kind::String
+                                                                  : TaggedItem::Kind::PChar;
+            item.text = readString(target.data, target.type);
+            break;
+        case BaseType::S64:
+            item.kind = TaggedItem::Kind::Int64;
+            item.integer = load<std::int64_t>(target.data);
+            break;
+        case BaseType::Char:
+            item.kind = TaggedItem::Kind::Char;
+            item.integer = load<std::uint8_t>(target.data);
+            break;
+        case BaseType::Class:
+            item.kind = TaggedItem::Kind::Object;
+            item.object = loadPointer(target.data);
+            break;
+        default:
+            raiseTypeMismatch();
+    }
+    return item;
+}
+
+void writeTaggedValue(ValueRef value, const TaggedItem& item) {
+    const ValueRef target = taggedTarget(value);
+    if (target.data == nullptr || target.type == nullptr) return;
+    switch (item.kind) {
+        case TaggedItem::Kind::Integer:
+        case TaggedItem::Kind::Int64:
+        case TaggedItem::Kind::Char:
+            writeIntValue(target, item.integer);
+            return;
+        case TaggedItem::Kind::Real:
+            writeRealValue(target, item.real);
+            return;
+        case TaggedItem::Kind::String:
+            writeStringValue(target, item.text);
+            return;
+        case TaggedItem::Kind::Object:
+            writeObjectValue(target, item.object);
+            return;
+        case TaggedItem::Kind::Null:
+        case TaggedItem::Kind::PChar:
+            return;
+    }
+}
+
 std::size_t arrayValueLength(ValueRef array) {
     array = followed(array);
     if (array.type->baseType == BaseType::StaticArray)

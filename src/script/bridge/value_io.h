@@ -32,6 +32,8 @@ void* readObjectValue(ValueRef value);
 void readBytesValue(ValueRef value, void* out, std::size_t size);
 std::uint32_t readProcedureNumber(ValueRef value);  // ProcPtr or U32
 Variant readVariantValue(ValueRef value);
+// An element of an `array of const`: a Pointer value read by what it references.
+TaggedItem readTaggedValue(ValueRef value);
 
 void writeIntValue(ValueRef value, std::int64_t number);
 void writeRealValue(ValueRef value, long double number);
@@ -40,6 +42,8 @@ void writeObjectValue(ValueRef value, void* object);
 void writeBytesValue(ValueRef value, const void* data, std::size_t size);
 void writeProcedureNumber(ValueRef value, std::uint32_t number);
 void writeVariantValue(ValueRef value, const Variant& variant);
+// Writes the item back into what the Pointer value references; null and PChar items stay.
+void writeTaggedValue(ValueRef value, const TaggedItem& item);
 
 // Element `index` of a dynamic or static array value; "Out Of Range" past the end.
 ValueRef arrayElement(ValueRef array, std::size_t index);

@@ -254,6 +254,68 @@ TEST(HostBridge, EveryResultKindIsStored) {
     EXPECT_EQ(p.object(gObj), &other);
 }
 
+std::string joinConst(std::span<const TaggedItem> items) {
+    static constexpr const char* kLetters = "NIRSPLCO";
+    std::string out;
+    for (const TaggedItem& item : items) {
+        out += kLetters[static_cast<int>(item.kind)];
+        if (item.kind == TaggedItem::Kind::Real)
+            out += std::to_string(static_cast<double>(item.real)).substr(0, 3);
+        else if (!item.text.empty())
+            out += item.text;
+        else if (item.kind != TaggedItem::Kind::Null)
+            out += std::to_string(item.object ? 1 : item.integer);
+        out += " ";
+    }
+    return out;
+}
+
+void bumpConst(std::vector<TaggedItem>& items) {
+    for (TaggedItem& item : items) {
+        item.integer += 1;
+        item.real *= 2;
+        item.text += "!";
+        item.object = &other;
+    }
+}
+
+TEST(HostBridge, ArraysOfConstPassTaggedItemsAndWriteThemBack) {
+    ScriptProgram p;
+    const auto s32 = p.type(BaseType::S32), str = p.type(BaseType::String), ext = p.type(BaseType::Extended),
+               ch = p.type(BaseType::Char), s64 = p.type(BaseType::S64);
+    const auto thingType = p.w.addClassType("TTHING", "TTHING");
+    const auto arrayType = p.w.addArrayType(p.pointer, "!OPENARRAYOFCONST");
+    const std::uint32_t items[] = {
+        p.global(s32, CodeOperand::constant(s32, std::int32_t{5})),
+        p.global(str, CodeOperand::constantString(str, "s")),
+        p.global(ext, CodeOperand::constantExtended(ext, 1.5L)),
+        p.global(ch, CodeOperand::constant(ch, std::uint8_t{'c'})),
+        p.global(thingType),
+        p.global(s64, CodeOperand::constant(s64, std::int64_t{7})),
+    };
+    const auto gArr = p.global(arrayType);
+    p.call(p.import("SETARRAYLENGTH", false, {true, false}),
+           {reference(gArr), value(CodeOperand::constant(s32, std::int32_t{7}))});
+    for (std::uint32_t i = 0; i < std::size(items); ++i)
+        p.main.setPtr(CodeOperand::constIndex(gArr, i), CodeOperand::global(items[i]));
+    const auto gText = p.global(str);
+    p.call(p.import("JOINCONST", true, {false}), {value(CodeOperand::global(gArr))}, gText);
+    p.call(p.import("BUMPCONST", false, {true}), {reference(gArr)});
+    Registry reg;
+    registerTestNatives(reg);
+    reg.function("JOINCONST", joinConst, "function JoinConst(const Items: array of const): string;");
+    reg.function("BUMPCONST", bumpConst, "procedure BumpConst(var Items: array of const);");
+    EXPECT_EQ(declarationProblems(reg), std::vector<std::string>{});
+    ASSERT_TRUE(p.run(reg)) << p.exec.lastErrorText();
+    EXPECT_EQ(p.text(gText), "I5 Ss R1.5 C99 O0 L7 N ");
+    EXPECT_EQ(p.integer(items[0]), 6);
+    EXPECT_EQ(p.text(items[1]), "s!");
+    EXPECT_EQ(p.real(items[2]), 3.0L);
+    EXPECT_EQ(p.integer(items[3]), 'd');
+    EXPECT_EQ(p.object(items[4]), &other);
+    EXPECT_EQ(p.integer(items[5]), 8);
+}
+
 TEST(HostBridge, ADeclarationThatDisagreesWithTheSignatureIsNeverCalled) {
     ScriptProgram p;
     const auto s32 = p.type(BaseType::S32);

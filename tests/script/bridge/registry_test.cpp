@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "script/bridge/declaration_check.h"
+#include "script/bridge/imports_printer.h"
+#include "script/builtins/register_builtins.h"
 
 namespace kx::script {
 namespace {
@@ -123,6 +125,31 @@ TEST(Registry, DeclarationCheckFindsEveryKindOfDisagreement) {
         c.registerIt(reg);
         EXPECT_THAT(declarationProblems(reg), testing::Contains(testing::HasSubstr(c.problem)));
     }
+}
+
+TEST(Registry, ImportsPrintEveryRegistrationAsPascal) {
+    Registry reg;
+    registerBuiltins(reg);
+    reg.constant("GL_QUADS", 7);
+    reg.constant("GREETING", "it's");
+    reg.constant("HALF", 0.5);
+    const std::string text = formatImports(reg);
+    for (const char* line : {
+             "  TOBJECT = class;\n",
+             "  TPOINT = record X: Integer; Y: Integer; end;\n",
+             "  TSTRINGLIST = class(TSTRINGS)\n    constructor Create;\n",
+             "    procedure Assign(Source: TPersistent); virtual;\n",
+             "    property Strings[Index: Integer]: string read write;\n",
+             "  GL_QUADS: Integer = 7;\n",
+             "  GREETING: String = 'it''s';\n",
+             "  HALF: Double = 0.5;\n",
+             "function IntToStr(I: Integer): string;\n",
+             "function Assigned(var Value): Boolean; { imported as !ASSIGNED }\n",
+         }) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    // Classes are declared before the procedure types that name them.
+    EXPECT_LT(text.find("TOBJECT = class;"), text.find("TNOTIFYEVENT"));
 }
 
 }  // namespace
