@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,7 +68,10 @@ class Player {
     void firstActivation();
     void watchFrames();
     void shutDown();
-    void fail(const std::string& text);
+    // The text goes to the log and standard error, the status becomes a failure; WithBox also puts it
+    // into an error box in attended runs.
+    enum class Report { Quietly, WithBox };
+    void fail(const std::string& text, Report report = Report::WithBox);
 
     const PlayerOptions& options_;
     const StartupHooks& hooks_;
@@ -90,9 +94,13 @@ class Player {
     int exitCode_ = 0;
 };
 
-void Player::fail(const std::string& text) {
+void Player::fail(const std::string& text, Report report) {
     log_.WRITELN(text);
-    showErrorBox(text);
+    if (report == Report::WithBox) {
+        showErrorBox(text);
+    } else {
+        std::fprintf(stderr, "Error: %s\n", text.c_str());
+    }
     exitCode_ = kExitFailure;
 }
 
@@ -169,7 +177,7 @@ bool Player::loadPackage() {
 // A script that does not load ends the player with its error text and a failure status.
 bool Player::loadScript(const std::string& bytes) {
     if (engine_->load(bytes)) return true;
-    fail(engine_->lastErrorText());
+    fail(engine_->lastErrorText(), Report::Quietly);
     return false;
 }
 
@@ -226,7 +234,8 @@ void Player::shutDown() {
     if (hooks_.shutdown) hooks_.shutdown();
     if (!options_.screenshotPath.empty() && !screenshot_.writePng(options_.screenshotPath)) {
         fail(screenshot_.empty() ? "no frame was presented for " + options_.screenshotPath
-                                 : "cannot write " + options_.screenshotPath);
+                                 : "cannot write " + options_.screenshotPath,
+             Report::Quietly);
     }
     bridge_.reset();
     engine_.reset();

@@ -236,6 +236,42 @@ TEST_F(PlayerTest, EventProceduresGetTheirParametersAndVarResultsCount) {
                                         "close refused", "closing"}));
 }
 
+TEST_F(PlayerTest, TypedCharactersReachOnFormKeyPressControlCharactersIncluded) {
+    ScriptBuilder s;
+    uint32_t delay = s.import("DELAY", false, {false});
+    uint32_t keyPressed = s.import("KEYPRESSED", true, {false});
+    uint32_t flag = s.global(s.tBool);
+    {
+        // OnFormKeyPress(Sender: TObject; var Key: Char): names the characters it expects.
+        script::CodeWriter body;
+        uint32_t match = s.global(s.tBool);
+        for (auto [c, line] :
+             {std::pair{'a', "char a"}, std::pair{'\r', "char 13"}, std::pair{'\x1B', "char 27"}}) {
+            body.compare(script::CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(2),
+                         CodeOperand::constant(s.tChar, c));
+            auto skip = body.newLabel();
+            body.condNotGoto(skip, CodeOperand::global(match));
+            body.push(s.text(line));
+            body.call(0);
+            body.pop();
+            body.bind(skip);
+        }
+        s.procedure("OnFormKeyPress", {{false, s.tObject}, {true, s.tChar}}, body);
+    }
+    s.writeln("ready");
+    waitFor(s, delay, keyPressed, s.u8(0x1B), flag, true);
+    PlayerProcess player(s.build(), {"LOG"});
+    FakeInput input;
+    ASSERT_TRUE(input.ok());
+    input.pointerToScreenCentre();
+    ASSERT_TRUE(player.waitForLogLine("ready")) << player.errorText();
+    input.tap(XK_a);
+    input.tap(XK_Return);
+    input.tap(XK_Escape);
+    EXPECT_EQ(player.wait(), 0) << player.errorText();
+    EXPECT_EQ(player.logLines(), (std::vector<std::string>{"ready", "char a", "char 13", "char 27"}));
+}
+
 TEST_F(PlayerTest, TimerFiresOnlyWhileEnabled) {
     ScriptBuilder s;
     uint32_t delay = s.import("DELAY", false, {false});
