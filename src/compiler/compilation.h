@@ -101,6 +101,8 @@ class Compilation {
     Value toTemp(const Value& v, const Type* t);  // copies into a fresh cell of type t
     uint32_t baseRef(const Value& v);  // a Var reference through which v's fields and elements are reached
     Value binary(const Expr* e, const Type* expected);
+    // The cell an operator result goes to: a temporary it may reuse, or the assignment target.
+    Value resultCell(const Value& l, const Value& r, const Type* t, const Value* into);
     Value unary(const Expr* e);
     Value compare(Tok op, Value l, Value r, SourcePos pos);
     Value setConstructor(const Expr* e, const Type* expected);
@@ -180,6 +182,7 @@ class Compilation {
     std::unordered_map<uint32_t, VarInfo*> singletonTables_;  // set type number -> table
     uint32_t startupProc_ = 0;
     ProcContext startupCtx_;
+    const Value* assignHint_ = nullptr;  // target of the assignment being translated
 };
 
 }  // namespace kx::compiler

@@ -409,7 +409,27 @@ Value Compilation::shortCircuit(const Expr* e) {
     return result;
 }
 
+// The left operand becomes the result cell: a temporary of the result type is reused, and
+// `X := A op B` computes straight into X when B cannot read X.
+Value Compilation::resultCell(const Value& l, const Value& r, const Type* t, const Value* into) {
+    if (into && typeNumber(into->type) == typeNumber(t)) {
+        bool rightSafe =
+            r.kind == Value::Const || r.isTemp ||
+            (r.kind == Value::Operand && r.isVar && r.var && !r.var->isParam && r.ref != into->ref);
+        if (rightSafe) {
+            code().assign(into->op, operandOf(l, t));
+            Value v = *into;
+            v.storedInto = true;
+            return v;
+        }
+    }
+    if (l.kind == Value::Operand && l.isTemp && typeNumber(l.type) == typeNumber(t)) return l;
+    return toTemp(l, t);
+}
+
 Value Compilation::binary(const Expr* e, const Type* expected) {
+    const Value* into = assignHint_;
+    assignHint_ = nullptr;
     Tok op = e->op;
     if (op == Tok::DotDot) {
         error(e->pos, "a range is allowed only in a set or a case label");
@@ -524,7 +544,7 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
         if (op != Tok::Plus || !(lt->isStringLike() || lt->kind == TypeKind::Variant) ||
             !(rt->isStringLike() || rt->kind == TypeKind::Variant))
             return opError();
-        Value tmp = toTemp(l, types_.string());
+        Value tmp = resultCell(l, r, types_.string(), into);
         code().calc(CalcOp::Add, tmp.op,
                     operandOf(r, rt->kind == TypeKind::Char ? types_.char_() : types_.string()));
         return tmp;
@@ -588,7 +608,10 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
             return opError();
     }
     if (isBitwise(op) && t->kind != TypeKind::Integer) return opError();
-    Value tmp = toTemp(l, t);
+    // An operation that can fail must leave the target unchanged: no direct computing then.
+    bool mayFail = t->kind == TypeKind::Variant || t->kind == TypeKind::Currency ||
+                   ((op == Tok::Div || op == Tok::Mod) && !(r.kind == Value::Const && r.cval.i != 0));
+    Value tmp = resultCell(l, r, t, mayFail ? nullptr : into);
     code().calc(cop, tmp.op,
                 operandOf(r, r.kind == Value::Const && r.cval.kind == ConstValue::Int
                                  ? types_.integerFor(r.cval.i, r.cval.i) == types_.int64() ? types_.int64()
@@ -763,7 +786,9 @@ Value Compilation::unary(const Expr* e) {
             const Type* rt = t;
             if (t->kind == TypeKind::Integer)
                 rt = t->base == BaseType::S64 || t->base == BaseType::U32 ? types_.int64() : types_.integer();
-            Value tmp = toTemp(v, rt);
+            Value tmp = v.kind == Value::Operand && v.isTemp && typeNumber(v.type) == typeNumber(rt)
+                            ? v
+                            : toTemp(v, rt);
             code().neg(tmp.op);
             return tmp;
         }

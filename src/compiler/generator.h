@@ -103,8 +103,9 @@ struct Value {
     bool readOnly = false;
     bool isVar = false;  // op is a plain variable reference `ref` (no index)
     uint32_t ref = 0;
-    bool isTemp = false;     // a cell of the current statement, never a pointer
-    VarInfo* var = nullptr;  // when the operand is a whole variable
+    bool isTemp = false;      // a cell of the current statement, never a pointer
+    bool storedInto = false;  // already computed into the assignment's target
+    VarInfo* var = nullptr;   // when the operand is a whole variable
     Procedure* proc = nullptr;
     const script::FunctionEntry* host = nullptr;
     int intrinsic = 0;

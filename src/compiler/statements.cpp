@@ -150,8 +150,14 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
             return;
         }
     }
+    // A plain variable of a number or string type can take an operator's result directly.
+    bool hint = target.kind == Value::Operand && target.isVar && target.var && !target.var->isParam &&
+                valueExpr->kind == ExprKind::Binary && t &&
+                (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
+    if (hint) assignHint_ = &target;
     // A procedure named where a procedure value is wanted is its reference, not a call.
     Value v = expr(valueExpr, t);
+    assignHint_ = nullptr;
     if (!(t && t->kind == TypeKind::ProcType && v.kind == Value::ProcName)) v = read(std::move(v));
     storeInto(target, std::move(v), valueExpr->pos);
 }
@@ -194,6 +200,7 @@ void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
         code().assign(target.op, constOperand(none, t, pos));
         return;
     }
+    if (v.storedInto) return;
     code().assign(target.op, operandOf(v, t));
 }
 

@@ -157,6 +157,11 @@ const RunCase kRunCases[] = {
      "  WriteLn(Trunc(-2.5), ' ', Round(-2.5), ' ', Succ('a'), Pred(10), ' ', SizeOf(Integer), "
      "SizeOf(Double)); end.",
      "0.75 3.5 2.25 TRUE 2718 2303\n-2 -2 b9 48\n"},
+    {"FailedOperationLeavesTargetUnchanged",
+     "var N, Zero: Integer; S: string;\n"
+     "begin N := 5; Zero := 0; try N := 10 div Zero; except end; WriteLn(N);\n"
+     "  N := 1; N := N + N * 2; S := 'b'; S := 'a' + S; S := S + S; WriteLn(N, ' ', S); end.",
+     "5\n3 abab\n"},
     {"StrAndVal",
      "var S: string; I, Code: Integer; R: Double;\n"
      "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"

@@ -55,7 +55,9 @@ std::string errorPlace(const kx::script::TPSExec& exec) {
     std::string file = attributeText(exec.proc(exec.mainProcNo()), kx::compiler::kFileAttribute);
     std::string lines = attributeText(exec.proc(err.procNo), kx::compiler::kLinesAttribute);
     if (file.empty() || lines.empty()) return {};
-    uint32_t line = kx::compiler::lineAt(kx::compiler::decodeLineTable(lines), err.position);
+    // The engine records the position after the failing instruction's opcode.
+    uint32_t at = err.position > 0 ? err.position - 1 : 0;
+    uint32_t line = kx::compiler::lineAt(kx::compiler::decodeLineTable(lines), at);
     if (line == 0) return file + ": ";
     return file + ":" + std::to_string(line) + ": ";
 }
