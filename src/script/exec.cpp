@@ -4,12 +4,14 @@
 
 #include <new>
 
+#include "script/fast_code.h"
 #include "script/name_hash.h"
 #include "script/values.h"
 
 namespace kx::script {
 
 TPSInternalProcRec::TPSInternalProcRec() : TPSProcRec(false) {}
+TPSInternalProcRec::~TPSInternalProcRec() = default;
 
 TPSExec::TPSExec() {
     internalPointer_.computeSize();

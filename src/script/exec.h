@@ -27,6 +27,7 @@ namespace kx::script {
 class TPSExec;
 class ClassChecker;
 struct TPSExternalProcRec;
+struct FastCode;
 
 // A native handler: receives the executer, the record being called, the global variables and
 // the call stack. The caller pushed the parameters from the last to the first (so the first
@@ -65,10 +66,12 @@ struct TPSProcRec {
 
 struct TPSInternalProcRec : TPSProcRec {
     TPSInternalProcRec();
+    ~TPSInternalProcRec() override;
     std::vector<uint8_t> code;  // own copy of the code bytes, never empty
     std::string exportName;
     uint32_t exportNameHash = 0;
     std::string exportDecl;
+    std::unique_ptr<FastCode> fastCode;  // the interpreter's pre-decoded form, built at load
 };
 
 struct TPSExternalProcRec : TPSProcRec {
@@ -129,6 +132,9 @@ class TPSExec {
     void setClassChecker(const ClassChecker* checker) { classChecker_ = checker; }
     const ClassChecker* classChecker() const { return classChecker_; }
     void setNativeMethodCaller(TPSNativeMethodCaller caller) { nativeMethodCaller_ = caller; }
+    // Pre-decoded procedures speed up the common instructions without changing behaviour; off
+    // runs everything through the byte interpreter (the tests run both ways).
+    void setPredecoding(bool on) { predecoding_ = on; }
 
     // ---- loading ----
     virtual bool load(std::string_view bytes);
@@ -292,6 +298,7 @@ class TPSExec {
     TPSError lastError_;
     uint64_t errorSerial_ = 0;  // counts recorded errors, to see whether a native recorded one
     uint32_t runDepth_ = 0;     // nesting of run() calls (runProc from natives and hooks)
+    bool predecoding_ = true;
     TPSRunLineHook hook_ = nullptr;
     void* hookData_ = nullptr;
     std::vector<Resource> resources_;

@@ -7,6 +7,7 @@
 
 #include "script/arith.h"
 #include "script/exec.h"
+#include "script/fast_code.h"
 #include "script/opcodes.h"
 #include "script/script_string.h"
 #include "script/value_access.h"
@@ -51,6 +52,18 @@ class Interpreter {
     void loop(bool hookApplies);
 
   private:
+    // The pre-decoded shortcut; false (with nothing changed) hands the instruction back to
+    // the byte interpreter.
+    bool runFast(const FastInstr& in);
+    bool fastVar(const FastVar& v, TPSCell*& cell) const;
+    [[gnu::always_inline]] inline bool fastOperand(const FastOperand& o, bool follow, uint8_t*& data,
+                                                   const TPSTypeRec*& type) const;
+    bool fastElement(const FastOperand& o, uint8_t*& data, const TPSTypeRec*& type) const;
+    bool fastCalc(uint8_t op, uint8_t* dest, const TPSTypeRec* destType, const uint8_t* source,
+                  const TPSTypeRec* sourceType);
+    bool fastCompare(uint8_t op, uint8_t* dest, const TPSTypeRec* destType, const uint8_t* left,
+                     const TPSTypeRec* leftType, const uint8_t* right, const TPSTypeRec* rightType);
+
     void fail(ErrorCode code) { x_.recordError(code, ""); }
     bool need(uint32_t bytes) const { return x_.codeLength_ - x_.position_ >= bytes; }
     uint8_t byte() { return x_.code_[x_.position_++]; }
@@ -303,6 +316,11 @@ void Interpreter::loop(bool hookApplies) {
         uint32_t start = x_.position_;
         uint32_t tempMark = x_.temps_.count();
         try {
+            const FastCode* fast = x_.predecoding_ ? x_.currentProc_->fastCode.get() : nullptr;
+            if (fast) {
+                int32_t index = fast->at[start];
+                if (index >= 0 && runFast(fast->instrs[static_cast<std::size_t>(index)])) continue;
+            }
             execute(byte(), start);
         } catch (...) {
             x_.recordException(std::current_exception());
@@ -404,6 +422,291 @@ void Interpreter::execute(uint8_t opcode, uint32_t start) {
             return;
     }
     fail(ErrorCode::InvalidOpcode);
+}
+
+// ---- the pre-decoded shortcut ----
+
+inline bool Interpreter::fastVar(const FastVar& v, TPSCell*& cell) const {
+    if (v.isGlobal) {
+        cell = v.cell;
+        return true;
+    }
+    uint32_t index = x_.stackBase_ + v.rel;
+    if (index >= x_.stack_.count()) return false;
+    cell = x_.stack_.item(index);
+    return true;
+}
+
+inline bool Interpreter::fastOperand(const FastOperand& o, bool follow, uint8_t*& data,
+                                     const TPSTypeRec*& type) const {
+    if (o.mode == FastMode::Direct) [[likely]] {
+        data = o.bytes;
+        type = o.type;
+        return true;
+    }
+    TPSCell* cell = nullptr;
+    if (!fastVar(o.var, cell)) return false;
+    data = cell->data();
+    type = cell->type;
+    if (o.mode == FastMode::ConstIndex || o.mode == FastMode::VarIndex) {
+        if (!fastElement(o, data, type)) return false;
+    }
+    if (type->baseType == BaseType::Pointer) {
+        if (!follow) return false;
+        type = pointerType(data);
+        data = static_cast<uint8_t*>(pointerTarget(data));
+        if (!data) return false;
+    }
+    return true;
+}
+
+bool Interpreter::fastElement(const FastOperand& o, uint8_t*& data, const TPSTypeRec*& type) const {
+    if (type->baseType == BaseType::Pointer) {
+        type = pointerType(data);
+        data = static_cast<uint8_t*>(pointerTarget(data));
+        if (!data) return false;
+    }
+    uint32_t index = o.index;
+    if (o.mode == FastMode::VarIndex) {
+        TPSCell* indexCell = nullptr;
+        if (!fastVar(o.indexVar, indexCell)) return false;
+        BaseType it = indexCell->type->baseType;
+        if (it != BaseType::S32 && it != BaseType::U32) return false;
+        index = load<uint32_t>(indexCell->data());
+    }
+    switch (type->baseType) {
+        case BaseType::Record: {
+            const auto* record = static_cast<const TPSTypeRec_Record*>(type);
+            if (index >= record->fieldTypes.size()) return false;
+            data += record->fieldOffsets[index];
+            type = record->fieldTypes[index];
+            return true;
+        }
+        case BaseType::Array: {
+            uint8_t* elements = arrayElements(data);
+            if (index >= arrayWordLength(elements)) return false;
+            type = static_cast<const TPSTypeRec_Array*>(type)->elementType;
+            data = elements + std::size_t{index} * type->realSize;
+            return true;
+        }
+        case BaseType::StaticArray: {
+            const auto* array = static_cast<const TPSTypeRec_StaticArray*>(type);
+            if (index >= array->size) return false;
+            type = array->elementType;
+            data += std::size_t{index} * type->realSize;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool Interpreter::fastCalc(uint8_t op, uint8_t* dest, const TPSTypeRec* destType, const uint8_t* source,
+                           const TPSTypeRec* sourceType) {
+    BaseType dt = destType->baseType, st = sourceType->baseType;
+    if ((dt == BaseType::S32 || dt == BaseType::U32) && st == dt) {
+        uint32_t d = load<uint32_t>(dest), s = load<uint32_t>(source);
+        bool isSigned = dt == BaseType::S32;
+        uint32_t r;
+        switch (op) {
+            case 0:
+                r = d + s;
+                break;
+            case 1:
+                r = d - s;
+                break;
+            case 2:
+                r = d * s;
+                break;
+            case 3:
+            case 4:
+                if (s == 0 || (isSigned && s == 0xFFFFFFFF)) return false;  // faults and wrap: the full path
+                if (isSigned) {
+                    auto a = static_cast<int32_t>(d), b = static_cast<int32_t>(s);
+                    r = static_cast<uint32_t>(op == 3 ? a / b : a % b);
+                } else {
+                    r = op == 3 ? d / s : d % s;
+                }
+                break;
+            case 5:
+                r = d << (s & 31);
+                break;
+            case 6:
+                r = d >> (s & 31);
+                break;
+            case 7:
+                r = d & s;
+                break;
+            case 8:
+                r = d | s;
+                break;
+            case 9:
+                r = d ^ s;
+                break;
+            default:
+                return false;
+        }
+        store<uint32_t>(dest, r);
+        return true;
+    }
+    if (dt == BaseType::Double && op <= 3) {
+        double s;
+        if (st == BaseType::Double) {
+            s = load<double>(source);
+        } else if (st == BaseType::S32) {
+            s = load<int32_t>(source);
+        } else {
+            return false;
+        }
+        double d = load<double>(dest);
+        store<double>(dest, op == 0 ? d + s : op == 1 ? d - s : op == 2 ? d * s : d / s);
+        return true;
+    }
+    if (dt == BaseType::String && op == 0 && st == BaseType::String && dest != source) {
+        stringAppend(dest, stringView(source));
+        return true;
+    }
+    return false;
+}
+
+bool Interpreter::fastCompare(uint8_t op, uint8_t* dest, const TPSTypeRec* destType, const uint8_t* left,
+                              const TPSTypeRec* leftType, const uint8_t* right, const TPSTypeRec* rightType) {
+    if (op > 5 || leftType->baseType != rightType->baseType) return false;
+    int c;
+    switch (leftType->baseType) {
+        case BaseType::S32: {
+            int32_t l = load<int32_t>(left), r = load<int32_t>(right);
+            c = l < r ? -1 : l > r ? 1 : 0;
+            break;
+        }
+        case BaseType::U32: {
+            uint32_t l = load<uint32_t>(left), r = load<uint32_t>(right);
+            c = l < r ? -1 : l > r ? 1 : 0;
+            break;
+        }
+        default:
+            return false;
+    }
+    bool result = op == 0   ? c >= 0
+                  : op == 1 ? c <= 0
+                  : op == 2 ? c > 0
+                  : op == 3 ? c < 0
+                  : op == 4 ? c != 0
+                            : c == 0;
+    switch (destType->baseType) {
+        case BaseType::U8:
+        case BaseType::S8:
+            store<uint8_t>(dest, result ? 1 : 0);
+            return true;
+        case BaseType::U16:
+        case BaseType::S16:
+            store<uint16_t>(dest, result ? 1 : 0);
+            return true;
+        case BaseType::U32:
+        case BaseType::S32:
+            store<uint32_t>(dest, result ? 1 : 0);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Interpreter::runFast(const FastInstr& in) {
+    uint8_t *a = nullptr, *b = nullptr, *c = nullptr;
+    const TPSTypeRec *ta = nullptr, *tb = nullptr, *tc = nullptr;
+    switch (static_cast<Opcode>(in.opcode)) {
+        case Opcode::Assign:
+            if (!fastOperand(in.a, true, a, ta) || !fastOperand(in.b, true, b, tb)) return false;
+            if (ta == tb && !ta->needsFinalise) {
+                std::memmove(a, b, ta->realSize);
+            } else if (ta == tb && ta->baseType == BaseType::String) {
+                stringCopy(a, b);
+            } else if (ta->baseType == BaseType::Double && tb->baseType == BaseType::S32) {
+                store<double>(a, load<int32_t>(b));
+            } else {
+                return false;
+            }
+            break;
+        case Opcode::Calc:
+            if (!fastOperand(in.a, true, a, ta) || !fastOperand(in.b, true, b, tb)) return false;
+            if (!fastCalc(in.op, a, ta, b, tb)) return false;
+            break;
+        case Opcode::Compare:
+            if (!fastOperand(in.a, true, a, ta) || !fastOperand(in.b, true, b, tb) ||
+                !fastOperand(in.c, true, c, tc)) {
+                return false;
+            }
+            if (!fastCompare(in.op, a, ta, b, tb, c, tc)) return false;
+            break;
+        case Opcode::CondGoto:
+        case Opcode::CondNotGoto: {
+            if (!fastOperand(in.a, false, a, ta) || !isOrdinal32(ta->baseType)) return false;
+            bool whenTrue = in.opcode == static_cast<uint8_t>(Opcode::CondGoto);
+            x_.position_ = (ordinalValue(a, ta->baseType) != 0) == whenTrue ? in.target : in.next;
+            return true;
+        }
+        case Opcode::Goto:
+            x_.position_ = in.target;
+            return true;
+        case Opcode::FlagGoto:
+            x_.position_ = x_.jumpFlag_ ? in.target : in.next;
+            return true;
+        case Opcode::SetFlag:
+            if (!fastOperand(in.a, true, a, ta) || !isOrdinal32(ta->baseType)) return false;
+            x_.jumpFlag_ = (ordinalValue(a, ta->baseType) != 0) != (in.op != 0);
+            break;
+        case Opcode::Inc:
+        case Opcode::Dec: {
+            if (!fastOperand(in.a, true, a, ta)) return false;
+            if (ta->baseType != BaseType::S32 && ta->baseType != BaseType::U32) return false;
+            uint32_t delta = in.opcode == static_cast<uint8_t>(Opcode::Inc) ? 1u : 0xFFFFFFFFu;
+            store<uint32_t>(a, load<uint32_t>(a) + delta);
+            break;
+        }
+        case Opcode::Push: {
+            if (!fastOperand(in.a, true, a, ta)) return false;
+            if (ta->needsFinalise && ta->baseType != BaseType::String) return false;
+            x_.position_ = in.next;
+            TPSCell* cell = x_.stack_.push(ta);
+            if (ta->baseType == BaseType::String) {
+                stringCopy(cell->data(), a);
+            } else {
+                std::memcpy(cell->data(), a, ta->realSize);
+            }
+            return true;
+        }
+        case Opcode::PushVar: {
+            if (!fastOperand(in.a, false, a, ta)) return false;
+            x_.position_ = in.next;
+            TPSCell* cell = x_.stack_.push(x_.pointerTypeRec());
+            setPointerRaw(cell->data(), a, ta, false);
+            return true;
+        }
+        case Opcode::Pop: {
+            TPSCell* top = x_.stack_.top();
+            if (!top || isReturnCell(top)) return false;
+            x_.stack_.pop();
+            break;
+        }
+        case Opcode::PushType:
+            x_.position_ = in.next;
+            x_.stack_.push(x_.types_[in.target].get());
+            return true;
+        case Opcode::Call:
+            x_.position_ = in.next;
+            callProc(in.target);
+            return true;
+        case Opcode::Ret:
+            x_.position_ = in.next;
+            doRet(in.start);
+            return true;
+        case Opcode::Nop:
+            break;
+        default:
+            return false;
+    }
+    x_.position_ = in.next;
+    return true;
 }
 
 // ---- instructions ----

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "script/exec.h"
+#include "script/fast_code.h"
 #include "script/name_hash.h"
 #include "script/script_string.h"
 #include "script/value_access.h"
@@ -87,6 +88,12 @@ class Loader {
         }
         if (header_.mainProc != kNone && header_.mainProc >= exec_.procs_.size())
             return fail(ErrorCode::NoMainProc);
+        for (auto& proc : exec_.procs_) {
+            if (!proc->isExternal) {
+                auto& internal = static_cast<TPSInternalProcRec&>(*proc);
+                internal.fastCode = decodeFastCode(exec_, internal);
+            }
+        }
         exec_.mainProc_ = header_.mainProc;
         exec_.scriptPointerType_ = exec_.findType(BaseType::Pointer);
         exec_.status_ = TPSStatus::Loaded;

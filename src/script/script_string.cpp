@@ -40,6 +40,17 @@ void* stringNew(std::string_view text) {
     return chars;
 }
 
+void* stringNewConstant(std::string_view text) {
+    char* chars = allocateChars(static_cast<uint32_t>(text.size()));
+    std::memcpy(chars, text.data(), text.size());
+    countOf(chars) = -1;
+    return chars;
+}
+
+void stringFreeConstant(void* word) {
+    if (word) arenaFree(blockOf(word));
+}
+
 void stringAddRefWord(void* word) {
     if (word && countOf(word) >= 0) ++countOf(word);
 }

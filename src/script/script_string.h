@@ -31,5 +31,8 @@ void* stringNew(std::string_view text);
 // Drop one reference of a raw block word (null is fine).
 void stringReleaseWord(void* word);
 void stringAddRefWord(void* word);
+// A block that reference counting never releases (constants); freed only by stringFreeConstant.
+void* stringNewConstant(std::string_view text);
+void stringFreeConstant(void* word);
 
 }  // namespace kx::script

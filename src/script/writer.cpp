@@ -17,9 +17,15 @@ void putU32(Bytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+// resize + memcpy rather than insert: GCC 12 at -O3 warns falsely on vector insert here.
 void putBytes(Bytes& out, const void* data, std::size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + size);
+    if (size == 0) return;
+    std::size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
+}
+void putBytes(Bytes& out, const Bytes& more) {
+    putBytes(out, more.data(), more.size());
 }
 void putText(Bytes& out, std::string_view text) {
     putU32(out, static_cast<uint32_t>(text.size()));
@@ -76,7 +82,7 @@ CodeOperand CodeOperand::var(uint32_t ref) {
 CodeOperand CodeOperand::constantBytes(uint32_t type, Bytes data) {
     Bytes b;
     putU32(b, type);
-    b.insert(b.end(), data.begin(), data.end());
+    putBytes(b, data);
     return raw(static_cast<uint8_t>(OperandKind::Const), std::move(b));
 }
 
@@ -119,7 +125,7 @@ CodeOperand CodeOperand::raw(uint8_t kind, Bytes rest) {
 
 void CodeOperand::appendTo(Bytes& out) const {
     out.push_back(kind_);
-    out.insert(out.end(), bytes_.begin(), bytes_.end());
+    putBytes(out, bytes_);
 }
 
 // ---- code ----
@@ -156,7 +162,7 @@ void CodeWriter::raw(const Bytes& bytes) {
     for (uint32_t index : openFixups_)
         fixups_[index].from = position();
     openFixups_.clear();
-    code_.insert(code_.end(), bytes.begin(), bytes.end());
+    putBytes(code_, bytes);
 }
 
 #define KX_OP(name) opcode(static_cast<uint8_t>(Opcode::name))
@@ -353,7 +359,7 @@ uint32_t ScriptWriter::addClassType(std::string_view className, std::optional<st
 uint32_t ScriptWriter::addProcPtrType(const Bytes& declaration, std::optional<std::string> exportName) {
     Bytes data;
     putU32(data, static_cast<uint32_t>(declaration.size()));
-    data.insert(data.end(), declaration.begin(), declaration.end());
+    putBytes(data, declaration);
     return addRawType(static_cast<uint8_t>(BaseType::ProcPtr), std::move(data), std::move(exportName));
 }
 
@@ -393,7 +399,7 @@ void ScriptWriter::writeAttributes(Bytes& out, const std::vector<Attribute>& att
         putU32(out, static_cast<uint32_t>(a.values.size()));
         for (const AttributeValue& v : a.values) {
             putU32(out, v.type);
-            out.insert(out.end(), v.data.begin(), v.data.end());
+            putBytes(out, v.data);
         }
     }
 }
@@ -409,7 +415,7 @@ Bytes ScriptWriter::build() const {
     putU32(out, 0);  // import table size, unused
     for (const TypeEntry& t : types_) {
         putU8(out, static_cast<uint8_t>(t.code | (t.exportName ? 0x80 : 0)));
-        out.insert(out.end(), t.data.begin(), t.data.end());
+        putBytes(out, t.data);
         if (t.exportName) putText(out, *t.exportName);
         if (version_ > 20) writeAttributes(out, t.attributes);
     }
@@ -426,7 +432,7 @@ Bytes ScriptWriter::build() const {
             putBytes(out, p.importName.data(), p.importName.size());
             if (p.importDecl) {
                 putU32(out, static_cast<uint32_t>(p.importDecl->size()));
-                out.insert(out.end(), p.importDecl->begin(), p.importDecl->end());
+                putBytes(out, *p.importDecl);
             }
         } else {
             codePatches.emplace_back(out.size(), i);
@@ -446,7 +452,7 @@ Bytes ScriptWriter::build() const {
     }
     for (const auto& [at, index] : codePatches) {
         patchU32(out, at, static_cast<uint32_t>(out.size()));
-        out.insert(out.end(), procs_[index].code.begin(), procs_[index].code.end());
+        putBytes(out, procs_[index].code);
     }
     return out;
 }

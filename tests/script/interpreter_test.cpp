@@ -40,8 +40,19 @@ struct RunResult {
     bool ok = false;
 };
 
+// Every test runs twice: with pre-decoded procedures and through the byte interpreter alone.
+class Modes : public ::testing::TestWithParam<bool> {
+  public:
+    static bool mode() { return predecoding; }
+
+  protected:
+    void SetUp() override { predecoding = GetParam(); }
+    static inline bool predecoding = true;
+};
+
 RunResult loadAndRun(const Bytes& bytes, void (*setup)(TPSExec&) = nullptr) {
     RunResult r;
+    r.exec->setPredecoding(Modes::mode());
     if (setup) setup(*r.exec);
     r.loaded = r.exec->load(asText(bytes));
     if (r.loaded) r.ok = r.exec->run();
@@ -55,6 +66,12 @@ void registerTestNatives(TPSExec& exec) {
     exec.registerNative("SCRIPTFAILS", scriptFailureNative, nullptr, nullptr);
     exec.registerNative("ERRORCODE", errorCodeNative, nullptr, nullptr);
 }
+
+class InterpreterErrors : public Modes {};
+class InterpreterRun : public Modes {};
+class ExceptionFrames : public Modes {};
+class Reentry : public Modes {};
+class Hook : public Modes {};
 
 // One small program per error code: each builds main's code on a fresh builder.
 struct ErrorCase {
@@ -179,7 +196,7 @@ const ErrorCase kErrorCases[] = {
      ErrorCode::InvalidOpcodeParameter, "Invalid Opcode Parameter"},
 };
 
-TEST(InterpreterErrors, EachCodeFromASmallProgram) {
+TEST_P(InterpreterErrors, EachCodeFromASmallProgram) {
     for (const ErrorCase& e : kErrorCases) {
         ProgramBuilder p;
         CodeWriter c;
@@ -193,7 +210,7 @@ TEST(InterpreterErrors, EachCodeFromASmallProgram) {
     }
 }
 
-TEST(InterpreterErrors, PositionAndProcedureAreRecorded) {
+TEST_P(InterpreterErrors, PositionAndProcedureAreRecorded) {
     ProgramBuilder p;
     CodeWriter c;
     c.nop();
@@ -203,7 +220,7 @@ TEST(InterpreterErrors, PositionAndProcedureAreRecorded) {
     EXPECT_EQ(r.exec->lastErrorPosition(), 2u);  // just after the bad opcode byte
 }
 
-TEST(InterpreterRun, MainReturnsAndGlobalsSurviveASecondRun) {
+TEST_P(InterpreterRun, MainReturnsAndGlobalsSurviveASecondRun) {
     ProgramBuilder p;
     uint32_t g = p.w.addVariable(p.tS32, "COUNTER");
     CodeWriter c;
@@ -221,16 +238,17 @@ TEST(InterpreterRun, MainReturnsAndGlobalsSurviveASecondRun) {
     EXPECT_EQ(r.exec->findVar("counter"), int64_t{g});
 }
 
-TEST(InterpreterRun, NoMainProcedureIsReported) {
+TEST_P(InterpreterRun, NoMainProcedureIsReported) {
     ProgramBuilder p;
     TPSExec exec;
+    exec.setPredecoding(Modes::mode());
     ASSERT_TRUE(exec.load(asText(p.w.build())));
     EXPECT_FALSE(exec.run());
     EXPECT_EQ(exec.lastErrorText(), "no Main Proc");
     EXPECT_EQ(exec.status(), TPSStatus::Loaded);
 }
 
-TEST(InterpreterRun, CallsPassParametersAndResults) {
+TEST_P(InterpreterRun, CallsPassParametersAndResults) {
     // function Twice(x: S32): S32 -- result pointer at param 1, x at param 2.
     ProgramBuilder p;
     uint32_t g = p.w.addVariable(p.tS32);
@@ -251,7 +269,7 @@ TEST(InterpreterRun, CallsPassParametersAndResults) {
     EXPECT_EQ(globalS32(*r.exec, g), 42);
 }
 
-TEST(InterpreterRun, LoopsAndFlags) {
+TEST_P(InterpreterRun, LoopsAndFlags) {
     ProgramBuilder p;
     uint32_t i = p.w.addVariable(p.tS32), sum = p.w.addVariable(p.tS32), flag = p.w.addVariable(p.tU8);
     CodeWriter c;
@@ -272,7 +290,7 @@ TEST(InterpreterRun, LoopsAndFlags) {
 
 // ---- exception frames ----
 
-TEST(ExceptionFrames, ExceptHandlerSeesTheErrorAndClearsIt) {
+TEST_P(ExceptionFrames, ExceptHandlerSeesTheErrorAndClearsIt) {
     ProgramBuilder p;
     uint32_t seen = p.w.addVariable(p.tS32), after = p.w.addVariable(p.tS32), g = p.w.addVariable(p.tS32);
     uint32_t errorCode = p.w.addImport("ERRORCODE", Bytes{0, 1});
@@ -297,7 +315,7 @@ TEST(ExceptionFrames, ExceptHandlerSeesTheErrorAndClearsIt) {
     EXPECT_EQ(globalS32(*r.exec, after), 0);
 }
 
-TEST(ExceptionFrames, NativeExceptionsAreCatchable) {
+TEST_P(ExceptionFrames, NativeExceptionsAreCatchable) {
     ProgramBuilder p;
     uint32_t handled = p.w.addVariable(p.tS32);
     CodeWriter c;
@@ -315,7 +333,7 @@ TEST(ExceptionFrames, NativeExceptionsAreCatchable) {
     EXPECT_EQ(globalS32(*r.exec, handled), 1);
 }
 
-TEST(ExceptionFrames, FinallyRunsAndReRaises) {
+TEST_P(ExceptionFrames, FinallyRunsAndReRaises) {
     ProgramBuilder p;
     uint32_t ran = p.w.addVariable(p.tS32), g = p.w.addVariable(p.tS32);
     CodeWriter c;
@@ -338,7 +356,7 @@ TEST(ExceptionFrames, FinallyRunsAndReRaises) {
 // function F: S32; begin try try Result := 1; Exit finally Inner; Log += 10 end finally Log += 100 end;
 // Result := 99 end -- Inner is another script procedure called from the finally block. The Ret
 // must survive that call and both finally blocks, and Result stays 1.
-TEST(ExceptionFrames, RetThroughNestedFinallyBlocksThatCallProcedures) {
+TEST_P(ExceptionFrames, RetThroughNestedFinallyBlocksThatCallProcedures) {
     ProgramBuilder p;
     uint32_t log = p.w.addVariable(p.tS32), result = p.w.addVariable(p.tS32);
     CodeWriter inner;
@@ -389,13 +407,13 @@ TEST(ExceptionFrames, RetThroughNestedFinallyBlocksThatCallProcedures) {
 
 // ---- natives that re-enter ----
 
-struct Reentry {
+struct ReentryState {
     int64_t callbackProc = -1;
     int depth = 0;
 };
 
 bool runCallbackNative(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack& stack) {
-    auto* reentry = static_cast<Reentry*>(proc.data1);
+    auto* reentry = static_cast<ReentryState*>(proc.data1);
     // The parameter (by value, S32) is the top cell; hand it to the callback by reference.
     TPSCell* arg = stack.at(-1);
     TPSValueRef param{arg->data(), arg->type};
@@ -407,7 +425,7 @@ bool runCallbackNative(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSSt
     return true;
 }
 
-TEST(Reentry, RunProcFromANativeWhileMainSitsInIt) {
+TEST_P(Reentry, RunProcFromANativeWhileMainSitsInIt) {
     ProgramBuilder p;
     uint32_t g = p.w.addVariable(p.tS32), caught = p.w.addVariable(p.tS32);
     uint32_t callNative = p.w.addImport("CALLBACK", Bytes{0, 0});
@@ -441,8 +459,9 @@ TEST(Reentry, RunProcFromANativeWhileMainSitsInIt) {
     c.ret();
     Bytes bytes = p.withMain(c);
 
-    Reentry reentry;
+    ReentryState reentry;
     TPSExec exec;
+    exec.setPredecoding(Modes::mode());
     exec.registerNative("CALLBACK", runCallbackNative, &reentry, nullptr);
     ASSERT_TRUE(exec.load(asText(bytes)));
     reentry.callbackProc = exec.findProc("onevent");
@@ -454,7 +473,7 @@ TEST(Reentry, RunProcFromANativeWhileMainSitsInIt) {
     EXPECT_EQ(exec.status(), TPSStatus::Loaded);
 }
 
-TEST(Reentry, RunProcFromTheHostAndWithBadArguments) {
+TEST_P(Reentry, RunProcFromTheHostAndWithBadArguments) {
     ProgramBuilder p;
     uint32_t g = p.w.addVariable(p.tS32);
     CodeWriter cb;
@@ -463,6 +482,7 @@ TEST(Reentry, RunProcFromTheHostAndWithBadArguments) {
     uint32_t proc = p.w.addProc(cb.finish(), "SETG", "-1 @6");
     uint32_t imported = p.w.addImport("FAILS", Bytes{0});
     TPSExec exec;
+    exec.setPredecoding(Modes::mode());
     registerTestNatives(exec);
     ASSERT_TRUE(exec.load(asText(p.w.build())));
     int32_t value = 77;
@@ -491,7 +511,7 @@ void countingHook(TPSExec& exec, void* data) {
     if (++state->calls == state->stopAt) exec.stop();
 }
 
-TEST(Hook, CalledBeforeEveryInstructionAndCanStop) {
+TEST_P(Hook, CalledBeforeEveryInstructionAndCanStop) {
     ProgramBuilder p;
     uint32_t g = p.w.addVariable(p.tS32);
     CodeWriter c;
@@ -501,6 +521,7 @@ TEST(Hook, CalledBeforeEveryInstructionAndCanStop) {
     c.jump(top);
     Bytes bytes = p.withMain(c);
     TPSExec exec;
+    exec.setPredecoding(Modes::mode());
     HookState state{0, 101};
     exec.setRunLineHook(countingHook, &state);
     ASSERT_TRUE(exec.load(asText(bytes)));
@@ -515,7 +536,7 @@ void pausingHook(TPSExec& exec, void* data) {
     if (++state->calls == state->stopAt) exec.pause();
 }
 
-TEST(Hook, PauseAndContinue) {
+TEST_P(Hook, PauseAndContinue) {
     ProgramBuilder p;
     uint32_t g = p.w.addVariable(p.tS32);
     CodeWriter c;
@@ -524,6 +545,7 @@ TEST(Hook, PauseAndContinue) {
     c.ret();
     Bytes bytes = p.withMain(c);
     TPSExec exec;
+    exec.setPredecoding(Modes::mode());
     HookState state{0, 3};
     exec.setRunLineHook(pausingHook, &state);
     ASSERT_TRUE(exec.load(asText(bytes)));
@@ -534,6 +556,12 @@ TEST(Hook, PauseAndContinue) {
     EXPECT_EQ(globalS32(exec, g), 4);
     EXPECT_EQ(exec.status(), TPSStatus::Loaded);
 }
+
+INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterErrors, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterRun, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Predecoding, ExceptionFrames, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Predecoding, Reentry, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Predecoding, Hook, ::testing::Bool());
 
 }  // namespace
 }  // namespace kx::script

@@ -1,0 +1,65 @@
+// The pre-decoded form of a procedure: the instructions the interpreter meets most, with their
+// operands resolved once (global cells, stack offsets, constants, jump targets), indexed by the
+// byte offset where each starts. It is only a shortcut: a decoded instruction whose operands
+// turn out unusual at run time (other types, null pointers, indexes out of range) is handed
+// back to the byte interpreter untouched, which then does exactly what the code says,
+// errors included. Code positions stay byte offsets of the original code throughout.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "script/stack.h"
+#include "script/types.h"
+
+namespace kx::script {
+
+class TPSExec;
+struct TPSInternalProcRec;
+
+// Direct: a global that is not a pointer, or a constant: its bytes and type are known once
+// and for all. Global: a pointer global, followed at run time.
+enum class FastMode : uint8_t { Direct, Global, Stack, ConstIndex, VarIndex };
+
+// Where a variable or index lives: a global cell, or a cell relative to the stack base.
+struct FastVar {
+    bool isGlobal = false;
+    TPSCell* cell = nullptr;  // global
+    uint32_t rel = 0;         // stack: index = stack base + rel (modulo 2^32)
+};
+
+struct FastOperand {
+    FastMode mode = FastMode::Direct;
+    FastVar var;         // Global, Stack, and the base of the indexed modes
+    FastVar indexVar;    // VarIndex
+    uint32_t index = 0;  // ConstIndex
+    bool isConst = false;
+    uint8_t* bytes = nullptr;          // Direct: the value bytes
+    const TPSTypeRec* type = nullptr;  // Direct
+};
+
+struct FastInstr {
+    uint8_t opcode = 0;
+    uint8_t op = 0;       // Calc and Compare operator, SetFlag invert byte
+    uint32_t start = 0;   // byte offset of the opcode
+    uint32_t next = 0;    // byte offset after the instruction
+    uint32_t target = 0;  // jump target, procedure or type number
+    FastOperand a, b, c;
+};
+
+struct FastCode {
+    FastCode() = default;
+    FastCode(const FastCode&) = delete;
+    FastCode& operator=(const FastCode&) = delete;
+    ~FastCode();
+    std::vector<int32_t> at;  // per code byte: index into instrs, or -1
+    std::vector<FastInstr> instrs;
+    std::deque<void*> strings;  // String words of string constants (never-released blocks)
+};
+
+// Decodes what it can of the procedure; the globals must be loaded already.
+std::unique_ptr<FastCode> decodeFastCode(const TPSExec& exec, const TPSInternalProcRec& proc);
+
+}  // namespace kx::script
