@@ -20,9 +20,9 @@ bool resolveClassImport(TPSExec&, TPSExternalProcRec& proc, void* tag) {
     const std::string_view decl = proc.decl;
     if (decl.substr(0, kPrefix.size()) != kPrefix) return false;
     const std::string_view rest = decl.substr(kPrefix.size());
-    proc.data2 = &bridge;
     if (rest == "-" || rest == "+") {
         proc.handler = rest == "-" ? setToNullCaller : classCastCaller;
+        proc.data2 = &bridge;
         return true;
     }
     const std::size_t first = rest.find('|');
@@ -46,6 +46,7 @@ bool resolveClassImport(TPSExec&, TPSExternalProcRec& proc, void* tag) {
         proc.handler = member->isConstructor() ? constructorCaller : methodCaller;
     }
     proc.data1 = const_cast<ClassMember*>(member);
+    proc.data2 = &bridge;
     proc.name = member->name;
     proc.decl = std::string(rest.substr(second + 1));
     return true;
@@ -163,15 +164,10 @@ HostBridge::~HostBridge() {
     if (exec_.classChecker() == this) exec_.setClassChecker(nullptr);
 }
 
-const ClassEntry* HostBridge::exactClass(const void* object, const ClassEntry& known) const {
-    if (object == nullptr || known.dynamicType == nullptr) return nullptr;
-    return registry_.findClass(known.dynamicType(object));
-}
-
 bool HostBridge::isInstanceOf(void* object, std::string_view className) const {
     const ClassEntry* target = registry_.findClass(className);
     if (target == nullptr || object == nullptr) return false;
-    const ClassEntry* actual = exactClass(object, *target);
+    const ClassEntry* actual = registry_.exactClass(object, *target);
     return actual != nullptr && actual->inheritsFrom(*target);
 }
 

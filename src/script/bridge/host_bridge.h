@@ -40,9 +40,6 @@ class HostBridge final : public ClassChecker {
     TPSExec& exec() const { return exec_; }
 
     bool isInstanceOf(void* object, std::string_view className) const override;
-    // The registered class the object really belongs to, judged through the hierarchy of
-    // `known`; null when that class is not registered.
-    const ClassEntry* exactClass(const void* object, const ClassEntry& known) const;
 
   private:
     TPSExec& exec_;

@@ -108,7 +108,7 @@ void* memberObject(const HostBridge& bridge, const ClassMember& member, TPSCell*
     void* object = readObjectValue(ValueRef{cell->data(), cell->type});
     isNull = object == nullptr;
     if (object == nullptr) return nullptr;
-    const ClassEntry* actual = bridge.exactClass(object, *member.owner);
+    const ClassEntry* actual = bridge.registry().exactClass(object, *member.owner);
     // An object whose class is not registered is trusted to be what the script's types say.
     if (actual != nullptr && !actual->inheritsFrom(*member.owner)) return nullptr;
     return object;
@@ -180,10 +180,12 @@ bool constructorCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSSt
         if (type == nullptr) return false;
         const ClassEntry* target = bridgeOf(proc).registry().findClass(type->exportName);
         if (target == nullptr || !target->inheritsFrom(*member.owner)) return false;
-        const ClassMember* implementation = target->findMember(member.name);
+        // That class's own registration of the constructor: an ancestor's would create an
+        // object of the ancestor's class. One taking other parameters cannot be called either.
+        const ClassMember* implementation = target->ownMember(member.name);
         if (implementation == nullptr || !implementation->isConstructor() ||
             !fitsSignature(tail, implementation->call.signature)) {
-            implementation = &member;
+            return false;
         }
         CellFrame frame(exec, stack, -3, count, true);
         implementation->call.thunk(frame, nullptr);
@@ -228,7 +230,7 @@ bool classCastCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStac
     if (target == nullptr) return false;
     void* object = readObjectValue(ValueRef{objectCell->data(), objectCell->type});
     if (object != nullptr) {
-        const ClassEntry* actual = bridge.exactClass(object, *target);
+        const ClassEntry* actual = bridge.registry().exactClass(object, *target);
         if (actual == nullptr || !actual->inheritsFrom(*target)) return false;
     }
     writeObjectValue(ValueRef{result->data(), result->type}, object);

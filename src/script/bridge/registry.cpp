@@ -181,10 +181,9 @@ const ClassEntry* Registry::findClass(const std::type_info& cppType) const {
     return found == classByType_.end() ? nullptr : &classes_[found->second];
 }
 
-const ClassEntry* Registry::actualClass(const void* object, const ClassEntry& known) const {
-    if (object == nullptr || known.dynamicType == nullptr) return &known;
-    const ClassEntry* actual = findClass(known.dynamicType(object));
-    return actual != nullptr ? actual : &known;
+const ClassEntry* Registry::exactClass(const void* object, const ClassEntry& known) const {
+    if (object == nullptr || known.dynamicType == nullptr) return nullptr;
+    return findClass(known.dynamicType(object));
 }
 
 }  // namespace kx::script

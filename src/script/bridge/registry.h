@@ -19,6 +19,7 @@
 //     reg.cls<TPhysBody, TObj>("TPHYSBODY")
 //         .constructor<TPhysWorld*>("CREATE", "constructor Create(World: TPhysWorld);")
 //         .method("SETPOSITION", &TPhysBody::SetPosition, "procedure SetPosition(const P: TVec3f);")
+//         .nullSafeMethod("FREE", &TObject::Free, "procedure Free;")   // also called on null
 //         .virtualMethod("RESET", &TPhysBody::Reset, "procedure Reset;")
 //         .property("MASS", &TPhysBody::GetMass, &TPhysBody::SetMass, "property Mass: Single read write;")
 //         .property("JOINTS", &TPhysBody::GetJoint, nullptr, "property Joints[I: Integer]: TPhysJoint read;")
@@ -26,10 +27,14 @@
 //                        "property OnMove: TNotifyEvent read write;");
 //
 // Class members take a member function pointer or a function whose first parameter is the
-// object (T*). Property readers take the index values and return the value; writers take the
-// index values and then the new value. Registered classes must be polymorphic and use single
-// inheritance with the parent as the first base, so an object's address is the same through every
-// class of its chain.
+// object (T*). A member is never called on a null object (the call fails with "Could not call
+// proc") unless it was registered with nullSafeMethod, nor on an object of a registered class
+// outside the member's class and its descendants. Constructors run for the class the script
+// names, through that class's own registration of the constructor name (so every class scripts
+// create registers its constructor; without one the call fails rather than create an ancestor). Property
+// readers take the index values and return the value; writers take the index values and then the new value.
+// Registered classes must be polymorphic and use single inheritance with the parent as the first base, so an
+// object's address is the same through every class of its chain.
 //
 // Registration never fails loudly: a declaration that does not parse or a name registered twice
 // (the first registration stays) is recorded in problems(); declarationProblems() (declaration
@@ -196,9 +201,9 @@ class Registry {
     const ConstantEntry* findConstant(std::string_view name) const;
     const ClassEntry* findClass(std::string_view name) const;
     const ClassEntry* findClass(const std::type_info& cppType) const;
-    // The registered class of an object, from the hierarchy of `known` (a class the object is
-    // known to belong to); `known` itself when the object's actual class is not registered.
-    const ClassEntry* actualClass(const void* object, const ClassEntry& known) const;
+    // The registered class an object really belongs to, judged through the hierarchy of `known`
+    // (a class the object is supposed to belong to); null when that class is not registered.
+    const ClassEntry* exactClass(const void* object, const ClassEntry& known) const;
 
     // Registration problems: declarations that do not parse, names registered twice.
     const std::vector<std::string>& problems() const { return problems_; }

@@ -5,6 +5,7 @@
 #include "script/builtins/component.h"
 #include "script/builtins/core_builtins.h"
 #include "script/builtins/date_time.h"
+#include "script/builtins/point_rect.h"
 #include "script/builtins/streams.h"
 #include "script/builtins/string_list.h"
 
@@ -12,13 +13,6 @@ namespace kx::script {
 namespace {
 
 using namespace builtins;
-
-struct TPoint {
-    std::int32_t x, y;
-};
-struct TRect {
-    std::int32_t left, top, right, bottom;
-};
 
 void registerTypes(Registry& reg) {
     reg.type("TDATETIME", "Double;");

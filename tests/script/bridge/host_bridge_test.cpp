@@ -7,6 +7,7 @@
 #include <span>
 
 #include "script/bridge/declaration_check.h"
+#include "script/builtins/component.h"
 #include "script/builtins/register_builtins.h"
 #include "script/builtins/string_list.h"
 #include "script_program.h"
@@ -400,27 +401,51 @@ TEST(HostBridge, ClassImportEdgeCases) {
     }
 }
 
-TEST(HostBridge, ConstructorCreatesTheClassTheScriptNamesAndFreeDestroysIt) {
-    ScriptProgram p;
-    const auto u32 = p.type(BaseType::U32);
-    const auto thingType = p.w.addClassType("TTHING", "TTHING");
-    const auto gThing = p.global(thingType);
-    // TOBJECT's CREATE with the type TTHING: TThing's own constructor runs.
-    p.main.push(CodeOperand::constant(u32, thingType));
-    p.main.pushVar(CodeOperand::global(gThing));
-    p.main.call(p.classImport("TOBJECT|CREATE", {0, 1}));
-    p.main.pop();
-    p.main.pop();
-    Registry reg;
-    registerTestNatives(reg);
-    ASSERT_TRUE(p.load(reg)) << p.exec.lastErrorText();
-    ASSERT_TRUE(p.exec.run()) << p.exec.lastErrorText();
-    auto* created = static_cast<builtins::TObject*>(p.object(gThing));
-    ASSERT_NE(created, nullptr);
-    EXPECT_NE(dynamic_cast<Thing*>(created), nullptr);
-    EXPECT_TRUE(p.bridge->isInstanceOf(created, "TOBJECT"));
-    EXPECT_FALSE(p.bridge->isInstanceOf(created, "TSTRINGS"));
-    delete created;
+class Widget : public builtins::TComponent {
+  public:
+    using TComponent::TComponent;
+};
+class Unconstructible : public Thing {};
+
+TEST(HostBridge, ConstructorsCreateTheClassTheScriptNames) {
+    const struct {
+        const char* name;
+        const char* constructor;  // the import
+        const char* typeName;     // the class the script names through the type number
+        bool creates;
+    } cases[] = {
+        {"static constructor of an ancestor", "TOBJECT|CREATE", "TTHING", true},
+        {"virtual constructor", "TCOMPONENT|CREATE", "TWIDGET", true},
+        {"class without its own constructor", "TOBJECT|CREATE", "TUNCONSTRUCTIBLE", false},
+        {"class outside the constructor's class", "TTHING|CREATE", "TSTRINGLIST", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptProgram p;
+        const auto u32 = p.type(BaseType::U32);
+        const auto classType = p.w.addClassType(c.typeName, std::string(c.typeName));
+        const auto gObject = p.global(classType);
+        const bool virtualOne = std::string(c.constructor) == "TCOMPONENT|CREATE";
+        // Parameters first (the owner for TComponent), then the type number, the result on top.
+        if (virtualOne) p.main.push(CodeOperand::global(gObject));
+        p.main.push(CodeOperand::constant(u32, classType));
+        p.main.pushVar(CodeOperand::global(gObject));
+        p.main.call(p.classImport(c.constructor, virtualOne ? Bytes{0, 1, 0} : Bytes{0, 1}));
+        Registry reg;
+        registerTestNatives(reg);
+        reg.cls<Widget, builtins::TComponent>("TWIDGET").virtualConstructor<builtins::TComponent*>(
+            "CREATE", "constructor Create(AOwner: TComponent);");
+        reg.cls<Unconstructible, Thing>("TUNCONSTRUCTIBLE");
+        ASSERT_TRUE(p.load(reg)) << p.exec.lastErrorText();
+        EXPECT_EQ(p.exec.run(), c.creates) << p.exec.lastErrorText();
+        auto* created = static_cast<builtins::TObject*>(p.object(gObject));
+        EXPECT_EQ(created != nullptr, c.creates);
+        if (created == nullptr) continue;
+        EXPECT_EQ(reg.exactClass(created, *reg.findClass("TOBJECT")), reg.findClass(c.typeName));
+        EXPECT_TRUE(p.bridge->isInstanceOf(created, "TOBJECT"));
+        EXPECT_FALSE(p.bridge->isInstanceOf(created, "TSTRINGS"));
+        delete created;
+    }
 }
 
 TEST(HostBridge, PropertiesWithAnIndexReadAndWriteTheRightItem) {

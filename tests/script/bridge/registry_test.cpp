@@ -72,7 +72,7 @@ TEST(Registry, RegistersTheShapesSubsystemsUse) {
     ASSERT_NE(derived->findMember("KIND"), nullptr);
     EXPECT_EQ(derived->findMember("KIND")->owner, reg.findClass("TBASE"));
     Derived object;
-    EXPECT_EQ(reg.actualClass(&object, *reg.findClass("TBASE")), derived);
+    EXPECT_EQ(reg.exactClass(&object, *reg.findClass("TBASE")), derived);
 }
 
 TEST(Registry, FirstRegistrationWinsAndTheSecondIsReported) {
