@@ -46,7 +46,7 @@ TEST_F(PlayerTest, WithoutLogTheScriptWritesNoLog) {
 }
 
 struct LoadFailureCase {
-    const char* what;
+    const char* name;
     bool withMain;
     const char* import;
     const char* errorText;
@@ -61,15 +61,16 @@ TEST_P(PlayerLoadFailureTest, ReportsTheEngineErrorAndFails) {
     if (*c.import != '\0') s.call(s.import(c.import, false));
     s.writeln("must not run");
     PlayerProcess player(c.withMain ? s.build() : s.buildWithoutMain(), {"LOG"});
-    EXPECT_EQ(player.wait(), 1) << c.what;
+    EXPECT_EQ(player.wait(), 1);
     EXPECT_NE(player.errorText().find(c.errorText), std::string::npos) << player.errorText();
     EXPECT_EQ(player.logLines(), std::vector<std::string>{c.errorText});
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PlayerLoadFailureTest,
-                         ::testing::Values(LoadFailureCase{"no main procedure", false, "", "no Main Proc"},
-                                           LoadFailureCase{"unknown import", true, "NOSUCHNATIVE",
-                                                           "Cannot Import NOSUCHNATIVE"}));
+                         ::testing::Values(LoadFailureCase{"NoMainProcedure", false, "", "no Main Proc"},
+                                           LoadFailureCase{"UnknownImport", true, "NOSUCHNATIVE",
+                                                           "Cannot Import NOSUCHNATIVE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerTest, ScreenshotShowsWhatTheScriptDrewInItsLastFrame) {
     ScriptBuilder s;
