@@ -9,11 +9,21 @@
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
 
+#if defined(KX_HAVE_host) && __has_include("host/subsystems.h")
+#include "host/subsystems.h"
+#define KX_IMPORTS_FROM_PLAYER 1
+#endif
+
 namespace {
 
-// Every subsystem's registrations, in the player's order.
+// Every registration of the player, in its order (the built-in library alone when the player's
+// host library is not part of the build).
 void registerEverything(kx::script::Registry& registry) {
+#ifdef KX_IMPORTS_FROM_PLAYER
+    kx::host::registerSubsystems(registry);
+#else
     kx::script::registerBuiltins(registry);
+#endif
 }
 
 int run(int argc, char** argv) {
