@@ -79,6 +79,34 @@ class GLScripts : public testing::DisplayTest {
     script::Registry registry;
 };
 
+TEST_F(GLScripts, CallsReachGLThroughTheRegistrations) {
+    ASSERT_TRUE(run(R"(
+begin
+  if glGetString(GL_VERSION) <> '' then WriteLn('version');
+  glEnable(GL_DEPTH_TEST);
+  if glIsEnabled(GL_DEPTH_TEST) then WriteLn('enabled');
+  glClearColor(0.0, 1.0, 0.0, 1.0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if glGetError = GL_NO_ERROR then WriteLn('no error');
+end.)",
+                    "calls.pas"));
+    EXPECT_EQ(output(), "version\nenabled\nno error\n");
+    EXPECT_EQ(window->readBack().at(10, 10), (testing::Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(GLScripts, WithoutEntryPointsCallsDoNothingAndRaiseNoError) {
+    gl::clearEntryPoints();
+    ASSERT_TRUE(run(R"(
+begin
+  glBindBuffer(GL_ARRAY_BUFFER, 1);
+  if glGetString(GL_VERSION) = '' then WriteLn('empty');
+  if not glIsBuffer(1) then WriteLn('false');
+  WriteLn(IntToStr(glGenLists(1)));
+end.)",
+                    "missing.pas"));
+    EXPECT_EQ(output(), "empty\nfalse\n0\n");
+}
+
 TEST_F(GLScripts, EachScriptWritesItsExpectedOutput) {
     // The address functions need the script variable itself, not a copy of it.
     ASSERT_TRUE(run("var X: Integer; begin if AddrInt(X) = 0 then WriteLn('copy') end.", "probe.pas"));
