@@ -11,17 +11,14 @@ Application::Application(TformGL& form) : form_(form) {
 void Application::processMessages() {
     SDL_Event event;
     // Once the player is ending, nothing is dispatched any more: the window may be on its way out.
-    while (!quitRequested_ && SDL_PollEvent(&event)) {
-        try {
-            dispatch(event);
-        } catch (...) {
-            if (!onException_) throw;
-            onException_(std::current_exception());
-        }
-    }
-    if (quitRequested_) return;
+    while (!quitRequested_ && SDL_PollEvent(&event))
+        guarded([&] { dispatch(event); });
+    if (!quitRequested_) guarded([this] { timer_.poll(); });
+}
+
+void Application::guarded(const std::function<void()>& action) {
     try {
-        timer_.poll();
+        action();
     } catch (...) {
         if (!onException_) throw;
         onException_(std::current_exception());
@@ -59,7 +56,7 @@ void Application::deactivate() {
 int Application::run() {
     form_.show();
     processMessages();
-    if (!active_ && !quitRequested_) activate();
+    if (!active_ && !quitRequested_) guarded([this] { activate(); });
     while (!quitRequested_) {
         SDL_WaitEventTimeout(nullptr, 10);
         processMessages();

@@ -43,6 +43,8 @@ class Application {
 
   private:
     void dispatch(const SDL_Event& event);
+    // Runs `action`; an exception escaping it goes to the exception handler when there is one.
+    void guarded(const std::function<void()>& action);
     void activate();
     void deactivate();
 

@@ -110,23 +110,37 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
-PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string> arguments) {
+void PlayerProcess::prepareFolder() {
     std::string name = testFolderName();
     folder_ = std::string(KX_BINARY_DIR) + "/test-output/player/" + name;
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     title_ = name;
-    std::string package = folder_ + "/" + name + ".kxp";
     logPath_ = folder_ + "/" + name + ".log";
     errorPath_ = folder_ + "/stderr.txt";
+    outputPath_ = folder_ + "/stdout.txt";
+}
+
+PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string> arguments) {
+    prepareFolder();
+    std::string package = folder_ + "/" + title_ + ".kxp";
     {
         std::ofstream out(package, std::ios::binary);
         PackageContents contents;
         contents.script = script;
         out << buildPackage(contents, 0);
     }
-    std::string player = std::string(KX_BINARY_DIR) + "/tools/kxplayer/kxplayer";
-    std::vector<std::string> argv{player, "--package", package};
+    arguments.insert(arguments.begin(), {"--package", package});
+    start(std::move(arguments));
+}
+
+PlayerProcess::PlayerProcess(std::vector<std::string> arguments) {
+    prepareFolder();
+    start(std::move(arguments));
+}
+
+void PlayerProcess::start(std::vector<std::string> arguments) {
+    std::vector<std::string> argv{std::string(KX_BINARY_DIR) + "/tools/kxplayer/kxplayer"};
     for (std::string& argument : arguments) {
         if (argument.starts_with(kFolderPlaceholder)) argument.replace(0, kFolderPlaceholder.size(), folder_);
         argv.push_back(argument);
@@ -134,8 +148,8 @@ PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string>
     kx::testing::ensureDisplay();
     pid_ = fork();
     if (pid_ == 0) {
-        FILE* errors = std::freopen(errorPath_.c_str(), "w", stderr);
-        (void)errors;
+        if (std::freopen(errorPath_.c_str(), "w", stderr) == nullptr) _exit(126);
+        if (std::freopen(outputPath_.c_str(), "w", stdout) == nullptr) _exit(126);
         std::vector<char*> raw;
         for (std::string& a : argv)
             raw.push_back(a.data());
@@ -194,6 +208,10 @@ std::vector<std::string> PlayerProcess::logLines() const {
 
 std::string PlayerProcess::errorText() const {
     return readFile(errorPath_);
+}
+
+std::string PlayerProcess::outputText() const {
+    return readFile(outputPath_);
 }
 
 }  // namespace kx::host::testing

@@ -71,6 +71,8 @@ class PlayerProcess {
     // Writes the package into a fresh folder named after the running test and starts kxplayer
     // with --package and `arguments`.
     PlayerProcess(const std::string& script, std::vector<std::string> arguments);
+    // kxplayer with exactly these arguments.
+    explicit PlayerProcess(std::vector<std::string> arguments);
     ~PlayerProcess();
 
     // Exit status, or -1 after the time limit (the player is then killed).
@@ -81,15 +83,20 @@ class PlayerProcess {
     std::vector<std::string> logLines() const;  // without their line ends
     std::string logText() const;
     std::string errorText() const;
+    std::string outputText() const;
     const std::string& folder() const { return folder_; }
     // The window caption: the package's base name.
     const std::string& title() const { return title_; }
 
   private:
+    void prepareFolder();
+    void start(std::vector<std::string> arguments);
+
     std::string folder_;
     std::string title_;
     std::string logPath_;
     std::string errorPath_;
+    std::string outputPath_;
     pid_t pid_ = -1;
 };
 

@@ -45,6 +45,26 @@ TEST_F(PlayerTest, WithoutLogTheScriptWritesNoLog) {
     EXPECT_EQ(player.logText(), "");
 }
 
+TEST_F(PlayerTest, CommandLineWithoutAPackageOrWithBadOptionsShowsTheUsage) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* stderrText;
+    };
+    // This kxplayer carries no package of its own.
+    for (const Case& c : {Case{{}, 2, "no package appended"}, Case{{"LOG"}, 2, "no package appended"},
+                          Case{{"--frames", "x"}, 2, "--frames needs a positive whole number"},
+                          Case{{"--bogus"}, 2, "unknown option"}}) {
+        PlayerProcess player(c.arguments);
+        EXPECT_EQ(player.wait(), c.status);
+        EXPECT_NE(player.errorText().find(c.stderrText), std::string::npos) << player.errorText();
+        EXPECT_NE(player.errorText().find("usage:"), std::string::npos) << player.errorText();
+    }
+    PlayerProcess help({"--help"});
+    EXPECT_EQ(help.wait(), 0);
+    EXPECT_NE(help.outputText().find("--screenshot"), std::string::npos);
+}
+
 struct LoadFailureCase {
     const char* name;
     bool withMain;

@@ -15,10 +15,11 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
+// The trailer has no signature: a file whose last bytes happen to pass its checks but name no script
+// carries no package either.
 bool ownFileCarriesPackage() {
     try {
-        kx::host::OpenPackage(kx::host::ownExecutablePath());
-        return true;
+        return kx::host::OpenPackage(kx::host::ownExecutablePath()).trailer().ScriptLength > 0;
     } catch (const kx::host::PackageError&) {
         return false;
     }
