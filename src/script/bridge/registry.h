@@ -138,6 +138,14 @@ struct ConstantEntry {
 template <typename T>
 class ClassBuilder;
 
+// The engine's names for the class registry: a class (TPSRuntimeClass) and one of its members
+// of any kind (TClassItem); the registry of classes (TPSRuntimeClassImporter) is part of the
+// host registry below, beside the functions, records, types and constants.
+using TPSRuntimeClass = ClassEntry;
+using TClassItem = ClassMember;
+class Registry;
+using TPSRuntimeClassImporter = Registry;
+
 class Registry {
   public:
     Registry() = default;
