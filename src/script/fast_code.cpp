@@ -26,6 +26,7 @@ class Decoder {
             if (!instruction(instr, supported)) return;
             instr.next = pos_;
             if (supported) {
+                instr.special = special(instr);
                 out_.at[instr.start] = static_cast<int32_t>(out_.instrs.size());
                 out_.instrs.push_back(instr);
             }
@@ -222,6 +223,55 @@ class Decoder {
             }
         }
         return false;  // not an instruction: the walk ends here
+    }
+
+    static bool direct(const FastOperand& o, BaseType base) {
+        return o.mode == FastMode::Direct && o.type->baseType == base;
+    }
+
+    static FastSpecial special(const FastInstr& in) {
+        const FastOperand &a = in.a, &b = in.b, &c = in.c;
+        switch (static_cast<Opcode>(in.opcode)) {
+            case Opcode::Calc: {
+                bool words = (direct(a, BaseType::S32) && direct(b, BaseType::S32)) ||
+                             (direct(a, BaseType::U32) && direct(b, BaseType::U32));
+                static constexpr FastSpecial kWordOps[] = {
+                    FastSpecial::Add32, FastSpecial::Sub32, FastSpecial::Mul32, FastSpecial::None,
+                    FastSpecial::None,  FastSpecial::Shl32, FastSpecial::Shr32, FastSpecial::And32,
+                    FastSpecial::Or32,  FastSpecial::Xor32};
+                if (words && in.op < 10) return kWordOps[in.op];
+                static constexpr FastSpecial kRealOps[] = {FastSpecial::AddF64, FastSpecial::SubF64,
+                                                           FastSpecial::MulF64, FastSpecial::DivF64};
+                if (direct(a, BaseType::Double) && direct(b, BaseType::Double) && in.op < 4)
+                    return kRealOps[in.op];
+                return FastSpecial::None;
+            }
+            case Opcode::Compare:
+                if (a.mode == FastMode::Direct && a.type->realSize == 1 && isOrdinal32(a.type->baseType) &&
+                    direct(b, BaseType::S32) && direct(c, BaseType::S32) && in.op <= 5) {
+                    return FastSpecial::CompareS32;
+                }
+                return FastSpecial::None;
+            case Opcode::CondGoto:
+            case Opcode::CondNotGoto:
+                return direct(a, BaseType::U8) ? FastSpecial::CondU8 : FastSpecial::None;
+            case Opcode::Inc:
+            case Opcode::Dec:
+                if (direct(a, BaseType::S32) || direct(a, BaseType::U32)) {
+                    return in.opcode == static_cast<uint8_t>(Opcode::Inc) ? FastSpecial::Inc32
+                                                                          : FastSpecial::Dec32;
+                }
+                return FastSpecial::None;
+            case Opcode::Assign:
+                if (a.mode == FastMode::Direct && b.mode == FastMode::Direct && a.type == b.type &&
+                    !a.type->needsFinalise) {
+                    if (a.type->realSize == 4) return FastSpecial::Copy4;
+                    if (a.type->realSize == 8) return FastSpecial::Copy8;
+                }
+                return FastSpecial::None;
+            default:
+                return FastSpecial::None;
+        }
     }
 
     const TPSExec& exec_;

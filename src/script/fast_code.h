@@ -40,8 +40,33 @@ struct FastOperand {
     const TPSTypeRec* type = nullptr;  // Direct
 };
 
+// Shapes whose operands are all direct (globals and constants, types known at load time), run
+// without any check at all.
+enum class FastSpecial : uint8_t {
+    None,
+    Add32,  // dest and source both S32 or both U32
+    Sub32,
+    Mul32,
+    And32,
+    Or32,
+    Xor32,
+    Shl32,
+    Shr32,
+    AddF64,  // Double dest, Double source
+    SubF64,
+    MulF64,
+    DivF64,
+    CompareS32,  // ordinal dest of 1 byte, S32 left and right
+    CondU8,      // CondGoto and CondNotGoto on a U8
+    Inc32,
+    Dec32,
+    Copy4,  // Assign of two values of one 4-byte type
+    Copy8,
+};
+
 struct FastInstr {
     uint8_t opcode = 0;
+    FastSpecial special = FastSpecial::None;
     uint8_t op = 0;       // Calc and Compare operator, SetFlag invert byte
     uint32_t start = 0;   // byte offset of the opcode
     uint32_t next = 0;    // byte offset after the instruction

@@ -55,6 +55,7 @@ class Interpreter {
     // The pre-decoded shortcut; false (with nothing changed) hands the instruction back to
     // the byte interpreter.
     bool runFast(const FastInstr& in);
+    bool runFastChecked(const FastInstr& in);
     bool fastVar(const FastVar& v, TPSCell*& cell) const;
     [[gnu::always_inline]] inline bool fastOperand(const FastOperand& o, bool follow, uint8_t*& data,
                                                    const TPSTypeRec*& type) const;
@@ -304,6 +305,9 @@ bool Interpreter::readOffset(int32_t& offset) {
 // ---- the loop ----
 
 void Interpreter::loop(bool hookApplies) {
+    const bool predecoding = x_.predecoding_;
+    const TPSInternalProcRec* fastProc = nullptr;
+    const FastCode* fast = nullptr;
     while (x_.status_ == TPSStatus::Running) {
         if (hookApplies && x_.hook_) {
             x_.hook_(x_, x_.hookData_);
@@ -316,10 +320,22 @@ void Interpreter::loop(bool hookApplies) {
         uint32_t start = x_.position_;
         uint32_t tempMark = x_.temps_.count();
         try {
-            const FastCode* fast = x_.predecoding_ ? x_.currentProc_->fastCode.get() : nullptr;
+            if (x_.currentProc_ != fastProc) {
+                fastProc = x_.currentProc_;
+                fast = predecoding ? fastProc->fastCode.get() : nullptr;
+            }
             if (fast) {
                 int32_t index = fast->at[start];
-                if (index >= 0 && runFast(fast->instrs[static_cast<std::size_t>(index)])) continue;
+                if (index >= 0 && runFast(fast->instrs[static_cast<std::size_t>(index)])) {
+                    // With no hook nothing has to happen between instructions: stay on the
+                    // shortcut while it takes them and the procedure stays the same.
+                    while (!hookApplies && x_.status_ == TPSStatus::Running && x_.currentProc_ == fastProc &&
+                           x_.position_ < x_.codeLength_) {
+                        index = fast->at[x_.position_];
+                        if (index < 0 || !runFast(fast->instrs[static_cast<std::size_t>(index)])) break;
+                    }
+                    continue;
+                }
             }
             execute(byte(), start);
         } catch (...) {
@@ -611,7 +627,103 @@ bool Interpreter::fastCompare(uint8_t op, uint8_t* dest, const TPSTypeRec* destT
     }
 }
 
+// The direct shapes: operand addresses and types were settled when the code was decoded.
+template <typename T, typename F>
+inline void directCalc(const FastInstr& in, F f) {
+    store<T>(in.a.bytes, f(load<T>(in.a.bytes), load<T>(in.b.bytes)));
+}
+
 bool Interpreter::runFast(const FastInstr& in) {
+    switch (in.special) {
+        case FastSpecial::None:
+            break;
+        case FastSpecial::Add32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d + s; });
+            goto done;
+        case FastSpecial::Sub32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d - s; });
+            goto done;
+        case FastSpecial::Mul32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d * s; });
+            goto done;
+        case FastSpecial::And32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d & s; });
+            goto done;
+        case FastSpecial::Or32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d | s; });
+            goto done;
+        case FastSpecial::Xor32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d ^ s; });
+            goto done;
+        case FastSpecial::Shl32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d << (s & 31); });
+            goto done;
+        case FastSpecial::Shr32:
+            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d >> (s & 31); });
+            goto done;
+        case FastSpecial::AddF64:
+            directCalc<double>(in, [](double d, double s) { return d + s; });
+            goto done;
+        case FastSpecial::SubF64:
+            directCalc<double>(in, [](double d, double s) { return d - s; });
+            goto done;
+        case FastSpecial::MulF64:
+            directCalc<double>(in, [](double d, double s) { return d * s; });
+            goto done;
+        case FastSpecial::DivF64:
+            directCalc<double>(in, [](double d, double s) { return d / s; });
+            goto done;
+        case FastSpecial::CompareS32: {
+            int32_t l = load<int32_t>(in.b.bytes), r = load<int32_t>(in.c.bytes);
+            bool result;
+            switch (in.op) {
+                case 0:
+                    result = l >= r;
+                    break;
+                case 1:
+                    result = l <= r;
+                    break;
+                case 2:
+                    result = l > r;
+                    break;
+                case 3:
+                    result = l < r;
+                    break;
+                case 4:
+                    result = l != r;
+                    break;
+                default:
+                    result = l == r;
+                    break;
+            }
+            store<uint8_t>(in.a.bytes, result ? 1 : 0);
+            goto done;
+        }
+        case FastSpecial::CondU8: {
+            bool whenTrue = in.opcode == static_cast<uint8_t>(Opcode::CondGoto);
+            x_.position_ = (load<uint8_t>(in.a.bytes) != 0) == whenTrue ? in.target : in.next;
+            return true;
+        }
+        case FastSpecial::Inc32:
+            store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) + 1);
+            goto done;
+        case FastSpecial::Dec32:
+            store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) - 1);
+            goto done;
+        case FastSpecial::Copy4:
+            std::memcpy(in.a.bytes, in.b.bytes, 4);
+            goto done;
+        case FastSpecial::Copy8:
+            std::memcpy(in.a.bytes, in.b.bytes, 8);
+            goto done;
+    }
+    return runFastChecked(in);
+done:
+    x_.position_ = in.next;
+    return true;
+}
+
+bool Interpreter::runFastChecked(const FastInstr& in) {
     uint8_t *a = nullptr, *b = nullptr, *c = nullptr;
     const TPSTypeRec *ta = nullptr, *tb = nullptr, *tc = nullptr;
     switch (static_cast<Opcode>(in.opcode)) {

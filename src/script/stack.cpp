@@ -28,7 +28,7 @@ TPSStack::~TPSStack() {
     chunks_.clear();
 }
 
-TPSCell* TPSStack::push(const TPSTypeRec* type) {
+TPSCell* TPSStack::pushSlow(const TPSTypeRec* type) {
     std::size_t size = cellSize(type);
     if (bytesUsed_ + size > byteLimit_) throw EOutOfMemory();
     if (chunks_.empty()) {
@@ -56,7 +56,7 @@ TPSCell* TPSStack::push(const TPSTypeRec* type) {
     return cell;
 }
 
-void TPSStack::pop() {
+void TPSStack::popSlow() {
     if (items_.empty()) return;
     TPSCell* cell = items_.back();
     items_.pop_back();

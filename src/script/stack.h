@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,34 @@ class TPSStack {
 
     // A new initialised cell of the type on top. Raises EOutOfMemory when the stack would pass
     // its byte limit or the arena is full.
-    TPSCell* push(const TPSTypeRec* type);
+    TPSCell* push(const TPSTypeRec* type) {
+        // Common case inline: a small cell that fits the current chunk.
+        std::size_t size = (sizeof(TPSCell) + type->realSize + 7) & ~std::size_t{7};
+        if (!chunks_.empty() && size <= 32 && bytesUsed_ + size <= byteLimit_) {
+            Chunk& chunk = chunks_[current_];
+            if (chunk.size - chunk.used >= 32) {  // room for the fixed-size clear below
+                auto* cell = reinterpret_cast<TPSCell*>(chunk.base + chunk.used);
+                items_.push_back(cell);
+                chunk.used += size;
+                bytesUsed_ += size;
+                cell->type = type;
+                std::memset(cell->data(), 0, 24);  // zero is every type's initial value
+                return cell;
+            }
+        }
+        return pushSlow(type);
+    }
     // Finalises and removes the top cell (nothing when empty).
-    void pop();
+    void pop() {
+        if (items_.empty()) return;
+        TPSCell* cell = items_.back();
+        Chunk& chunk = chunks_[current_];
+        auto offset = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(cell) - chunk.base);
+        if (cell->type->needsFinalise || offset == 0) return popSlow();
+        items_.pop_back();
+        bytesUsed_ -= chunk.used - offset;
+        chunk.used = offset;
+    }
     // Pops until count() == newCount (nothing when already at or below).
     void popTo(uint32_t newCount);
     void clear();
@@ -67,7 +93,8 @@ class TPSStack {
         std::size_t size;
         std::size_t used;
     };
-    TPSCell* cellForPop() const;
+    TPSCell* pushSlow(const TPSTypeRec* type);
+    void popSlow();
     void releaseChunksAbove(std::size_t index);
 
     std::vector<TPSCell*> items_;
