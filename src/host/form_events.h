@@ -4,21 +4,16 @@
 // wheel deltas of 120 per notch. Reference parameters are the var results of the handler.
 #pragma once
 
+#include "script/builtins/point_rect.h"
+
 #include <cstdint>
 #include <functional>
 
 namespace kx::host {
 
-struct Point {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    bool operator==(const Point&) const = default;
-};
-
-struct Rect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const Rect&) const = default;
-};
+// Points and rectangles are the script's TPoint and TRect records.
+using Point = script::builtins::TPoint;
+using Rect = script::builtins::TRect;
 
 using ShiftState = std::uint8_t;
 namespace shift {

@@ -53,7 +53,9 @@ TEST_F(FormGLTest, CreatesTheDefaultWindowAndRunsInitGLInOrder) {
     EXPECT_EQ(steps, (std::vector<std::string>{"resolve", "start 512x384", "rebuild", "recompile", "draw"}));
     EXPECT_EQ(form.width(), 512);
     EXPECT_EQ(form.height(), 384);
-    EXPECT_EQ(form.clientRect(), (Rect{0, 0, 512, 384}));
+    Rect client = form.clientRect();
+    EXPECT_EQ((std::vector<int>{client.left, client.top, client.right, client.bottom}),
+              (std::vector<int>{0, 0, 512, 384}));
     EXPECT_EQ(form.borderStyle(), BorderStyle::SizeToolWin);
     EXPECT_EQ(form.borderIcons(), border_icons::kMinimize | border_icons::kMaximize);
     EXPECT_FALSE(form.visible());
@@ -168,8 +170,11 @@ TEST_F(FormGLTest, ClientAndScreenCoordinatesConvertBothWays) {
     form.create();
     form.setBounds(40, 30, 300, 200);
     Point screen = form.clientToScreen({5, 7});
-    EXPECT_EQ(screen, (Point{form.left() + 5, form.top() + 7}));
-    EXPECT_EQ(form.screenToClient(screen), (Point{5, 7}));
+    EXPECT_EQ(screen.x, form.left() + 5);
+    EXPECT_EQ(screen.y, form.top() + 7);
+    Point back = form.screenToClient(screen);
+    EXPECT_EQ(back.x, 5);
+    EXPECT_EQ(back.y, 7);
 }
 
 }  // namespace

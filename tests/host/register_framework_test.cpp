@@ -1,6 +1,7 @@
 #include "host/register_framework.h"
 
 #include "script/bridge/declaration_check.h"
+#include "script/builtins/register_builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ namespace {
 
 TEST(RegisterFrameworkTest, EveryDeclarationMatchesItsFunction) {
     script::Registry reg;
+    script::registerBuiltins(reg);  // as the player registers them: the built-ins come first
     registerFramework(reg);
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     for (const char* name :
@@ -24,7 +26,14 @@ TEST(RegisterFrameworkTest, EveryDeclarationMatchesItsFunction) {
     for (const char* type : {"TSHIFTSTATE", "TMOUSEBUTTON", "TCLOSEACTION"}) {
         EXPECT_NE(reg.findType(type), nullptr) << type;
     }
+}
+
+TEST(RegisterFrameworkTest, StandsAloneWithoutTheBuiltIns) {
+    script::Registry reg;
+    registerFramework(reg);
+    EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     EXPECT_NE(reg.findRecord("TPOINT"), nullptr);
+    EXPECT_NE(reg.findRecord("TRECT"), nullptr);
 }
 
 }  // namespace
