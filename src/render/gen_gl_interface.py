@@ -62,7 +62,8 @@ class Param:
 class Row:
     """One script function: its kind, C prototype (if any) and Pascal declaration."""
 
-    def __init__(self, kind, name, result, params, pascal):
+    def __init__(self, group, kind, name, result, params, pascal):
+        self.group = group  # the OpenGL version or extension that defines the function
         self.kind = kind  # "plain", "special" or "address"
         self.name = name
         self.result = result
@@ -131,7 +132,7 @@ ROW_RE = re.compile(r"^(?:(special|address)\s+)?(.*?)\b(\w+)\s*\((.*)\)\s*;$")
 
 
 def parse_functions(path):
-    rows, groups, group = [], [], None
+    rows, group = [], None
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.strip()
@@ -140,7 +141,6 @@ def parse_functions(path):
                 continue
             if line.startswith("["):
                 group = line.strip("[]")
-                groups.append(group)
                 continue
             prototype, _, pascal = (part.strip() for part in line.partition("=>"))
             m = ROW_RE.match(prototype)
@@ -150,18 +150,20 @@ def parse_functions(path):
             if marker == "address":
                 vtype = plist.split(":")[1].strip()
                 decl = f"function {name}(var X: {vtype}): Integer;"
-                rows.append(Row("address", name, "GLint", [Param(vtype, "x", "")], decl))
+                rows.append(Row(group, "address", name, "GLint", [Param(vtype, "x", "")], decl))
                 continue
             result = result.strip().replace(" *", "*")
             params = [] if plist.strip() in ("", "void") else [
                 split_type_and_name(p.strip(), where) for p in plist.split(",")]
             decl = pascal if pascal else mechanical_declaration(name, result, params,
                                                                         where)
-            rows.append(Row(marker or "plain", name, result, params, decl))
+            if '"' in decl or "\\" in decl:
+                raise TableError(f"{where}: a declaration cannot hold quotes or backslashes")
+            rows.append(Row(group, marker or "plain", name, result, params, decl))
     names = [r.name for r in rows]
     if len(set(names)) != len(names):
         raise TableError(f"{path}: a function name occurs twice")
-    return rows, groups
+    return rows
 
 
 def parse_constants(path):
@@ -346,13 +348,24 @@ def gl_entry_table_cpp(rows):
     return "\n".join(out)
 
 
-def gl_wrappers_h(rows, groups):
+def with_banners(rows, line_of):
+    """The lines of every row, with a banner line before each group."""
+    out, group = [], None
+    for r in rows:
+        if r.group != group:
+            group = r.group
+            out.append(f"\n// ---- {group}")
+        out.append(line_of(r))
+    return out
+
+
+def gl_wrappers_h(rows):
     out = [BANNER.format(src="gl_functions.def"),
            "// The C++ side of every OpenGL and GLU script function, in registration order.",
            "// Pointer parameters are script addresses or handles (32-bit integers).",
            "#pragma once\n", "#include <GL/gl.h>\n", "#include <span>", "#include <string>\n",
            "namespace kx::render::gl {\n"]
-    out += [f"{wrapper_signature(r)};" for r in rows]
+    out += with_banners(rows, lambda r: f"{wrapper_signature(r)};")
     out += ["\n}  // namespace kx::render::gl\n"]
     return "\n".join(out)
 
@@ -371,11 +384,9 @@ def gl_wrappers_cpp(rows):
     return "\n".join(out)
 
 
-def register_rows(rows, groups):
+def register_rows(rows):
     out = [BANNER.format(src="gl_functions.def").rstrip()]
-    for r in rows:
-        decl = r.pascal.replace('"', '\\"')
-        out.append(f'reg.function("{r.name}", &{wrapper_name(r)}, "{decl}");')
+    out += with_banners(rows, lambda r: f'reg.function("{r.name}", &{wrapper_name(r)}, "{r.pascal}");')
     return "\n".join(out) + "\n"
 
 
@@ -424,16 +435,16 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     try:
-        rows, groups = parse_functions(argv[1])
+        rows = parse_functions(argv[1])
         constants = parse_constants(argv[2])
         outdir = os.path.join(argv[3], "render")
         os.makedirs(outdir, exist_ok=True)
         files = {
             "gl_entries.h": gl_entries_h(rows),
             "gl_entry_table.cpp": gl_entry_table_cpp(rows),
-            "gl_wrappers.h": gl_wrappers_h(rows, groups),
+            "gl_wrappers.h": gl_wrappers_h(rows),
             "gl_wrappers.cpp": gl_wrappers_cpp(rows),
-            "gl_register_rows.inc": register_rows(rows, groups),
+            "gl_register_rows.inc": register_rows(rows),
             "gl_constant_rows.inc": constant_rows(constants),
             "gl_header_check.inc": header_check(rows, constants),
         }
