@@ -260,9 +260,9 @@ class ClassBuilder {
     // A method that may be called on null (the C++ entry receives a null object), like FREE.
     template <typename F>
     ClassBuilder& nullSafeMethod(std::string_view name, F fn, std::string_view declaration) {
+        const std::size_t before = entry_->members.size();
         member(MemberKind::Method, name, bindMember<T>(fn), {}, declaration);
-        if (!entry_->members.empty() && entry_->members.back().name == upperName(name))
-            entry_->members.back().callableOnNull = true;
+        if (entry_->members.size() > before) entry_->members.back().callableOnNull = true;
         return *this;
     }
     // A C++ virtual function: the call dispatches on the object's actual class.
