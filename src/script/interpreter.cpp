@@ -329,8 +329,8 @@ void Interpreter::loop(bool hookApplies) {
                 if (index >= 0 && runFast(fast->instrs[static_cast<std::size_t>(index)])) {
                     // With no hook nothing has to happen between instructions: stay on the
                     // shortcut while it takes them and the procedure stays the same.
-                    while (!hookApplies && x_.status_ == TPSStatus::Running && x_.currentProc_ == fastProc &&
-                           x_.position_ < x_.codeLength_) {
+                    while (!(hookApplies && x_.hook_) && x_.status_ == TPSStatus::Running &&
+                           x_.currentProc_ == fastProc && x_.position_ < x_.codeLength_) {
                         index = fast->at[x_.position_];
                         if (index < 0 || !runFast(fast->instrs[static_cast<std::size_t>(index)])) break;
                     }

@@ -405,6 +405,138 @@ TEST_P(ExceptionFrames, RetThroughNestedFinallyBlocksThatCallProcedures) {
     EXPECT_EQ(r.exec->exceptionFrameCount(), 0u);
 }
 
+// try Log += 1 except Log += 10 finally Log += 100; Exit; Log += 1000 end; Log += 5000
+// -- the Ret sits inside the finally block: it leaves the function after the block.
+TEST_P(ExceptionFrames, RetInsideAFinallyBlockAfterAHandledError) {
+    ProgramBuilder p;
+    uint32_t log = p.w.addVariable(p.tS32), g = p.w.addVariable(p.tS32);
+    CodeWriter f;
+    auto except = f.newLabel(), fin = f.newLabel(), end = f.newLabel();
+    f.pushEH(CodeWriter::kNoLabel, except, fin, end);
+    f.calc(CalcOp::Add, Op::global(log), p.s32(1));
+    f.calc(CalcOp::Divide, Op::global(g), p.s32(0));
+    f.popEH(0);
+    f.bind(except);
+    f.calc(CalcOp::Add, Op::global(log), p.s32(10));
+    f.popEH(2);
+    f.bind(fin);
+    f.calc(CalcOp::Add, Op::global(log), p.s32(100));
+    f.ret();
+    f.calc(CalcOp::Add, Op::global(log), p.s32(1000));
+    f.popEH(3);
+    f.bind(end);
+    f.calc(CalcOp::Add, Op::global(log), p.s32(5000));
+    f.ret();
+    uint32_t proc = p.w.addProc(f.finish());
+    CodeWriter c;
+    c.call(proc);
+    c.calc(CalcOp::Add, Op::global(log), p.s32(20000));
+    c.ret();
+    RunResult r = loadAndRun(p.withMain(c));
+    ASSERT_TRUE(r.ok) << r.exec->lastErrorText();
+    EXPECT_EQ(globalS32(*r.exec, log), 20111);
+    EXPECT_EQ(r.exec->exceptionFrameCount(), 0u);
+}
+
+// Small programs and the value they leave in global 0 (read as S32) or 1 (as text).
+struct ValueCase {
+    const char* name;
+    void (*build)(ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t text);
+    int32_t expected;
+    const char* expectedText;
+};
+
+const ValueCase kValueCases[] = {
+    {"array element through an index variable",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t) {
+         uint32_t arr = p.w.addVariable(p.w.addStaticArrayType(p.tS32, 4)), i = p.w.addVariable(p.tS32);
+         c.assign(Op::global(i), p.s32(3));
+         c.assign(Op::varIndex(arr, Op::globalRef(i)), p.s32(9));
+         c.assign(Op::global(out), Op::constIndex(arr, 3));
+     },
+     9, ""},
+    {"pointer set to a variable and written through",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t) {
+         uint32_t ptr = p.w.addVariable(p.tPointer);
+         c.setPtr(Op::global(ptr), Op::global(out));
+         c.assign(Op::global(ptr), p.s32(31));
+     },
+     31, ""},
+    {"pointer owning a copy keeps the old value",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t) {
+         uint32_t ptr = p.w.addVariable(p.tPointer), v = p.w.addVariable(p.tS32);
+         c.assign(Op::global(v), p.s32(4));
+         c.setPtrToCopy(Op::global(ptr), Op::global(v));
+         c.assign(Op::global(v), p.s32(5));
+         c.assign(Op::global(out), Op::global(ptr));
+     },
+     4, ""},
+    {"call through a procedure value",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t) {
+         CodeWriter callee;
+         callee.assign(Op::global(0), p.s32(12));
+         callee.ret();
+         uint32_t proc = p.w.addProc(callee.finish());
+         uint32_t pp = p.w.addVariable(p.w.addProcPtrType({0}));
+         c.assign(Op::global(pp), Op::constant(p.tU32, proc));
+         c.callVar(Op::global(pp));
+         (void)out;
+     },
+     12, ""},
+    {"variant arithmetic back into an integer",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t) {
+         uint32_t v = p.w.addVariable(p.tVariant);
+         c.assign(Op::global(v), p.str("40"));
+         c.calc(CalcOp::Add, Op::global(v), p.s32(2));
+         c.assign(Op::global(out), Op::global(v));
+     },
+     42, ""},
+    {"string built from constants and characters",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t, uint32_t text) {
+         c.assign(Op::global(text), p.str("ab"));
+         c.calc(CalcOp::Add, Op::global(text), Op::constant(p.tChar, uint8_t{'c'}));
+         c.calc(CalcOp::Add, Op::global(text), Op::global(text));
+     },
+     0, "abcabc"},
+    {"PChar constant assigned to a string",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t, uint32_t text) {
+         c.assign(Op::global(text), Op::constantString(p.tPChar, "chars"));
+     },
+     0, "chars"},
+    {"negating a constant changes nothing",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t) {
+         c.neg(p.s32(5));
+         c.assign(Op::global(out), p.s32(5));
+     },
+     5, ""},
+    {"U8 wraps, S64 shifts",
+     [](ProgramBuilder& p, CodeWriter& c, uint32_t out, uint32_t) {
+         uint32_t b = p.w.addVariable(p.tU8), w = p.w.addVariable(p.tS64);
+         c.assign(Op::global(b), p.u8(250));
+         c.calc(CalcOp::Add, Op::global(b), p.s32(10));
+         c.assign(Op::global(w), p.s32(1));
+         c.calc(CalcOp::Shl, Op::global(w), p.s32(40));
+         c.calc(CalcOp::Shr, Op::global(w), p.s32(38));
+         c.assign(Op::global(out), Op::global(w));
+         c.calc(CalcOp::Add, Op::global(out), Op::global(b));
+     },
+     8, ""},
+};
+
+TEST_P(InterpreterRun, ProgramsLeaveTheirValues) {
+    for (const ValueCase& v : kValueCases) {
+        ProgramBuilder p;
+        uint32_t out = p.w.addVariable(p.tS32), text = p.w.addVariable(p.tString);
+        CodeWriter c;
+        v.build(p, c, out, text);
+        c.ret();
+        RunResult r = loadAndRun(p.withMain(c));
+        ASSERT_TRUE(r.ok) << v.name << ": " << r.exec->lastErrorText();
+        EXPECT_EQ(globalS32(*r.exec, out), v.expected) << v.name;
+        EXPECT_EQ(stringView(r.exec->global(text)->data()), v.expectedText) << v.name;
+    }
+}
+
 // ---- natives that re-enter ----
 
 struct ReentryState {
