@@ -349,8 +349,8 @@ CodeOperand Compilation::constOperand(const ConstValue& c, const Type* t, Source
             t = types_.extended();
         else if (c.kind == ConstValue::Str)
             t = c.s.size() == 1 ? types_.char_() : types_.string();
-        else
-            t = types_.int64();
+        else  // a variant cannot take an S64; integers beyond 32 bits go in as reals
+            t = c.i >= INT32_MIN && c.i <= INT32_MAX ? types_.integer() : types_.extended();
     }
     uint32_t n = typeNumber(t);
     auto asInt = [&]() { return c.kind == ConstValue::Real ? static_cast<int64_t>(c.r) : c.i; };

@@ -128,6 +128,25 @@ void Compilation::writeCall(const std::vector<const Expr*>& args, bool newline, 
             return stringOf(rvalue(a->left.get()), a->width.get(), a->precision.get(), a->pos);
         return stringOf(rvalue(a), nullptr, nullptr, a->pos);
     };
+    // The player's host draws text with the active font under the name WRITE; where it exists,
+    // Write of one string is that drawing, as the player's scripts expect.
+    if (!newline && args.size() == 1 && args[0]->kind != ExprKind::Formatted &&
+        registry_.findFunction("WRITE")) {
+        int depth = ctx_->depth;
+        Value v = rvalue(args[0]);
+        if (v.kind == Value::None) return;
+        if (v.type && v.type->isStringLike()) {
+            callNamed("WRITE", {v}, pos);
+            return;
+        }
+        Value text = stringOf(v, nullptr, nullptr, args[0]->pos);
+        if (text.kind == Value::None) return;
+        code().calc(CalcOp::Add, CodeOperand::var(pendingWrite_->ref),
+                    operandOf(text, text.type && text.type->kind == TypeKind::Char ? types_.char_()
+                                                                                   : types_.string()));
+        popTo(depth);
+        return;
+    }
     // The common case: one string and nothing pending goes straight to the host.
     if (newline && !pendingWrite_ && args.size() == 1 && args[0]->kind != ExprKind::Formatted) {
         Value v = rvalue(args[0]);
