@@ -47,6 +47,9 @@ GLuint boundBuffer(GLenum target) {
     GLenum binding = 0;
     if (target == GL_ARRAY_BUFFER) binding = GL_ARRAY_BUFFER_BINDING;
     if (target == GL_ELEMENT_ARRAY_BUFFER) binding = GL_ELEMENT_ARRAY_BUFFER_BINDING;
+    // Pixel buffers are newer than 1.5, but a driver that maps them also answers their binding.
+    if (target == GL_PIXEL_PACK_BUFFER) binding = GL_PIXEL_PACK_BUFFER_BINDING;
+    if (target == GL_PIXEL_UNPACK_BUFFER) binding = GL_PIXEL_UNPACK_BUFFER_BINDING;
     const auto getIntegerv = entryPoint<Fn_glGetIntegerv>(Entry::glGetIntegerv);
     // Without buffer objects the binding query itself would be a GL error.
     const bool haveBuffers = entryPoint<Fn_glBindBuffer>(Entry::glBindBuffer) != nullptr;

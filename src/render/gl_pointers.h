@@ -21,8 +21,8 @@ GLint scriptAddressOf(const void* variable, const char* function);
 // What a script sees of a pointer GL hands back: 0, a script address, a small value as it is
 // (an offset into a buffer object), else an ArrayPointer handle.
 GLint scriptValueOfArrayPointer(const void* pointer);
-// The buffer object bound to a buffer target (GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER), 0 when
-// none is bound or buffer objects are missing.
+// The buffer object bound to a buffer target (array, element array, pixel pack and unpack
+// buffers), 0 when none is bound, the target is another one or buffer objects are missing.
 GLuint boundBuffer(GLenum target);
 
 class PointerArgs {

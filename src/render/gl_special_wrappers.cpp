@@ -188,13 +188,15 @@ GLint w_glMapBuffer(GLint target, GLint access) {
     return newHandle(HandleKind::MappedBuffer, memory, boundBuffer(static_cast<GLenum>(target)));
 }
 
-// The mapping ends here, so its handle must not outlive it.
+// The mapping ends here, so its handle must not outlive it. Mappings of a target whose binding is
+// not known carry buffer 0 and end with any unmap or delete, as they may be this one.
 bool w_glUnmapBuffer(GLint target) {
     const auto entry = entryPoint<Fn_glUnmapBuffer>(Entry::glUnmapBuffer);
     if (entry == nullptr) return false;
     const GLuint buffer = boundBuffer(static_cast<GLenum>(target));
     const bool ok = entry(static_cast<GLenum>(target)) != GL_FALSE;
-    if (buffer != 0) releaseBufferHandles(buffer);
+    releaseBufferHandles(buffer);
+    releaseBufferHandles(0);
     return ok;
 }
 
@@ -209,6 +211,7 @@ void w_glDeleteBuffers(GLint n, GLint buffers) {
     entry(static_cast<GLsizei>(n), names);
     for (GLint i = 0; i < n; ++i)
         releaseBufferHandles(names[i]);
+    releaseBufferHandles(0);
 }
 
 void w_glGetBufferPointerv(GLint target, GLint pname, GLint params) {

@@ -163,6 +163,23 @@ TEST_F(GLContext, MappedBufferHandleLivesUntilUnmap) {
     EXPECT_EQ(w_glGetError(), 0);
 }
 
+TEST_F(GLContext, MappingsOfEveryBufferTargetEndWithUnmap) {
+    for (const GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_UNPACK_BUFFER}) {
+        SCOPED_TRACE(target);
+        ScriptArray<GLuint> name(1);
+        w_glGenBuffers(1, name.address());
+        w_glBindBuffer(static_cast<GLint>(target), static_cast<GLint>(name[0]));
+        w_glBufferData(static_cast<GLint>(target), 16, 0, GL_STREAM_DRAW);
+        const GLint mapped = w_glMapBuffer(static_cast<GLint>(target), GL_WRITE_ONLY);
+        ASSERT_NE(findHandle(mapped, HandleKind::MappedBuffer), nullptr);
+        EXPECT_TRUE(w_glUnmapBuffer(static_cast<GLint>(target)));
+        EXPECT_EQ(findHandle(mapped, HandleKind::MappedBuffer), nullptr);
+        w_glBindBuffer(static_cast<GLint>(target), 0);
+        w_glDeleteBuffers(1, name.address());
+    }
+    EXPECT_EQ(w_glGetError(), 0);
+}
+
 TEST_F(GLContext, ShaderSourceAndInfoLogRoundTrip) {
     const GLint shader = w_glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
     ASSERT_NE(shader, 0);
