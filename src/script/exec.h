@@ -170,6 +170,10 @@ class TPSExec {
                        std::exception_ptr object);
     // Translates a caught exception into an error code and records it.
     void recordException(std::exception_ptr exception);
+    // The recorded position is the code offset the interpreter had read up to when the error
+    // was recorded: inside the failing instruction for operand and type errors, just after a
+    // Call instruction for errors of the called native. Map it to the instruction that starts
+    // at or before position - 1.
     const TPSError& lastError() const { return lastError_; }
     ErrorCode lastErrorCode() const { return lastError_.code; }
     const std::string& lastErrorParam() const { return lastError_.param; }

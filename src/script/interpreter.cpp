@@ -634,6 +634,7 @@ inline void directCalc(const FastInstr& in, F f) {
 }
 
 bool Interpreter::runFast(const FastInstr& in) {
+    if (in.special == FastSpecial::None) return runFastChecked(in);
     switch (in.special) {
         case FastSpecial::None:
             break;

@@ -158,6 +158,7 @@ HostBridge::HostBridge(TPSExec& exec, const Registry& registry) : exec_(exec), r
     }
     exec.addSpecialImport("class", resolveClassImport, this);
     exec.setClassChecker(this);
+    exec.setNativeMethodCaller(nativeProcedureCaller);
 }
 
 HostBridge::~HostBridge() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "script/bridge/host_bridge.h"
+#include "script/bridge/native_procedure.h"
 #include "script/bridge/value_io.h"
 #include "script/values.h"
 
@@ -31,7 +32,7 @@ class CellFrame final : public NativeFrame {
     void* readObject(Slot slot) override { return readObjectValue(at(slot)); }
     void readBytes(Slot slot, void* out, std::size_t size) override { readBytesValue(at(slot), out, size); }
     ProcedureValue readProcedure(Slot slot) override {
-        return ProcedureValue{procedureAsCallback(exec_, readProcedureNumber(at(slot)))};
+        return readProcedureValue(exec_, at(slot));
     }
     Variant readVariant(Slot slot) override { return readVariantValue(at(slot)); }
     TaggedItem readTagged(Slot slot) override { return readTaggedValue(at(slot)); }
@@ -45,7 +46,7 @@ class CellFrame final : public NativeFrame {
         writeBytesValue(at(slot), data, size);
     }
     void writeProcedure(Slot slot, const ProcedureValue& value) override {
-        writeProcedureNumber(at(slot), value.assigned() ? value.procedure->procedureNumber() : 0);
+        writeProcedureValue(at(slot), value);
     }
     void writeVariant(Slot slot, const Variant& value) override { writeVariantValue(at(slot), value); }
     void writeTagged(Slot slot, const TaggedItem& item) override { writeTaggedValue(at(slot), item); }
@@ -153,6 +154,21 @@ bool typedCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack& s
     // Exceptions pass to the Call instruction, which translates them.
     CellFrame frame(exec, stack, hasResult ? -2 : -1, signature.params.size(), hasResult);
     entry.binding.thunk(frame, nullptr);
+    return true;
+}
+
+bool nativeProcedureCaller(TPSExec& exec, const TPSTypeRec_ProcPtr& type, void* object, void* code,
+                           TPSStack& stack) {
+    const NativeProcedure* native = NativeProcedure::fromWords(object, code);
+    if (native == nullptr || type.paramInfo.empty()) return false;
+    // The first declaration byte is not used; then the result flag and the modes.
+    const std::string_view bytes = std::string_view(type.paramInfo).substr(1);
+    const NativeSignature& signature = native->binding().signature;
+    if (!fitsSignature(bytes, signature)) return false;
+    const bool hasResult = bytes[0] != 0;
+    if (stack.count() < signature.params.size() + (hasResult ? 1 : 0)) return false;
+    CellFrame frame(exec, stack, hasResult ? -2 : -1, signature.params.size(), hasResult);
+    native->binding().thunk(frame, nullptr);
     return true;
 }
 

@@ -15,5 +15,9 @@ bool propertyReader(TPSExec& exec, TPSExternalProcRec& proc, TPSStack& globals, 
 bool propertyWriter(TPSExec& exec, TPSExternalProcRec& proc, TPSStack& globals, TPSStack& stack);
 bool setToNullCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack& globals, TPSStack& stack);
 bool classCastCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack& globals, TPSStack& stack);
+// CallVar of a procedure value naming a native procedure: the parameters lie as for a function
+// call (the result reference on top), described by the procedure type's declaration bytes.
+bool nativeProcedureCaller(TPSExec& exec, const TPSTypeRec_ProcPtr& type, void* object, void* code,
+                           TPSStack& stack);
 
 }  // namespace kx::script

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/bridge/host_bridge.h"
+#include "script/bridge/native_procedure.h"
 #include "script/values.h"
 
 namespace kx::script {
@@ -57,12 +58,15 @@ void readBytesValue(ValueRef value, void* out, std::size_t size) {
     std::memcpy(out, value.data, size);
 }
 
-std::uint32_t readProcedureNumber(ValueRef value) {
+ProcedureValue readProcedureValue(TPSExec& exec, ValueRef value) {
     value = followed(value);
-    if (value.type->baseType == BaseType::ProcPtr)
-        return load<std::uint32_t>(byteAt(value.data, kProcPtrNumberOffset));
-    if (value.type->baseType == BaseType::U32) return load<std::uint32_t>(value.data);
-    raiseTypeMismatch();
+    if (value.type->baseType == BaseType::U32)
+        return ProcedureValue{procedureAsCallback(exec, load<std::uint32_t>(value.data))};
+    if (value.type->baseType != BaseType::ProcPtr) raiseTypeMismatch();
+    const auto number = load<std::uint32_t>(byteAt(value.data, kProcPtrNumberOffset));
+    if (number != 0) return ProcedureValue{procedureAsCallback(exec, number)};
+    return ProcedureValue{NativeProcedure::fromWords(loadPointer(byteAt(value.data, kProcPtrObjectOffset)),
+                                                     loadPointer(byteAt(value.data, kProcPtrCodeOffset)))};
 }
 
 Variant readVariantValue(ValueRef value) {
@@ -110,15 +114,21 @@ void writeBytesValue(ValueRef value, const void* data, std::size_t size) {
     std::memcpy(value.data, data, size);
 }
 
-void writeProcedureNumber(ValueRef value, std::uint32_t number) {
+void writeProcedureValue(ValueRef value, const ProcedureValue& procedure) {
     value = followed(value);
-    if (value.type->baseType == BaseType::U32) {
+    const std::uint32_t number = procedure.assigned() ? procedure.procedure->procedureNumber() : 0;
+    auto* native = dynamic_cast<NativeProcedure*>(procedure.procedure);
+    if (value.type->baseType == BaseType::U32 && native == nullptr) {
         store<std::uint32_t>(value.data, number);
         return;
     }
     if (value.type->baseType != BaseType::ProcPtr) raiseTypeMismatch();
     std::memset(value.data, 0, kProcPtrSize);
     store<std::uint32_t>(byteAt(value.data, kProcPtrNumberOffset), number);
+    if (native != nullptr) {
+        storePointer(byteAt(value.data, kProcPtrObjectOffset), native);
+        storePointer(byteAt(value.data, kProcPtrCodeOffset), NativeProcedure::codeWord());
+    }
 }
 
 void writeVariantValue(ValueRef value, const Variant& variant) {
@@ -347,7 +357,7 @@ void storeNative(const NativeType& type, const void* storage, ValueRef value) {
             return;
         case ValueKind::Procedure: {
             const auto* procedure = static_cast<const ProcedureValue*>(storage);
-            writeProcedureNumber(value, procedure->assigned() ? procedure->procedure->procedureNumber() : 0);
+            writeProcedureValue(value, *procedure);
             return;
         }
         default:
@@ -381,7 +391,7 @@ void loadNative(TPSExec& exec, const NativeType& type, void* storage, ValueRef v
             return;
         case ValueKind::Procedure:
             *static_cast<ProcedureValue*>(storage) =
-                ProcedureValue{procedureAsCallback(exec, readProcedureNumber(value))};
+                readProcedureValue(exec, value);
             return;
         case ValueKind::PChar:  // a text handed back to native code would outlive its string
         case ValueKind::OpenArray:

@@ -30,7 +30,9 @@ long double readRealValue(ValueRef value);
 std::string readStringValue(ValueRef value);
 void* readObjectValue(ValueRef value);
 void readBytesValue(ValueRef value, void* out, std::size_t size);
-std::uint32_t readProcedureNumber(ValueRef value);  // ProcPtr or U32
+// A ProcPtr (or the U32 number of a script procedure): the script procedure's record, or the
+// native procedure its words name; null when neither exists.
+ProcedureValue readProcedureValue(TPSExec& exec, ValueRef value);
 Variant readVariantValue(ValueRef value);
 // An element of an `array of const`: a Pointer value read by what it references.
 TaggedItem readTaggedValue(ValueRef value);
@@ -40,7 +42,7 @@ void writeRealValue(ValueRef value, long double number);
 void writeStringValue(ValueRef value, const std::string& text);
 void writeObjectValue(ValueRef value, void* object);
 void writeBytesValue(ValueRef value, const void* data, std::size_t size);
-void writeProcedureNumber(ValueRef value, std::uint32_t number);
+void writeProcedureValue(ValueRef value, const ProcedureValue& procedure);
 void writeVariantValue(ValueRef value, const Variant& variant);
 // Writes the item back into what the Pointer value references; null and PChar items stay.
 void writeTaggedValue(ValueRef value, const TaggedItem& item);
