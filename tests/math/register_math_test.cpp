@@ -54,6 +54,7 @@ class RegisterMathTest : public ::testing::Test {
         }
         script::ProcedureValue readProcedure(Slot) override { return {}; }
         script::Variant readVariant(Slot) override { return {}; }
+        script::TaggedItem readTagged(Slot) override { return {}; }
         std::size_t arrayLength(Slot slot) override { return at(slot).elements.size(); }
         void writeInt(Slot slot, std::int64_t value) override { at(slot).integer = value; }
         void writeReal(Slot slot, long double value) override { at(slot).real = value; }
@@ -66,6 +67,7 @@ class RegisterMathTest : public ::testing::Test {
         }
         void writeProcedure(Slot, const script::ProcedureValue&) override {}
         void writeVariant(Slot, const script::Variant&) override {}
+        void writeTagged(Slot, const script::TaggedItem&) override {}
     };
 
     template <typename T>
