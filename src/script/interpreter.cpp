@@ -19,6 +19,8 @@ namespace {
 // A return cell: calling procedure, code position after the call, caller's stack base.
 constexpr uint32_t kReturnPositionOffset = kWordSize;
 constexpr uint32_t kReturnStackBaseOffset = kWordSize + 4;
+// Runs nested through natives (events inside events, callbacks calling back).
+constexpr uint32_t kMaxNestedRuns = 200;
 
 struct Operand {
     uint8_t* data;
@@ -1186,6 +1188,12 @@ bool TPSExec::runProc(uint32_t procNo, std::span<const TPSValueRef> params) {
     if (status_ == TPSStatus::NotLoaded) return false;
     if (procNo >= procs_.size() || procs_[procNo]->isExternal) {
         recordError(ErrorCode::OutOfProcRange, "");
+        return false;
+    }
+    if (runDepth_ >= kMaxNestedRuns) {
+        // A script that re-enters itself through natives without end would otherwise exhaust
+        // the native stack.
+        recordError(ErrorCode::OutOfStackRange, "");
         return false;
     }
     const uint32_t callerCount = stack_.count();

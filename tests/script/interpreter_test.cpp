@@ -631,6 +631,36 @@ TEST_P(Reentry, RunProcFromTheHostAndWithBadArguments) {
     EXPECT_EQ(exec.stack().count(), 0u);
 }
 
+// A callback that calls the native that calls it back, without end: refused at some depth
+// with an error instead of running out of native stack.
+bool recurseNative(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack&) {
+    auto procNo = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(proc.data1));
+    std::size_t barrier = exec.pushBarrierFrame();
+    bool ok = exec.runProc(procNo, {});
+    exec.removeBarrierFrame(barrier);
+    if (!ok) throw EPSException(exec.lastErrorText(), &exec, exec.lastErrorProc(), exec.lastErrorPosition());
+    return true;
+}
+
+TEST_P(Reentry, EndlessReentryIsRefused) {
+    ProgramBuilder p;
+    uint32_t native = p.w.addImport("RECURSE", Bytes{0});
+    CodeWriter again;
+    again.call(native);
+    again.ret();
+    uint32_t proc = p.w.addProc(again.finish(), "AGAIN", "-1");
+    CodeWriter c;
+    c.call(native);
+    c.ret();
+    Bytes bytes = p.withMain(c);
+    TPSExec exec;
+    exec.setPredecoding(Modes::mode());
+    exec.registerNative("RECURSE", recurseNative, reinterpret_cast<void*>(uintptr_t{proc}), nullptr);
+    ASSERT_TRUE(exec.load(asText(bytes)));
+    EXPECT_FALSE(exec.run());
+    EXPECT_EQ(exec.lastErrorText(), "Out Of Stack Range");
+}
+
 // ---- the hook ----
 
 struct HookState {

@@ -31,9 +31,7 @@ class CellFrame final : public NativeFrame {
     std::string readString(Slot slot) override { return readStringValue(at(slot)); }
     void* readObject(Slot slot) override { return readObjectValue(at(slot)); }
     void readBytes(Slot slot, void* out, std::size_t size) override { readBytesValue(at(slot), out, size); }
-    ProcedureValue readProcedure(Slot slot) override {
-        return readProcedureValue(exec_, at(slot));
-    }
+    ProcedureValue readProcedure(Slot slot) override { return readProcedureValue(exec_, at(slot)); }
     Variant readVariant(Slot slot) override { return readVariantValue(at(slot)); }
     TaggedItem readTagged(Slot slot) override { return readTaggedValue(at(slot)); }
     std::size_t arrayLength(Slot slot) override { return arrayValueLength(at(slot)); }

@@ -8,7 +8,8 @@
 //
 // In the other direction a script procedure handed to native code (an event handler, the
 // ONCHANGE of a string list) is a ScriptProcedure; Callback<R(A...)> calls it with typed C++
-// arguments, and by-reference arguments come back changed.
+// arguments, and by-reference arguments come back changed. A C++ handler can stand in for a
+// script procedure (native_procedure.h).
 #pragma once
 
 #include <cstddef>
@@ -66,8 +67,9 @@ struct NativeSignature {
     std::vector<NativeType> params;
 };
 
-// A script procedure bound to its executer, callable from native code. The bridge keeps one
-// per procedure number; natives hold plain pointers to it for as long as the script is loaded.
+// A procedure native code can call: a script procedure bound to its executer (the bridge keeps
+// one per procedure number; natives hold plain pointers to it for as long as the script is
+// loaded), or a C++ handler standing in for one (NativeProcedure, procedure number 0).
 class ScriptProcedure;
 
 // One argument handed to a script procedure: the C++ storage and what it holds. By-reference
@@ -86,7 +88,7 @@ class ScriptProcedure {
     virtual void invoke(std::vector<CallbackArg>& args, CallbackArg result) = 0;
 };
 
-// A procedure value as native code stores it (an event handler): the script procedure, or null.
+// A procedure value as native code stores it (an event handler): the procedure, or null.
 struct ProcedureValue {
     ScriptProcedure* procedure = nullptr;
 

@@ -19,13 +19,17 @@ NativeProcedure::NativeProcedure(NativeBinding binding) : binding_(std::move(bin
     liveProcedures().insert(this);
 }
 
-NativeProcedure::~NativeProcedure() { liveProcedures().erase(this); }
+NativeProcedure::~NativeProcedure() {
+    liveProcedures().erase(this);
+}
 
 NativeProcedure* NativeProcedure::fromWords(const void* object, const void* code) {
     if (code != codeWord() || liveProcedures().count(object) == 0) return nullptr;
     return static_cast<NativeProcedure*>(const_cast<void*>(object));
 }
 
-const void* NativeProcedure::codeWord() { return &kCodeWord; }
+const void* NativeProcedure::codeWord() {
+    return &kCodeWord;
+}
 
 }  // namespace kx::script

@@ -17,7 +17,7 @@
 namespace kx::script {
 
 class NativeProcedure : public ScriptProcedure {
-public:
+  public:
     ~NativeProcedure() override;
     NativeProcedure(const NativeProcedure&) = delete;
     NativeProcedure& operator=(const NativeProcedure&) = delete;
@@ -30,10 +30,10 @@ public:
     // The code word of every procedure value that names a native procedure.
     static const void* codeWord();
 
-protected:
+  protected:
     explicit NativeProcedure(NativeBinding binding);
 
-private:
+  private:
     NativeBinding binding_;
 };
 
@@ -42,8 +42,9 @@ class TypedNativeProcedure;
 
 template <typename R, typename... A>
 class TypedNativeProcedure<R(A...)> final : public NativeProcedure {
-public:
-    explicit TypedNativeProcedure(std::function<R(A...)> fn) : NativeProcedure(bindFunction(fn)), fn_(std::move(fn)) {}
+  public:
+    explicit TypedNativeProcedure(std::function<R(A...)> fn)
+        : NativeProcedure(bindFunction(fn)), fn_(std::move(fn)) {}
 
     // Called by Callback<R(A...)>: the arguments arrive as the C++ values they are.
     void invoke(std::vector<CallbackArg>& args, CallbackArg result) override {
@@ -51,7 +52,7 @@ public:
         call(args, result, std::index_sequence_for<A...>{});
     }
 
-private:
+  private:
     static bool sameType(const NativeType& a, const NativeType& b) {
         return a.kind == b.kind && a.byReference == b.byReference && a.cppType == b.cppType;
     }

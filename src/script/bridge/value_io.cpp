@@ -390,8 +390,7 @@ void loadNative(TPSExec& exec, const NativeType& type, void* storage, ValueRef v
             *static_cast<Variant*>(storage) = readVariantValue(value);
             return;
         case ValueKind::Procedure:
-            *static_cast<ProcedureValue*>(storage) =
-                readProcedureValue(exec, value);
+            *static_cast<ProcedureValue*>(storage) = readProcedureValue(exec, value);
             return;
         case ValueKind::PChar:  // a text handed back to native code would outlive its string
         case ValueKind::OpenArray:
