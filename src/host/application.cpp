@@ -6,6 +6,8 @@ Application::Application(TformGL& form) : form_(form) {
     // The window's close button is a request the script may refuse (OnFormCloseQuery), so SDL must
     // not turn it into a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A click that activates the window is also a click in it, as on the original platform.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
 void Application::processMessages() {

@@ -432,23 +432,30 @@ void TformGL::dispatchText(const SDL_TextInputEvent& event) {
 
 void TformGL::dispatchMouseButton(const SDL_MouseButtonEvent& event) {
     MouseButton button;
+    ShiftState buttonBit;
     switch (event.button) {
         case SDL_BUTTON_LEFT:
             button = MouseButton::Left;
+            buttonBit = shift::kLeft;
             break;
         case SDL_BUTTON_RIGHT:
             button = MouseButton::Right;
+            buttonBit = shift::kRight;
             break;
         case SDL_BUTTON_MIDDLE:
             button = MouseButton::Middle;
+            buttonBit = shift::kMiddle;
             break;
         default:
             return;
     }
     bool down = event.type == SDL_MOUSEBUTTONDOWN;
     bool doubleClick = down && event.clicks == 2;
+    // The shift state shows the button as the event leaves it: held after a press, free after a release.
+    ShiftState state = shiftState(doubleClick);
+    state = down ? static_cast<ShiftState>(state | buttonBit) : static_cast<ShiftState>(state & ~buttonBit);
     const FormEventHandlers::Mouse& handler = down ? events_.onMouseDown : events_.onMouseUp;
-    if (handler) handler(button, shiftState(doubleClick), event.x, event.y);
+    if (handler) handler(button, state, event.x, event.y);
     if (button != MouseButton::Left) return;
     if (doubleClick && events_.onDblClick) events_.onDblClick();
     if (!down && events_.onClick) events_.onClick();

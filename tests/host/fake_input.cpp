@@ -16,7 +16,7 @@ FakeInput::~FakeInput() {
 
 void FakeInput::movePointer(int x, int y) {
     XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);
 }
 
 void FakeInput::pointerToScreenCentre() {
@@ -27,12 +27,22 @@ void FakeInput::pointerToScreenCentre() {
 void FakeInput::key(KeySymbol key, bool down) {
     KeyCode code = XKeysymToKeycode(display_, key);
     XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);
 }
 
 void FakeInput::tap(KeySymbol keySym) {
     key(keySym, true);
     key(keySym, false);
+}
+
+void FakeInput::button(unsigned int button, bool down) {
+    XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
+    XSync(display_, False);
+}
+
+void FakeInput::click(unsigned int buttonNumber) {
+    button(buttonNumber, true);
+    button(buttonNumber, false);
 }
 
 XWindow FakeInput::findWindow(XWindow parent, const std::string& title) {
@@ -64,7 +74,7 @@ bool FakeInput::requestClose(const std::string& title) {
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
-    XFlush(display_);
+    XSync(display_, False);
     return true;
 }
 

@@ -26,6 +26,9 @@ class FakeInput {
     void pointerToScreenCentre();
     void key(KeySymbol key, bool down);
     void tap(KeySymbol key);
+    // Button 1 left, 2 middle, 3 right; 4 and 5 are the wheel turned up and down.
+    void button(unsigned int button, bool down);
+    void click(unsigned int button);
 
     // Asks the top-level window with that title to close, as a window manager's close button
     // does; false when there is no such window.

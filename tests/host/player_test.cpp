@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, PlayerLoadFailureTest,
                          ::testing::Values(LoadFailureCase{"NoMainProcedure", false, "", "no Main Proc"},
                                            LoadFailureCase{"UnknownImport", true, "NOSUCHNATIVE",
                                                            "Cannot Import NOSUCHNATIVE"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PlayerTest, ScreenshotShowsWhatTheScriptDrewInItsLastFrame) {
     ScriptBuilder s;
@@ -291,6 +291,77 @@ TEST_F(PlayerTest, TypedCharactersReachOnFormKeyPressControlCharactersIncluded) 
     input.tap(XK_Escape);
     EXPECT_EQ(player.wait(), 0) << player.errorText();
     EXPECT_EQ(player.logLines(), (std::vector<std::string>{"ready", "char a", "char 13", "char 27"}));
+}
+
+// Logs `line` from an event procedure when the Boolean global `flag` is true.
+void writelnIf(script::CodeWriter& body, ScriptBuilder& s, uint32_t flag, const std::string& line) {
+    auto skip = body.newLabel();
+    body.condNotGoto(skip, CodeOperand::global(flag));
+    body.push(s.text(line));
+    body.call(0);  // WRITELN is the first import
+    body.pop();
+    body.bind(skip);
+}
+
+TEST_F(PlayerTest, MouseButtonsClicksAndTheWheelReachTheirEventProcedures) {
+    ScriptBuilder s;
+    uint32_t delay = s.import("DELAY", false, {false});
+    uint32_t keyPressed = s.import("KEYPRESSED", true, {false});
+    uint32_t flag = s.global(s.tBool);
+    uint32_t match = s.global(s.tBool);
+    uint32_t tPoint = s.writer().addRecordType({s.tS32, s.tS32});
+    using script::CompareOp;
+    {
+        // OnFormMouseDown(Sender; Button: TMouseButton; Shift: TShiftState; X, Y: Integer)
+        script::CodeWriter body;
+        body.compare(CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(2), s.u8(0));
+        writelnIf(body, s, match, "left down");
+        body.compare(CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(3), s.u8(8));  // ssLeft
+        writelnIf(body, s, match, "left in shift");
+        s.procedure("OnFormMouseDown",
+                    {{false, s.tObject}, {false, s.tU8}, {false, s.tU8}, {false, s.tS32}, {false, s.tS32}},
+                    body);
+    }
+    {
+        script::CodeWriter body;
+        body.push(s.text("click"));
+        body.call(0);
+        body.pop();
+        s.procedure("OnFormClick", {{false, s.tObject}}, body);
+    }
+    {
+        // OnFormMouseWheel(Sender; Shift; WheelDelta: Integer; MousePos: TPoint; var Handled: Boolean):
+        // leaves Handled false, so OnFormMouseWheelUp follows.
+        script::CodeWriter body;
+        body.compare(CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(3), s.s32(120));
+        writelnIf(body, s, match, "wheel 120");
+        s.procedure("OnFormMouseWheel",
+                    {{false, s.tObject}, {false, s.tU8}, {false, s.tS32}, {false, tPoint}, {true, s.tBool}},
+                    body);
+    }
+    {
+        script::CodeWriter body;
+        body.push(s.text("wheel up"));
+        body.call(0);
+        body.pop();
+        s.procedure("OnFormMouseWheelUp",
+                    {{false, s.tObject}, {false, s.tU8}, {false, tPoint}, {true, s.tBool}}, body);
+    }
+    s.writeln("ready");
+    waitFor(s, delay, keyPressed, s.u8(0x1B), flag, true);
+    PlayerProcess player(s.build(), {"LOG"});
+    FakeInput input;
+    ASSERT_TRUE(input.ok());
+    input.pointerToScreenCentre();
+    ASSERT_TRUE(player.waitForLogLine("ready")) << player.errorText();
+    input.click(1);
+    ASSERT_TRUE(player.waitForLogLine("click"));
+    input.click(4);
+    ASSERT_TRUE(player.waitForLogLine("wheel up"));
+    input.tap(XK_Escape);
+    EXPECT_EQ(player.wait(), 0) << player.errorText();
+    EXPECT_EQ(player.logLines(), (std::vector<std::string>{"ready", "left down", "left in shift", "click",
+                                                           "wheel 120", "wheel up"}));
 }
 
 TEST_F(PlayerTest, TimerFiresOnlyWhileEnabled) {
