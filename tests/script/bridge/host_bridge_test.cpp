@@ -7,6 +7,7 @@
 #include <span>
 
 #include "script/bridge/declaration_check.h"
+#include "script/bridge/native_procedure.h"
 #include "script/builtins/component.h"
 #include "script/builtins/register_builtins.h"
 #include "script/builtins/string_list.h"
@@ -660,6 +661,64 @@ TEST(HostBridge, EventPropertiesCallScriptProceduresOnChange) {
     EXPECT_EQ(p.integer(gIndex), 1);
     EXPECT_EQ(load<std::uint32_t>(p.cell(gHandler)->data()), handler);
     EXPECT_EQ(list.GetOnChange().value().procedure, procedureAsCallback(p.exec, handler));
+}
+
+TEST(HostBridge, NativeProceduresInEventPropertiesAreCalledFromScriptsAndFromNativeCode) {
+    const struct {
+        const char* name;
+        Bytes declaration;  // of the script's procedure type
+        bool forged;        // the value's words are overwritten before the call
+        bool callSucceeds;
+    } cases[] = {
+        {"matching procedure type", {0, 0, 0}, false, true},
+        {"procedure type with a result", {0, 1, 0}, false, false},
+        {"forged object word", {0, 0, 0}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptProgram p;
+        const auto str = p.type(BaseType::String), s32 = p.type(BaseType::S32);
+        const auto listType = p.w.addClassType("TSTRINGLIST", "TSTRINGLIST");
+        const auto procType = p.w.addProcPtrType(c.declaration, "TNOTIFYEVENT");
+        const auto gList = p.global(listType, std::string("LIST"));
+        const auto gHandler = p.global(procType, std::string("HANDLER"));
+        const auto gIndex = p.global(s32);
+        // Handler := List.OnChange; List.Add('x'); [forge]; Handler(List)
+        p.call(p.classImport("TSTRINGLIST|ONCHANGE", accessorTail(1)), {value(CodeOperand::global(gList))},
+               gHandler);
+        p.call(p.classImport("TSTRINGS|ADD", {0, 1, 0}),
+               {value(CodeOperand::global(gList)), value(CodeOperand::constantString(str, "x"))}, gIndex);
+        const auto forge = p.import("FORGE", false, {});
+        if (c.forged) p.call(forge, {});
+        p.main.push(CodeOperand::global(gList));
+        p.main.callVar(CodeOperand::global(gHandler));
+        p.main.pop();
+        Registry reg;
+        static std::uint32_t forgedVariable = 0;
+        static TPSExec* forgeExec = nullptr;
+        reg.function(
+            "FORGE",
+            +[] {
+                TPSCell* cell = forgeExec->global(forgedVariable);
+                storePointer(byteAt(cell->data(), kProcPtrObjectOffset), cell);  // not a native procedure
+            },
+            "procedure Forge;");
+        forgedVariable = gHandler;
+        forgeExec = &p.exec;
+        ASSERT_TRUE(p.load(reg)) << p.exec.lastErrorText();
+        builtins::TStringList list;
+        std::vector<builtins::TObject*> senders;
+        auto handler = makeNativeProcedure<void(builtins::TObject*)>(
+            [&senders](builtins::TObject* sender) { senders.push_back(sender); });
+        list.SetOnChange(builtins::TNotifyEvent(ProcedureValue{handler.get()}));
+        setVariableToObject(p.exec, "LIST", &list);
+        EXPECT_EQ(p.exec.run(), c.callSucceeds) << p.exec.lastErrorText();
+        if (!c.callSucceeds) {
+            EXPECT_EQ(p.exec.lastErrorText(), "Could not call proc");
+        }
+        // Add reached the handler through Callback; the script's call through CallVar.
+        EXPECT_EQ(senders, std::vector<builtins::TObject*>(c.callSucceeds ? 2 : 1, &list));
+    }
 }
 
 TEST(HostBridge, SettingVariablesToObjectsByName) {
