@@ -141,6 +141,38 @@ TEST_F(GLContext, QuadricHandlesDrawAndDieWithDelete) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+TEST_F(GLContext, NurbsAndTessellatorTakeScriptArrays) {
+    w_glClearColor(0, 0, 0, 1);
+    w_glClear(GL_COLOR_BUFFER_BIT);
+    ScriptArray<GLfloat> knots(4);  // a straight line of order 2 across the middle row
+    ScriptArray<GLfloat> control(6);
+    const GLfloat knotValues[4] = {0, 0, 1, 1};
+    const GLfloat controlValues[6] = {-1, 0.01f, 0, 1, 0.01f, 0};
+    std::memcpy(knots.data, knotValues, sizeof knotValues);
+    std::memcpy(control.data, controlValues, sizeof controlValues);
+    const GLint nurbs = w_gluNewNurbsRenderer();
+    ASSERT_TRUE(isHandleValue(nurbs));
+    w_glColor3f(1, 1, 1);
+    w_gluBeginCurve(nurbs);
+    w_gluNurbsCurve(nurbs, 4, knots.address(), 3, control.address(), 2, GL_MAP1_VERTEX_3);
+    w_gluEndCurve(nurbs);
+    w_gluDeleteNurbsRenderer(nurbs);
+    EXPECT_EQ(pixel(kSize / 2, kSize / 2), rgba(255, 255, 255));
+    EXPECT_EQ(pixel(kSize / 2, 2), rgba(0, 0, 0));
+
+    ScriptArray<GLdouble> triangle(9);
+    const GLint tess = w_gluNewTess();
+    w_gluTessBeginPolygon(tess, 0);
+    w_gluTessBeginContour(tess);
+    for (int i = 0; i < 3; ++i)
+        w_gluTessVertex(tess, triangle.address() + i * 24, 0);
+    w_gluTessEndContour(tess);
+    w_gluTessEndPolygon(tess);
+    w_gluDeleteTess(tess);
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(w_glGetError(), 0);
+}
+
 TEST_F(GLContext, MappedBufferHandleLivesUntilUnmap) {
     ScriptArray<GLuint> name(1);
     w_glGenBuffers(1, name.address());
