@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine_fixture.h"
+#include "script/arena.h"
 #include "script/script_string.h"
 #include "script/values.h"
 
@@ -197,6 +198,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST_P(InterpreterErrors, EachCodeFromASmallProgram) {
+    std::size_t before = arenaBytesInUse();
     for (const ErrorCase& e : kErrorCases) {
         ProgramBuilder p;
         CodeWriter c;
@@ -208,6 +210,7 @@ TEST_P(InterpreterErrors, EachCodeFromASmallProgram) {
         EXPECT_EQ(r.exec->lastErrorText(), e.text) << e.name;
         EXPECT_EQ(r.exec->status(), TPSStatus::Paused) << e.name;
     }
+    EXPECT_EQ(arenaBytesInUse(), before);  // failed runs leave nothing behind
 }
 
 TEST_P(InterpreterErrors, PositionAndProcedureAreRecorded) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine_fixture.h"
+#include "script/arena.h"
 #include "script/script_string.h"
 #include "script/values.h"
 
@@ -288,6 +289,22 @@ TEST(LoaderTruncation, EveryPrefixFailsWithAnError) {
     ASSERT_TRUE(exec.load(asText(full)));
     EXPECT_EQ(exec.globalCount(), 2u);
     EXPECT_EQ(exec.findVar("ITEMS"), 0);
+}
+
+TEST(LoaderLifetime, LoadRunAndClearGiveEveryBlockBack) {
+    Bytes full = richScript();
+    auto cycle = [&] {
+        TPSExec exec;
+        exec.registerNative("NATIVE", nothingNative, nullptr, nullptr);
+        ASSERT_TRUE(exec.load(asText(full)));
+        ASSERT_TRUE(exec.run());
+        exec.resetGlobals();
+        ASSERT_TRUE(exec.load(asText(full)));  // loading again replaces everything
+    };
+    cycle();  // first use sets up the arena's own constant texts
+    std::size_t before = arenaBytesInUse();
+    cycle();
+    EXPECT_EQ(arenaBytesInUse(), before);
 }
 
 }  // namespace
