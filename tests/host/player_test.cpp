@@ -92,6 +92,22 @@ INSTANTIATE_TEST_SUITE_P(Scripts, PlayerLoadFailureTest,
                                                            "Cannot Import NOSUCHNATIVE"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+TEST_F(PlayerTest, MainProcedureEndingWithAnErrorFailsAfterAnOrderlyShutdown) {
+    ScriptBuilder s;
+    uint32_t number = s.global(s.tS32);
+    s.writeln("before");
+    s.code().assign(CodeOperand::global(number), s.s32(7));
+    s.code().calc(script::CalcOp::Divide, CodeOperand::global(number), s.s32(0));
+    s.writeln("after");
+    // --frames makes the run unattended: the error text goes to standard error, no box waits.
+    PlayerProcess player(s.build(), {"LOG", "--frames", "100"});
+    EXPECT_EQ(player.wait(), 1);
+    std::vector<std::string> lines = player.logLines();
+    ASSERT_EQ(lines.size(), 2u) << player.logText();
+    EXPECT_EQ(lines[0], "before");
+    EXPECT_NE(player.errorText().find(lines[1]), std::string::npos) << player.errorText();
+}
+
 TEST_F(PlayerTest, ScreenshotShowsWhatTheScriptDrewInItsLastFrame) {
     ScriptBuilder s;
     uint32_t clearColor = s.import("GLCLEARCOLOR", false, {false, false, false, false});
