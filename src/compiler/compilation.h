@@ -37,9 +37,7 @@ enum Intrinsic {
     kBreak,
     kContinue,
     kHalt,
-    kRaiseException,
-    kRound,
-    kTrunc,
+    kUpCase,
 };
 
 class Compilation {

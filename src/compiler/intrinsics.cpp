@@ -287,6 +287,16 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             code().calc(CalcOp::Subtract, tmp.op, whole.op);
             return tmp;
         }
+        case kUpCase: {
+            if (!argCount(1, 1, "UpCase") || !needResult("UpCase")) return {};
+            Value v = rvalue(args[0], types_.char_());
+            if (v.kind == Value::None) return v;
+            if (!v.type || v.type->kind != TypeKind::Char) {
+                error(args[0]->pos, "UpCase needs a Char");
+                return {};
+            }
+            return callPrelude("__UPCASE", {v}, pos);
+        }
         case kStr: {
             if (!argCount(2, 2, "Str")) return {};
             const Expr* x = args[0];

@@ -15,6 +15,11 @@ begin
   if B then Result := 'TRUE' else Result := 'FALSE';
 end;
 
+function __UpCase(C: Char): Char;
+begin
+  if (C >= 'a') and (C <= 'z') then Result := Chr(Ord(C) - 32) else Result := C;
+end;
+
 function __Pow10(N: Integer): Extended;
 var I: Integer;
 begin
@@ -49,7 +54,7 @@ begin
   else Result := False;
 end;
 
-function __FixedStr(X: Extended; Prec: Integer): string;
+function __FixedStr(X: Extended; Prec, Significant: Integer): string;
 var Neg: Boolean; V: Extended; S: string; L: Integer;
 begin
   Neg := X < 0;
@@ -57,6 +62,13 @@ begin
   V := Int(X * __Pow10(Prec) + 0.5);
   S := __Digits(V, Prec + 1);
   L := Length(S);
+  // Digits beyond the type's precision print as zeros.
+  if L > Significant then
+  begin
+    V := Int(V / __Pow10(L - Significant) + 0.5);
+    S := __Digits(V, 1) + StringOfChar('0', L - Significant);
+    L := Length(S);
+  end;
   if Prec > 0 then S := Copy(S, 1, L - Prec) + '.' + Copy(S, L - Prec + 1, Prec);
   if Neg then S := '-' + S;
   Result := S;
@@ -101,7 +113,7 @@ begin
     Result := PadL(Result, Width);
     Exit;
   end;
-  if Prec >= 0 then Result := __FixedStr(X, Prec)
+  if Prec >= 0 then Result := __FixedStr(X, Prec, Digits + 1)
   else
   begin
     if Width < 0 then F := Digits else F := Width - ExpDigits - 5;
