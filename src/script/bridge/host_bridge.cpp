@@ -118,9 +118,16 @@ void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg re
         refs.push_back({values[i].data(), values[i].type()});
     if (decl.resultType >= 0) refs.push_back({values.back().data(), values.back().type()});
 
-    const std::size_t barrier = exec_.pushBarrierFrame();
-    const bool ok = exec_.runProc(procNo_, refs);
-    exec_.removeBarrierFrame(barrier);
+    bool ok = false;
+    {
+        // The barrier goes away however the run ends, an exception included.
+        struct Barrier {
+            TPSExec& exec;
+            std::size_t depth;
+            ~Barrier() { exec.removeBarrierFrame(depth); }
+        } barrier{exec_, exec_.pushBarrierFrame()};
+        ok = exec_.runProc(procNo_, refs);
+    }
     if (!ok) {
         // The error now travels as the exception; left recorded, it would also end the outer run
         // after a native caller handled it.
