@@ -64,8 +64,9 @@ void Compilation::statement(const Stmt* s) {
                     intrinsic(v.intrinsic, {}, e->pos, true);
                     break;
                 }
+                bool procValue = v.kind == Value::Operand && v.type && v.type->kind == TypeKind::ProcType;
                 if (v.kind == Value::ProcName || v.kind == Value::HostFunc || v.kind == Value::Method ||
-                    v.kind == Value::ClassMember)
+                    v.kind == Value::ClassMember || procValue)
                     v = call(nullptr, v, {}, e->pos);
                 else if (v.kind != Value::None)
                     error(e->pos, "statement expected, but the expression is not a call");

@@ -6,6 +6,7 @@
 
 #include "compiler/line_table.h"
 #include "script/bridge/host_bridge.h"
+#include "script/builtins/register_builtins.h"
 #include "script/exec.h"
 #include "script/values.h"
 #include "script_fixture.h"
@@ -110,6 +111,25 @@ TEST_F(CompiledFileTest, LineTablePerProcedureAndFileNameOnMain) {
     for (const auto& [offset, line] : table)
         sawCall |= line == 3;
     EXPECT_TRUE(sawCall);
+}
+
+void drawText(const std::string&) {}
+void logLine(const std::string&) {}
+
+TEST(WriteTest, OneStringDrawsThroughTheHostsWriteWhereItExists) {
+    script::Registry withFont;
+    script::registerBuiltins(withFont);
+    withFont.function("WRITE", drawText, "procedure Write(Text: string);");
+    withFont.function("WRITELN", logLine, "procedure WriteLn(S: string);");
+    const char* source = "begin Write('drawn'); Write(5, ' collected'); WriteLn; end.";
+    CompileResult player = compile(source, "t.pas", withFont);
+    ASSERT_TRUE(player.bytes) << player.messages;
+    const std::string text(player.bytes->begin(), player.bytes->end());
+    EXPECT_NE(text.find(std::string("\x05WRITE", 6)), std::string::npos);  // imported by name
+    CompileResult console = compileText(source);
+    ASSERT_TRUE(console.bytes) << console.messages;
+    const std::string plain(console.bytes->begin(), console.bytes->end());
+    EXPECT_EQ(plain.find(std::string("\x05WRITE", 6)), std::string::npos);
 }
 
 TEST(LineTableTest, EncodesRoundTripAndIgnoresMalformedData) {

@@ -51,6 +51,12 @@ const RunCase kRunCases[] = {
      "begin Op := @Add; WriteLn(Apply(Op, 3, 4), ' ', Apply(@Mul, 3, 4));\n"
      "  Op := nil; WriteLn(Assigned(Op)); Op := Mul; WriteLn(Op(5, 6), ' ', Assigned(Op)); end.",
      "7 12\nFALSE\n30 TRUE\n"},
+    {"ParameterlessProcedureValues",
+     "type TProc = procedure;\n"
+     "var P: TProc; N: Integer;\n"
+     "procedure Bump; begin Inc(N); end;\n"
+     "begin P := Bump; P; P(); WriteLn(N); end.",
+     "2\n"},
     {"CaseWithRangesStringsAndElse",
      "var I: Integer; S: string;\n"
      "begin for I := 0 to 12 do case I of 0: Write('z'); 1..3, 5: Write('a'); 10..11: Write('t'); else "
