@@ -61,7 +61,7 @@ class Player {
 
   private:
     bool startUp();
-    bool loadPackage();
+    bool loadPackage(std::string& script);
     bool loadScript(const std::string& bytes);
     void publishScene();
     void installStarter();
@@ -105,10 +105,15 @@ void Player::fail(const std::string& text, Report report) {
 }
 
 int Player::run() {
-    if (!startUp()) return exitCode_;
-    int code = application_->run();
-    shutDown();
-    if (exitCode_ == 0) exitCode_ = code;
+    try {
+        if (!startUp()) return exitCode_;
+        int code = application_->run();
+        shutDown();
+        if (exitCode_ == 0) exitCode_ = code;
+    } catch (const std::exception& e) {
+        // Whatever escaped every handler ends the player with its text, never with an abort.
+        fail(e.what());
+    }
     return exitCode_;
 }
 
@@ -147,17 +152,16 @@ bool Player::startUp() {
     log_ = ReadCommandLine(options_.arguments, names_);  // 9
     framework_->setLog(log_);
     connectSubsystemsToLog(log_);
-    if (!loadPackage()) return false;  // 10-14
-    std::string script = package_->readScript();
-    package_->close();
-    if (!loadScript(script)) return false;  // 15
-    publishScene();                         // 16
-    framework_->resetCounters();            // 17
-    installStarter();                       // 18
+    std::string script;
+    if (!loadPackage(script)) return false;  // 10-14
+    if (!loadScript(script)) return false;   // 15
+    publishScene();                          // 16
+    framework_->resetCounters();             // 17
+    installStarter();                        // 18
     return true;
 }
 
-bool Player::loadPackage() {
+bool Player::loadPackage(std::string& script) {
     try {
         package_ = OpenPackage(packagePath_);        // 10
         ExtractPhysicsLibrary(*package_, *folder_);  // 11: another platform's library, never loaded
@@ -167,6 +171,8 @@ bool Player::loadPackage() {
             return false;
         }
         if (package_->trailer().SceneLength > 0 && hooks_.loadScene) hooks_.loadScene(*package_);  // 13
+        script = package_->readScript();                                                           // 14
+        package_->close();
     } catch (const PackageError& e) {
         fail(e.what());
         return false;

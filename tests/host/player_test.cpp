@@ -1,11 +1,15 @@
 // The player end to end: packages run by kxplayer under the test display.
 #include "fake_input.h"
+#include "host/package_writer.h"
 #include "player_fixture.h"
 #include "support/display.h"
 #include "support/image.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace kx::host::testing {
 namespace {
@@ -106,6 +110,28 @@ TEST_F(PlayerTest, MainProcedureEndingWithAnErrorFailsAfterAnOrderlyShutdown) {
     ASSERT_EQ(lines.size(), 2u) << player.logText();
     EXPECT_EQ(lines[0], "before");
     EXPECT_NE(player.errorText().find(lines[1]), std::string::npos) << player.errorText();
+}
+
+TEST_F(PlayerTest, DamagedPackagesEndWithTheirProblemAndAFailure) {
+    ScriptBuilder s;
+    s.writeln("must not run");
+    PackageContents contents;
+    contents.script = s.build();
+    std::string good = buildPackage(contents, 0);
+    std::string damagedScript = good;
+    for (size_t i = 8; i < 24; ++i)
+        damagedScript[i] = static_cast<char>(damagedScript[i] ^ 0x5A);
+    std::string folder = std::string(KX_BINARY_DIR) + "/test-output/player";
+    std::filesystem::create_directories(folder);
+    for (auto [name, bytes] : {std::pair{"not_a_package", std::string("plain text, not a package")},
+                               std::pair{"damaged_script", damagedScript}}) {
+        std::string path = folder + "/" + name + ".kxp";
+        std::ofstream(path, std::ios::binary) << bytes;
+        PlayerProcess player({"--package", path, "--frames", "1"});
+        EXPECT_EQ(player.wait(), 1) << name;
+        EXPECT_NE(player.errorText().find("Error: "), std::string::npos)
+            << name << ": " << player.errorText();
+    }
 }
 
 TEST_F(PlayerTest, ScreenshotShowsWhatTheScriptDrewInItsLastFrame) {
