@@ -31,6 +31,26 @@ class Decoder {
                 out_.instrs.push_back(instr);
             }
         }
+        link();
+    }
+
+    // Each decoded instruction learns which decoded instruction follows it and where its jump
+    // lands, so that the interpreter can go from one to the next without the byte position.
+    void link() {
+        auto indexAt = [&](uint32_t position) { return position < size_ ? out_.at[position] : -1; };
+        for (FastInstr& instr : out_.instrs) {
+            instr.nextIndex = indexAt(instr.next);
+            switch (static_cast<Opcode>(instr.opcode)) {
+                case Opcode::Goto:
+                case Opcode::FlagGoto:
+                case Opcode::CondGoto:
+                case Opcode::CondNotGoto:
+                    instr.targetIndex = indexAt(instr.target);
+                    break;
+                default:
+                    break;
+            }
+        }
     }
 
   private:
@@ -269,6 +289,8 @@ class Decoder {
                     if (a.type->realSize == 8) return FastSpecial::Copy8;
                 }
                 return FastSpecial::None;
+            case Opcode::Goto:
+                return FastSpecial::Jump;
             default:
                 return FastSpecial::None;
         }

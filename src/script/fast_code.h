@@ -62,15 +62,18 @@ enum class FastSpecial : uint8_t {
     Dec32,
     Copy4,  // Assign of two values of one 4-byte type
     Copy8,
+    Jump,  // Goto
 };
 
 struct FastInstr {
     uint8_t opcode = 0;
     FastSpecial special = FastSpecial::None;
-    uint8_t op = 0;       // Calc and Compare operator, SetFlag invert byte
-    uint32_t start = 0;   // byte offset of the opcode
-    uint32_t next = 0;    // byte offset after the instruction
-    uint32_t target = 0;  // jump target, procedure or type number
+    uint8_t op = 0;            // Calc and Compare operator, SetFlag invert byte
+    uint32_t start = 0;        // byte offset of the opcode
+    uint32_t next = 0;         // byte offset after the instruction
+    uint32_t target = 0;       // jump target, procedure or type number
+    int32_t nextIndex = -1;    // decoded instruction at `next`, or -1
+    int32_t targetIndex = -1;  // decoded instruction at a jump target, or -1
     FastOperand a, b, c;
 };
 

@@ -56,7 +56,10 @@ class Interpreter {
   private:
     // The pre-decoded shortcut; false (with nothing changed) hands the instruction back to
     // the byte interpreter.
-    bool runFast(const FastInstr& in);
+    enum class ChainEnd { Normal, Bail };
+    // Runs decoded instructions from `index` on while they follow each other. Bail: the
+    // instruction at the current position is left to the byte interpreter (its hook was called).
+    ChainEnd chain(const FastCode& fast, int32_t index, bool hookApplies);
     bool runFastChecked(const FastInstr& in);
     bool fastVar(const FastVar& v, TPSCell*& cell) const;
     [[gnu::always_inline]] inline bool fastOperand(const FastOperand& o, bool follow, uint8_t*& data,
@@ -328,15 +331,10 @@ void Interpreter::loop(bool hookApplies) {
             }
             if (fast) {
                 int32_t index = fast->at[start];
-                if (index >= 0 && runFast(fast->instrs[static_cast<std::size_t>(index)])) {
-                    // With no hook nothing has to happen between instructions: stay on the
-                    // shortcut while it takes them and the procedure stays the same.
-                    while (!(hookApplies && x_.hook_) && x_.status_ == TPSStatus::Running &&
-                           x_.currentProc_ == fastProc && x_.position_ < x_.codeLength_) {
-                        index = fast->at[x_.position_];
-                        if (index < 0 || !runFast(fast->instrs[static_cast<std::size_t>(index)])) break;
-                    }
-                    continue;
+                if (index >= 0) {
+                    if (chain(*fast, index, hookApplies) == ChainEnd::Normal) continue;
+                    // The shortcut handed an instruction back; its hook has been called.
+                    start = x_.position_;
                 }
             }
             execute(byte(), start);
@@ -635,95 +633,122 @@ inline void directCalc(const FastInstr& in, F f) {
     store<T>(in.a.bytes, f(load<T>(in.a.bytes), load<T>(in.b.bytes)));
 }
 
-bool Interpreter::runFast(const FastInstr& in) {
-    if (in.special == FastSpecial::None) return runFastChecked(in);
-    switch (in.special) {
-        case FastSpecial::None:
-            break;
-        case FastSpecial::Add32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d + s; });
-            goto done;
-        case FastSpecial::Sub32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d - s; });
-            goto done;
-        case FastSpecial::Mul32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d * s; });
-            goto done;
-        case FastSpecial::And32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d & s; });
-            goto done;
-        case FastSpecial::Or32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d | s; });
-            goto done;
-        case FastSpecial::Xor32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d ^ s; });
-            goto done;
-        case FastSpecial::Shl32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d << (s & 31); });
-            goto done;
-        case FastSpecial::Shr32:
-            directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d >> (s & 31); });
-            goto done;
-        case FastSpecial::AddF64:
-            directCalc<double>(in, [](double d, double s) { return d + s; });
-            goto done;
-        case FastSpecial::SubF64:
-            directCalc<double>(in, [](double d, double s) { return d - s; });
-            goto done;
-        case FastSpecial::MulF64:
-            directCalc<double>(in, [](double d, double s) { return d * s; });
-            goto done;
-        case FastSpecial::DivF64:
-            directCalc<double>(in, [](double d, double s) { return d / s; });
-            goto done;
-        case FastSpecial::CompareS32: {
-            int32_t l = load<int32_t>(in.b.bytes), r = load<int32_t>(in.c.bytes);
-            bool result;
-            switch (in.op) {
-                case 0:
-                    result = l >= r;
-                    break;
-                case 1:
-                    result = l <= r;
-                    break;
-                case 2:
-                    result = l > r;
-                    break;
-                case 3:
-                    result = l < r;
-                    break;
-                case 4:
-                    result = l != r;
-                    break;
-                default:
-                    result = l == r;
-                    break;
+Interpreter::ChainEnd Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
+    // Instructions follow each other by index; the byte position is written back only where
+    // something may look at it (natives, errors, the hook) and when the chain ends.
+    const FastInstr* instrs = fast.instrs.data();
+    const TPSInternalProcRec* proc = x_.currentProc_;
+    bool first = true;
+    while (true) {
+        const FastInstr& in = instrs[index];
+        if (!first && hookApplies && x_.hook_) {
+            x_.position_ = in.start;
+            x_.hook_(x_, x_.hookData_);
+            if (x_.status_ != TPSStatus::Running || x_.currentProc_ != proc || x_.position_ != in.start) {
+                return ChainEnd::Normal;
             }
-            store<uint8_t>(in.a.bytes, result ? 1 : 0);
-            goto done;
         }
-        case FastSpecial::CondU8: {
-            bool whenTrue = in.opcode == static_cast<uint8_t>(Opcode::CondGoto);
-            x_.position_ = (load<uint8_t>(in.a.bytes) != 0) == whenTrue ? in.target : in.next;
-            return true;
+        first = false;
+        bool jump = false;
+        switch (in.special) {
+            case FastSpecial::None:
+                x_.position_ = in.start;
+                if (!runFastChecked(in)) return ChainEnd::Bail;
+                if (x_.status_ != TPSStatus::Running || x_.currentProc_ != proc ||
+                    x_.position_ >= x_.codeLength_) {
+                    return ChainEnd::Normal;
+                }
+                index = fast.at[x_.position_];
+                if (index < 0) return ChainEnd::Normal;
+                continue;
+            case FastSpecial::Add32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d + s; });
+                break;
+            case FastSpecial::Sub32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d - s; });
+                break;
+            case FastSpecial::Mul32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d * s; });
+                break;
+            case FastSpecial::And32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d & s; });
+                break;
+            case FastSpecial::Or32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d | s; });
+                break;
+            case FastSpecial::Xor32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d ^ s; });
+                break;
+            case FastSpecial::Shl32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d << (s & 31); });
+                break;
+            case FastSpecial::Shr32:
+                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d >> (s & 31); });
+                break;
+            case FastSpecial::AddF64:
+                directCalc<double>(in, [](double d, double s) { return d + s; });
+                break;
+            case FastSpecial::SubF64:
+                directCalc<double>(in, [](double d, double s) { return d - s; });
+                break;
+            case FastSpecial::MulF64:
+                directCalc<double>(in, [](double d, double s) { return d * s; });
+                break;
+            case FastSpecial::DivF64:
+                directCalc<double>(in, [](double d, double s) { return d / s; });
+                break;
+            case FastSpecial::CompareS32: {
+                int32_t l = load<int32_t>(in.b.bytes), r = load<int32_t>(in.c.bytes);
+                bool result;
+                switch (in.op) {
+                    case 0:
+                        result = l >= r;
+                        break;
+                    case 1:
+                        result = l <= r;
+                        break;
+                    case 2:
+                        result = l > r;
+                        break;
+                    case 3:
+                        result = l < r;
+                        break;
+                    case 4:
+                        result = l != r;
+                        break;
+                    default:
+                        result = l == r;
+                        break;
+                }
+                store<uint8_t>(in.a.bytes, result ? 1 : 0);
+                break;
+            }
+            case FastSpecial::CondU8:
+                jump =
+                    (load<uint8_t>(in.a.bytes) != 0) == (in.opcode == static_cast<uint8_t>(Opcode::CondGoto));
+                break;
+            case FastSpecial::Inc32:
+                store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) + 1);
+                break;
+            case FastSpecial::Dec32:
+                store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) - 1);
+                break;
+            case FastSpecial::Copy4:
+                std::memcpy(in.a.bytes, in.b.bytes, 4);
+                break;
+            case FastSpecial::Copy8:
+                std::memcpy(in.a.bytes, in.b.bytes, 8);
+                break;
+            case FastSpecial::Jump:
+                jump = true;
+                break;
         }
-        case FastSpecial::Inc32:
-            store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) + 1);
-            goto done;
-        case FastSpecial::Dec32:
-            store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) - 1);
-            goto done;
-        case FastSpecial::Copy4:
-            std::memcpy(in.a.bytes, in.b.bytes, 4);
-            goto done;
-        case FastSpecial::Copy8:
-            std::memcpy(in.a.bytes, in.b.bytes, 8);
-            goto done;
+        index = jump ? in.targetIndex : in.nextIndex;
+        if (index < 0) {
+            x_.position_ = jump ? in.target : in.next;
+            return ChainEnd::Normal;
+        }
     }
-    return runFastChecked(in);
-done:
-    x_.position_ = in.next;
-    return true;
 }
 
 bool Interpreter::runFastChecked(const FastInstr& in) {
