@@ -20,8 +20,8 @@ RealFormat realFormatOf(const Type* t) {
     switch (t->base) {
         case BaseType::Single:
             return {9, 2};
-        case BaseType::Extended:
-            return {18, 4};
+        case BaseType::Extended:  // more digits than the type holds: the last ones are noise
+            return {20, 4};
         case BaseType::Currency:
             return {18, 2};
         default:
