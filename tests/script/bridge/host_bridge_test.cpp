@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <span>
 
 #include "script/bridge/declaration_check.h"
@@ -316,6 +317,46 @@ TEST(HostBridge, ArraysOfConstPassTaggedItemsAndWriteThemBack) {
     EXPECT_EQ(p.integer(items[3]), 'd');
     EXPECT_EQ(p.object(items[4]), &other);
     EXPECT_EQ(p.integer(items[5]), 8);
+}
+
+// Sets of up to 32 elements travel as integer masks, larger ones as their bytes.
+std::uint32_t sets(std::uint8_t small, const std::array<std::uint8_t, 5>& large, std::uint16_t& middle,
+                   Mode& mode) {
+    middle = static_cast<std::uint16_t>(middle | 0x400);
+    mode = Mode::C;
+    return small | static_cast<std::uint32_t>(large[4]) << 8;
+}
+
+std::string enumeration(int count) {
+    std::string text = "(";
+    for (int i = 0; i < count; ++i)
+        text += (i > 0 ? ", e" : "e") + std::to_string(i);
+    return text + ")";
+}
+
+TEST(HostBridge, SetsAndEnumerationsRoundTrip) {
+    ScriptProgram p;
+    const auto u32 = p.type(BaseType::U32), u8 = p.type(BaseType::U8);
+    const auto small = p.w.addSetType(8), large = p.w.addSetType(40), middle = p.w.addSetType(11);
+    const auto gLarge = p.global(large, CodeOperand::constantBytes(large, {0, 0, 0, 0, 0x81}));
+    const auto gMiddle = p.global(middle, CodeOperand::constantBytes(middle, {0x01, 0x00}));
+    const auto gMode = p.global(u8);
+    const auto result = p.global(u32);
+    p.call(p.import("SETS", true, {false, false, true, true}),
+           {value(CodeOperand::constantBytes(small, {0x05})), value(CodeOperand::global(gLarge)),
+            reference(gMiddle), reference(gMode)},
+           result);
+    Registry reg;
+    registerTestNatives(reg);
+    reg.type("TE8", enumeration(8)).type("TE40", enumeration(40)).type("TE11", enumeration(11));
+    reg.type("TSMALL", "set of TE8").type("TLARGE", "set of TE40").type("TMIDDLE", "set of TE11");
+    reg.function("SETS", sets,
+                 "function Sets(S: TSmall; const L: TLarge; var M: TMiddle; var Mode: TMode): Cardinal;");
+    EXPECT_EQ(declarationProblems(reg), std::vector<std::string>{});
+    ASSERT_TRUE(p.run(reg)) << p.exec.lastErrorText();
+    EXPECT_EQ(p.integer(result), 0x8105);
+    EXPECT_EQ(load<std::uint16_t>(p.cell(gMiddle)->data()), 0x401);
+    EXPECT_EQ(p.integer(gMode), 2);
 }
 
 TEST(HostBridge, ADeclarationThatDisagreesWithTheSignatureIsNeverCalled) {
