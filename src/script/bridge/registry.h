@@ -42,7 +42,9 @@
 // expect it to be empty.
 //
 // The compiler, the imports printer and the bridge read the registry through the read API at the
-// end of the class (functions, records, types, constants, classes and their members).
+// end of the class (functions, records, types, constants, classes and their members). A script
+// imports a member under the class that registered it ("class:TSTRINGS|ADD|", ClassMember::owner):
+// the same member named under a derived class does not resolve.
 #pragma once
 
 #include <cstdint>
