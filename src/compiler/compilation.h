@@ -180,7 +180,8 @@ class Compilation {
     std::unordered_map<uint32_t, VarInfo*> singletonTables_;  // set type number -> table
     uint32_t startupProc_ = 0;
     ProcContext startupCtx_;
-    const Value* assignHint_ = nullptr;  // target of the assignment being translated
+    const Value* assignHint_ = nullptr;
+    const Type* exceptionType_ = nullptr;  // the record an "on E: Exception" handler sees  // target of the assignment being translated
 };
 
 }  // namespace kx::compiler

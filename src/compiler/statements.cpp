@@ -378,7 +378,41 @@ void Compilation::tryStatement(const Stmt* s) {
             const ExceptHandler& h = s->onHandlers.front();
             if (h.type.upper != "EXCEPTION")
                 error(h.type.pos, "'on' handlers catch only Exception, not '" + h.type.name + "'");
+            pushScope();
+            if (!h.var.upper.empty()) {
+                // "on E: Exception do": E is a record whose Message is the error's parameter.
+                if (!exceptionType_) {
+                    Type* record = types_.make(TypeKind::Record, BaseType::Record, "Exception");
+                    record->fields.push_back({"Message", "MESSAGE", types_.string()});
+                    exceptionType_ = record;
+                }
+                Value e;
+                e.kind = Value::Operand;
+                e.type = exceptionType_;
+                e.isVar = e.isTemp = true;
+                e.ref = pushTemp(exceptionType_);
+                e.op = CodeOperand::var(e.ref);
+                Value message = callNamed("EXCEPTIONPARAM", {}, h.var.pos);
+                if (message.kind == Value::Operand)
+                    code().assign(CodeOperand::constIndex(e.ref, 0), message.op);
+                vars_.emplace_back();
+                VarInfo* v = &vars_.back();
+                v->name = h.var.name;
+                v->type = exceptionType_;
+                v->ref = e.ref;
+                v->owner = currentProc_;
+                v->global = false;
+                v->readOnly = true;
+                v->used = true;
+                Symbol sym;
+                sym.kind = SymKind::Var;
+                sym.var = v;
+                sym.type = exceptionType_;
+                declare(h.var, sym);
+            }
             statement(h.body.get());
+            popScope();
+            popTo(t.depth);  // both ways out of the block meet with the same stack
             if (s->hasElse) warning(s->pos, "the 'else' part of an exception handler is never reached");
         } else {
             statements(s->handler);

@@ -168,6 +168,13 @@ const RunCase kRunCases[] = {
      "begin N := 5; Zero := 0; try N := 10 div Zero; except end; WriteLn(N);\n"
      "  N := 1; N := N + N * 2; S := 'b'; S := 'a' + S; S := S + S; WriteLn(N, ' ', S); end.",
      "5\n3 abab\n"},
+    {"OnExceptionHandlerSeesTheMessage",
+     "var I, K: Integer;\n"
+     "begin for I := 1 to 2 do begin K := I * 10;\n"
+     "  try if I = 2 then raise Exception.Create('second'); K := 0; except on E: Exception do "
+     "WriteLn(E.Message, K); end; end;\n"
+     "  WriteLn(K); end.",
+     "second20\n20\n"},
     {"StrAndVal",
      "var S: string; I, Code: Integer; R: Double;\n"
      "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"
