@@ -351,7 +351,6 @@ Value Compilation::readProperty(const Value& prop, SourcePos pos) {
         error(pos, "property '" + m->decl.name + "' has no type");
         return Value{};
     }
-    if (t->kind == TypeKind::ProcType && m->kind != script::MemberKind::EventProperty) t = prop.type;
     uint32_t n = memberImport(m, false, prop.indexOps.size());
     uint32_t result = pushTemp(t);
     int before = ctx_->depth;

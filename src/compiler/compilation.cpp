@@ -272,8 +272,6 @@ Value Compilation::lookupName(const Ident& id) {
                 v.proc = s->proc;
                 v.type = s->proc->sig.result;
                 return v;
-            case SymKind::Intrinsic:
-                break;
         }
     }
     if (const Type* t = types_.predefined(id.upper)) {

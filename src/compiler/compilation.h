@@ -71,7 +71,6 @@ class Compilation {
     CodeOperand constOperand(const ConstValue& v, const Type* t, SourcePos pos);
     uint32_t importProc(const std::string& name, const script::Bytes& decl);
     uint32_t hostImport(const script::FunctionEntry* fn, const Signature& sig);
-    uint32_t namedImport(const std::string& upper);  // a host function by name, with its declaration
     const script::FunctionEntry* hostFunction(const std::string& upper, SourcePos pos);
 
     TypeTable& types() { return types_; }
@@ -85,8 +84,7 @@ class Compilation {
     void declareProcedure(const ProcDecl& decl);
     void generateProcedure(Procedure& proc);
     void initializeVariable(const VarInfo& var, const Expr* init);
-    void initializePlace(uint32_t baseRef, bool isPointerCell, const Type* t, const Expr* init,
-                         const CodeOperand* place);
+    void initializePlace(uint32_t baseRef, const Type* t, const Expr* init, const CodeOperand* place);
     Procedure* preludeProcedure(const std::string& upper);
     const Type* procTypeFor(const Signature& sig);
 
@@ -104,7 +102,7 @@ class Compilation {
     Value unary(const Expr* e);
     Value compare(Tok op, Value l, Value r, SourcePos pos);
     Value setConstructor(const Expr* e, const Type* expected);
-    Value shortCircuit(const Expr* e);
+    Value shortCircuit(const Expr* e, const Value& left);
     Value typecast(const Type* t, const Expr* arg, SourcePos pos);
     Value indexValue(Value base, const Expr* indexExpr, SourcePos pos);
     Value fieldValue(Value base, const Ident& field, SourcePos pos);
@@ -170,7 +168,6 @@ class Compilation {
     std::vector<WithEntry> withs_;
     ProcContext* ctx_ = nullptr;
     Procedure* currentProc_ = nullptr;
-    uint32_t globalCount_ = 0;
     VarInfo* pendingWrite_ = nullptr;  // the text Write collects until the next WriteLn
     bool usesWrite_ = false;
     std::unique_ptr<Program> prelude_;
@@ -181,7 +178,8 @@ class Compilation {
     uint32_t startupProc_ = 0;
     ProcContext startupCtx_;
     const Value* assignHint_ = nullptr;
-    const Type* exceptionType_ = nullptr;  // the record an "on E: Exception" handler sees  // target of the assignment being translated
+    const Type* exceptionType_ = nullptr;  // the record an "on E: Exception" handler sees  // target of the
+                                           // assignment being translated
 };
 
 }  // namespace kx::compiler

@@ -73,7 +73,6 @@ VarInfo* Compilation::newVariable(const Ident& id, const Type* t, bool global) {
         // Globals are exported by name: the host publishes scene objects into them.
         v->ref =
             writer_.addVariable(typeNumber(t), hidden ? std::nullopt : std::optional<std::string>(id.upper));
-        ++globalCount_;
     } else {
         v->ref = pushTemp(t);
     }
@@ -98,7 +97,7 @@ void Compilation::initializeVariable(const VarInfo& var, const Expr* init) {
     target.pos = init->pos;
     ctx_->lines.push_back({code().position(), static_cast<uint32_t>(init->pos.line)});
     if (init->kind == ExprKind::Aggregate)
-        initializePlace(var.ref, false, var.type, init, nullptr);
+        initializePlace(var.ref, var.type, init, nullptr);
     else
         assign(target, init, init->pos);
     popTo(depth);
@@ -106,8 +105,7 @@ void Compilation::initializeVariable(const VarInfo& var, const Expr* init) {
 
 // Fills a record or static array from an aggregate, element by element. `place`, when given,
 // names the element to fill directly; otherwise `baseRef` is the variable itself.
-void Compilation::initializePlace(uint32_t ref, bool, const Type* t, const Expr* init,
-                                  const CodeOperand* place) {
+void Compilation::initializePlace(uint32_t ref, const Type* t, const Expr* init, const CodeOperand* place) {
     if (init->kind != ExprKind::Aggregate) {
         Value target;
         target.kind = Value::Operand;
@@ -131,7 +129,7 @@ void Compilation::initializePlace(uint32_t ref, bool, const Type* t, const Expr*
         for (size_t k = 0; k < init->args.size(); ++k) {
             if (!init->args[k]) continue;
             CodeOperand el = CodeOperand::constIndex(base, static_cast<uint32_t>(k));
-            initializePlace(base, true, t->element, init->args[k].get(), &el);
+            initializePlace(base, t->element, init->args[k].get(), &el);
         }
         return;
     }
@@ -151,12 +149,12 @@ void Compilation::initializePlace(uint32_t ref, bool, const Type* t, const Expr*
             }
             if (!init->args[k]) continue;
             CodeOperand el = CodeOperand::constIndex(base, static_cast<uint32_t>(index));
-            initializePlace(base, true, t->fields[index].type, init->args[k].get(), &el);
+            initializePlace(base, t->fields[index].type, init->args[k].get(), &el);
         }
         return;
     }
     if (init->args.size() == 1 && init->args[0]) {
-        initializePlace(ref, false, t, init->args[0].get(), place);
+        initializePlace(ref, t, init->args[0].get(), place);
         return;
     }
     error(init->pos, "a list of values cannot initialise a value of type " + typeName(t));
@@ -397,7 +395,6 @@ void Compilation::generateProcedure(Procedure& proc) {
     ctx_ = &pc;
     currentProc_ = &proc;
     pc.proc = &proc;
-    proc.generated = true;
 
     // Routines of the support library see only the system names, never the program's.
     bool isPrelude = proc.isPrelude;

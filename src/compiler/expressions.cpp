@@ -106,11 +106,9 @@ Value Compilation::read(Value v) {
 Value Compilation::expr(const Expr* e, const Type* expected) {
     if (!e) return Value{};
     const Type* ct = nullptr;
-    if (e->kind != ExprKind::Name || true) {
-        if (std::optional<ConstValue> c = fold(e, &ct)) {
-            if (c->kind == ConstValue::Set && expected && expected->kind == TypeKind::Set) ct = expected;
-            return constValue(*c, ct, e->pos);
-        }
+    if (std::optional<ConstValue> c = fold(e, &ct)) {
+        if (c->kind == ConstValue::Set && expected && expected->kind == TypeKind::Set) ct = expected;
+        return constValue(*c, ct, e->pos);
     }
     switch (e->kind) {
         case ExprKind::Name:
@@ -386,13 +384,11 @@ const Type* Compilation::commonNumeric(const Type* a, const Type* b) {
     return types_.integer();
 }
 
-Value Compilation::shortCircuit(const Expr* e) {
-    bool isAnd = e->op == Tok::And;
-    Value l = rvalue(e->left.get(), types_.boolean());
-    if (l.kind == Value::None) return l;
-    Value result = toTemp(l, types_.boolean());
+// The right operand of a Boolean 'and'/'or' runs only when the left one leaves the result open.
+Value Compilation::shortCircuit(const Expr* e, const Value& left) {
+    Value result = toTemp(left, types_.boolean());
     CodeWriter::Label done = code().newLabel();
-    if (isAnd)
+    if (e->op == Tok::And)
         code().condNotGoto(done, result.op);
     else
         code().condGoto(done, result.op);
@@ -404,7 +400,7 @@ Value Compilation::shortCircuit(const Expr* e) {
         return Value{};
     }
     code().assign(result.op, operandOf(r, types_.boolean()));
-    popTo(depth);
+    popTo(depth);  // both ways to `done` leave the stack alike
     code().bind(done);
     return result;
 }
@@ -435,37 +431,14 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
         error(e->pos, "a range is allowed only in a set or a case label");
         return Value{};
     }
-    // A Boolean 'and'/'or' stops as soon as its result is known.
+    // A Boolean 'and'/'or' stops as soon as its result is known; on integers they are bitwise.
     if (op == Tok::And || op == Tok::Or) {
-        const Type* lt = nullptr;
         Value probe;
         if (e->left->kind != ExprKind::SetCons) {
-            Value l = rvalue(e->left.get());
-            if (l.kind == Value::None) return l;
-            if (l.type && l.type->kind == TypeKind::Boolean) {
-                // Re-evaluating would duplicate code: continue from the computed left value.
-                Value result = toTemp(l, types_.boolean());
-                CodeWriter::Label done = code().newLabel();
-                if (op == Tok::And)
-                    code().condNotGoto(done, result.op);
-                else
-                    code().condGoto(done, result.op);
-                int depth = ctx_->depth;
-                Value r = rvalue(e->right.get(), types_.boolean());
-                if (r.kind == Value::None) return r;
-                if (!r.type || r.type->kind != TypeKind::Boolean) {
-                    error(e->right->pos, "Boolean expected but " + typeName(r.type) + " found");
-                    return Value{};
-                }
-                code().assign(result.op, operandOf(r, types_.boolean()));
-                popTo(depth);
-                code().bind(done);
-                return result;
-            }
-            lt = l.type;
-            probe = l;
+            probe = rvalue(e->left.get());
+            if (probe.kind == Value::None) return probe;
+            if (probe.type && probe.type->kind == TypeKind::Boolean) return shortCircuit(e, probe);
         }
-        (void)lt;
         Value r = rvalue(e->right.get());
         if (probe.kind == Value::None || r.kind == Value::None) return Value{};
         if (!probe.type || !r.type || probe.type->kind != TypeKind::Integer ||

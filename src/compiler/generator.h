@@ -59,14 +59,12 @@ struct Procedure {
     uint32_t number = 0;
     const ProcDecl* decl = nullptr;
     bool defined = false;
-    bool generated = false;
     const Procedure* parent = nullptr;  // enclosing procedure for nested routines
-    const Type* procType = nullptr;     // procedural type used when this procedure is a value
     bool isPrelude = false;             // a support routine of the compiler
     SourcePos pos;
 };
 
-enum class SymKind { Const, Type, Var, Proc, Intrinsic };
+enum class SymKind { Const, Type, Var, Proc };
 
 struct Symbol {
     SymKind kind = SymKind::Const;
@@ -76,7 +74,6 @@ struct Symbol {
     ConstValue value;
     VarInfo* var = nullptr;
     Procedure* proc = nullptr;
-    int intrinsic = 0;
 };
 
 // What an expression yields: a constant, a readable operand or one of the forms that are only
