@@ -228,6 +228,9 @@ def wrapper_name(row):
 
 
 def wrapper_signature(row):
+    if row.kind == "address":
+        vtype = CPP_OF_PASCAL[row.params[0].ctype]
+        return f"GLint {wrapper_name(row)}(script::VarAddress<{vtype}>& x)"
     script = script_params(row.pascal)
     # Plain wrappers keep the entry point's own parameter names; the others their script names.
     names = ([p.name for p in row.params] if row.kind == "plain"
@@ -304,7 +307,7 @@ def plain_wrapper(row):
 
 def address_wrapper(row):
     return (f"{wrapper_signature(row)} {{\n"
-            f"    return scriptAddressOf(&x, \"{row.name}\");\n}}")
+            f"    return scriptAddressOf(x.address, \"{row.name}\");\n}}")
 
 
 # ---- output files -----------------------------------------------------------------------------
@@ -364,6 +367,7 @@ def gl_wrappers_h(rows):
            "// The C++ side of every OpenGL and GLU script function, in registration order.",
            "// Pointer parameters are script addresses or handles (32-bit integers).",
            "#pragma once\n", "#include <GL/gl.h>\n", "#include <span>", "#include <string>\n",
+           '#include "script/bridge/marshal.h"\n',
            "namespace kx::render::gl {\n"]
     out += with_banners(rows, lambda r: f"{wrapper_signature(r)};")
     out += ["\n}  // namespace kx::render::gl\n"]

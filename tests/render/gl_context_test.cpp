@@ -74,10 +74,12 @@ constexpr std::uint32_t rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 TEST_F(GLContext, GetIntegervReadsStateIntoAScriptVariable) {
     ScriptArray<GLint> x(1);
-    w_glGetIntegerv(GL_MAX_TEXTURE_SIZE, w_AddrInt(x[0]));
+    script::VarAddress<GLint> first{&x[0]};
+    w_glGetIntegerv(GL_MAX_TEXTURE_SIZE, w_AddrInt(first));
     EXPECT_GE(x[0], 64);
     ScriptArray<GLint> viewport(4);
-    w_glGetIntegerv(GL_VIEWPORT, w_AddrInt(viewport[0]));
+    script::VarAddress<GLint> corner{&viewport[0]};
+    w_glGetIntegerv(GL_VIEWPORT, w_AddrInt(corner));
     EXPECT_EQ(viewport[2], kSize);
     EXPECT_EQ(viewport[3], kSize);
     EXPECT_TRUE(log.empty());

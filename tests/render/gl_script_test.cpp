@@ -108,11 +108,6 @@ end.)",
 }
 
 TEST_F(GLScripts, EachScriptWritesItsExpectedOutput) {
-    // The address functions need the script variable itself, not a copy of it.
-    ASSERT_TRUE(run("var X: Integer; begin if AddrInt(X) = 0 then WriteLn('copy') end.", "probe.pas"));
-    if (output() == "copy\n")
-        GTEST_SKIP() << "the bridge passes var parameters as copies, so Addr... functions give 0";
-
     const std::filesystem::path folder = std::filesystem::path(KX_SOURCE_DIR) / "tests/scripts";
     int scripts = 0;
     for (const auto& item : std::filesystem::directory_iterator(folder)) {

@@ -165,7 +165,8 @@ TEST_F(FakeDriver, MissingEntryPointsDoNothingAndGiveZero) {
 }
 
 TEST_F(FakeDriver, AddressOfAScriptVariableReadsStateIntoIt) {
-    const GLint addr = w_AddrInt(*cell);
+    script::VarAddress<GLint> variable{cell};
+    const GLint addr = w_AddrInt(variable);
     EXPECT_EQ(addr, scriptInt(cell));
     w_glGetIntegerv(GL_MAX_TEXTURE_SIZE, addr);
     EXPECT_EQ(*cell, 42);
@@ -174,7 +175,8 @@ TEST_F(FakeDriver, AddressOfAScriptVariableReadsStateIntoIt) {
 
 TEST_F(FakeDriver, AddressOfAVariableOutsideScriptStorageIsZero) {
     GLint local = 0;
-    EXPECT_EQ(w_AddrInt(local), 0);
+    script::VarAddress<GLint> variable{&local};
+    EXPECT_EQ(w_AddrInt(variable), 0);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("AddrInt"), std::string::npos);
 }

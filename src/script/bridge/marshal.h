@@ -198,6 +198,23 @@ struct Arg<std::vector<E>> : OpenArrayArg<E> {
     static std::vector<E>& pass(std::vector<E>& items) { return items; }
 };
 
+// ---- the address of a var argument ----------------------------------------------------
+
+// Declared as a var parameter of T; the callee gets the address of the script's own variable.
+template <typename T>
+struct VarAddress {
+    T* address = nullptr;
+};
+
+template <typename T>
+struct Arg<VarAddress<T>> : PlainStorage<VarAddress<T>> {
+    static NativeType type() { return Arg<T>::type(); }
+    static VarAddress<T> read(NativeFrame& frame, Slot slot) {
+        return {static_cast<T*>(frame.variableAddress(slot))};
+    }
+    static void write(NativeFrame&, Slot, const VarAddress<T>&) {}
+};
+
 // ---- procedure values ------------------------------------------------------------------
 
 template <>

@@ -35,6 +35,7 @@ class CellFrame final : public NativeFrame {
     Variant readVariant(Slot slot) override { return readVariantValue(at(slot)); }
     TaggedItem readTagged(Slot slot) override { return readTaggedValue(at(slot)); }
     std::size_t arrayLength(Slot slot) override { return arrayValueLength(at(slot)); }
+    void* variableAddress(Slot slot) override { return followed(at(slot)).data; }
 
     void writeInt(Slot slot, std::int64_t value) override { writeIntValue(at(slot), value); }
     void writeReal(Slot slot, long double value) override { writeRealValue(at(slot), value); }

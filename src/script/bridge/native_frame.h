@@ -131,6 +131,8 @@ class NativeFrame {
     virtual Variant readVariant(Slot slot) = 0;
     virtual TaggedItem readTagged(Slot slot) = 0;
     virtual std::size_t arrayLength(Slot slot) = 0;
+    // The storage of a by-reference argument itself (null where the frame has none).
+    virtual void* variableAddress(Slot) { return nullptr; }
 
     virtual void writeInt(Slot slot, std::int64_t value) = 0;
     virtual void writeReal(Slot slot, long double value) = 0;
