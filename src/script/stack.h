@@ -54,7 +54,11 @@ class TPSStack {
         TPSCell* cell = items_.back();
         Chunk& chunk = chunks_[current_];
         auto offset = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(cell) - chunk.base);
-        if (cell->type->needsFinalise || offset == 0) return popSlow();
+        // A Pointer that owns nothing (what PushVar pushes) needs no finalising either.
+        bool plain = !cell->type->needsFinalise ||
+                     (cell->type->baseType == BaseType::Pointer &&
+                      std::memcmp(cell->data() + kPointerOwnsOffset, "\0\0\0\0", 4) == 0);
+        if (!plain || offset == 0) return popSlow();
         items_.pop_back();
         bytesUsed_ -= chunk.used - offset;
         chunk.used = offset;
