@@ -722,6 +722,40 @@ TEST_P(Hook, PauseAndContinue) {
     EXPECT_EQ(exec.status(), TPSStatus::Loaded);
 }
 
+void selfClearingHook(TPSExec& exec, void* data) {
+    ++static_cast<HookState*>(data)->calls;
+    exec.setRunLineHook(nullptr);
+}
+
+bool setHookNative(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack&) {
+    exec.setRunLineHook(countingHook, proc.data1);
+    return true;
+}
+
+TEST_P(Hook, DecidedOnceWhenTheRunStarts) {
+    ProgramBuilder p;
+    uint32_t g = p.w.addVariable(p.tS32);
+    uint32_t setHook = p.w.addImport("SETHOOK", Bytes{0});
+    CodeWriter c;
+    c.call(setHook);
+    for (int i = 0; i < 5; ++i)
+        c.inc(Op::global(g));
+    c.ret();
+    Bytes bytes = p.withMain(c);
+    TPSExec exec;
+    exec.setPredecoding(Modes::mode());
+    HookState late{};
+    exec.registerNative("SETHOOK", setHookNative, &late, nullptr);
+    ASSERT_TRUE(exec.load(asText(bytes)));
+    EXPECT_TRUE(exec.run());
+    EXPECT_EQ(late.calls, 0);  // set during a run that started without one: not called
+    HookState once{};
+    exec.setRunLineHook(selfClearingHook, &once);
+    EXPECT_TRUE(exec.run());  // this run sets the counting hook again, after clearing
+    EXPECT_EQ(once.calls, 1);
+    EXPECT_GT(late.calls, 0);  // the hook set inside a run that had one applies at once
+}
+
 INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterErrors, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterRun, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(Predecoding, ExceptionFrames, ::testing::Bool());
