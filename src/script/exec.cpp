@@ -168,12 +168,6 @@ void TPSExec::clear() {
     clearTables();
 }
 
-void TPSExec::setCurrentProc(const TPSInternalProcRec* proc) {
-    currentProc_ = proc;
-    code_ = proc ? proc->code.data() : nullptr;
-    codeLength_ = proc ? static_cast<uint32_t>(proc->code.size()) : 0;
-}
-
 void TPSExec::stop() {
     if (status_ == TPSStatus::Running) {
         status_ = TPSStatus::Loaded;

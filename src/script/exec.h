@@ -263,7 +263,11 @@ class TPSExec {
     void clearTables();
     void releaseResources();
     void unwindToHandler();
-    void setCurrentProc(const TPSInternalProcRec* proc);
+    void setCurrentProc(const TPSInternalProcRec* proc) {
+        currentProc_ = proc;
+        code_ = proc ? proc->code.data() : nullptr;
+        codeLength_ = proc ? static_cast<uint32_t>(proc->code.size()) : 0;
+    }
 
     // registries
     std::vector<std::unique_ptr<NativeEntry>> natives_;

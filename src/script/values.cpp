@@ -129,12 +129,6 @@ bool assignPChar(void* dest, const void* source, const TPSTypeRec* sourceType) {
 
 }  // namespace
 
-void setPointerRaw(void* value, void* target, const TPSTypeRec* type, bool owns) {
-    storePointer(byteAt(value, kPointerTargetOffset), target);
-    storePointer(byteAt(value, kPointerTypeOffset), type);
-    store<uint32_t>(byteAt(value, kPointerOwnsOffset), owns ? 1u : 0u);
-}
-
 void followPointer(const void*& address, const TPSTypeRec*& type) {
     if (type->baseType != BaseType::Pointer) return;
     const void* target = pointerTarget(address);

@@ -36,7 +36,11 @@ inline bool pointerOwns(const void* value) {
     return load<uint32_t>(byteAt(value, kPointerOwnsOffset)) != 0;
 }
 // Sets a pointer without releasing what it held.
-void setPointerRaw(void* value, void* target, const TPSTypeRec* type, bool owns);
+inline void setPointerRaw(void* value, void* target, const TPSTypeRec* type, bool owns) {
+    storePointer(byteAt(value, kPointerTargetOffset), target);
+    storePointer(byteAt(value, kPointerTypeOffset), type);
+    store<uint32_t>(byteAt(value, kPointerOwnsOffset), owns ? 1u : 0u);
+}
 // Follows a Pointer value to its target (once); raises EScriptError("Type Mismatch") on a null
 // target or missing type. Non-pointers come back unchanged.
 void followPointer(const void*& address, const TPSTypeRec*& type);
