@@ -99,6 +99,7 @@ class Compilation {
     Value binary(const Expr* e, const Type* expected);
     // The cell an operator result goes to: a temporary it may reuse, or the assignment target.
     Value resultCell(const Value& l, const Value& r, const Type* t, const Value* into);
+    bool plainOperandOtherThan(const Expr* e, const Value& target);
     Value unary(const Expr* e);
     Value compare(Tok op, Value l, Value r, SourcePos pos);
     Value setConstructor(const Expr* e, const Type* expected);

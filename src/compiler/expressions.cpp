@@ -407,7 +407,31 @@ Value Compilation::shortCircuit(const Expr* e, const Value& left) {
 
 // The left operand becomes the result cell: a temporary of the result type is reused, and
 // `X := A op B` computes straight into X when B cannot read X.
+bool Compilation::plainOperandOtherThan(const Expr* e, const Value& target) {
+    if (e->kind == ExprKind::IntLit || e->kind == ExprKind::RealLit || e->kind == ExprKind::StrLit)
+        return true;
+    if (e->kind != ExprKind::Name) return false;
+    for (const WithEntry& w : withs_)
+        if (w.type->findField(e->ident.upper)) return false;
+    const Symbol* s = lookupLocal(e->ident.upper);
+    if (!s) return false;
+    if (s->kind == SymKind::Const) return s->type && s->type->kind != TypeKind::Set;
+    return s->kind == SymKind::Var && !s->var->isParam && s->var->ref != target.ref && s->var->type &&
+           (s->var->type->kind == TypeKind::Integer || s->var->type->kind == TypeKind::Real ||
+            s->var->type->kind == TypeKind::String || s->var->type->kind == TypeKind::Char);
+}
+
 Value Compilation::resultCell(const Value& l, const Value& r, const Type* t, const Value* into) {
+    // The left operand was computed into the target already, or is the target itself.
+    // Integers wrap alike either way; other types must match exactly.
+    bool sameResult = into && (typeNumber(t) == typeNumber(into->type) ||
+                               (t->kind == TypeKind::Integer && into->type->kind == TypeKind::Integer));
+    if (sameResult && l.kind == Value::Operand && l.isVar && l.ref == into->ref &&
+        (l.storedInto || l.var == into->var) && typeNumber(l.type) == typeNumber(into->type)) {
+        Value v = *into;
+        v.storedInto = true;
+        return v;
+    }
     if (into && typeNumber(into->type) == typeNumber(t)) {
         bool rightSafe =
             r.kind == Value::Const || r.isTemp ||
@@ -473,7 +497,13 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
         r = rvalue(e->right.get());
         l = rvalue(e->left.get(), r.type && r.type->kind == TypeKind::Set ? r.type : nullptr);
     } else {
+        // In X := (X op A) op B the inner operation may compute into X as well, when B is a
+        // plain value that cannot read X and the outer operation cannot fail.
+        if (into && e->left->kind == ExprKind::Binary && op != Tok::Div && op != Tok::Mod &&
+            plainOperandOtherThan(e->right.get(), *into))
+            assignHint_ = into;
         l = rvalue(e->left.get(), expected);
+        assignHint_ = nullptr;
         r = rvalue(e->right.get(), l.type);
     }
     if (l.kind == Value::None || r.kind == Value::None) return Value{};

@@ -175,6 +175,13 @@ const RunCase kRunCases[] = {
      "WriteLn(E.Message, K); end; end;\n"
      "  WriteLn(K); end.",
      "second20\n20\n"},
+    {"OperatorsComputingIntoTheTarget",
+     "var X, I, Zero: Integer; B: Byte; D: Double; S: string;\n"
+     "begin X := 3; X := (X * 2) + X; I := 5; X := (X xor I) + I; Write(X, ' ');\n"
+     "  B := 200; B := (B + 100) + 1; D := 1; D := (D / 4) + I; S := 'b'; S := (S + 'a') + S;\n"
+     "  Zero := 0; X := 7; try X := (X + 1) div Zero; except end;\n"
+     "  WriteLn(B, ' ', D:0:2, ' ', S, ' ', X); end.",
+     "17 45 5.25 bab 7\n"},
     {"StrAndVal",
      "var S: string; I, Code: Integer; R: Double;\n"
      "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"
