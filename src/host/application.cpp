@@ -11,6 +11,7 @@ Application::Application(TformGL& form) : form_(form) {
 }
 
 void Application::processMessages() {
+    ++pumpCount_;
     SDL_Event event;
     // Once the player is ending, nothing is dispatched any more: the window may be on its way out.
     while (!quitRequested_ && SDL_PollEvent(&event))

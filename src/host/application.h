@@ -8,6 +8,7 @@
 #include "host/form_gl.h"
 #include "host/interval_timer.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -23,6 +24,8 @@ class Application {
     // Handles every pending window event, then polls the timer. An exception that escapes an
     // event handler goes to the exception handler and the pump carries on.
     void processMessages();
+    // How many times messages were processed so far (by anyone).
+    std::uint64_t pumpCount() const { return pumpCount_; }
 
     // Shows the window and runs the loop until quit(). Without a window manager no focus event may
     // ever come, so the first pass of the loop over the shown window counts as the first
@@ -50,6 +53,7 @@ class Application {
 
     TformGL& form_;
     IntervalTimer timer_;
+    std::uint64_t pumpCount_ = 0;
     bool active_ = false;
     bool terminated_ = false;
     bool quitRequested_ = false;

@@ -1,15 +1,19 @@
 #include "host/message_pump_hook.h"
 
-#include "host/high_res_counter.h"
-
 namespace kx::host {
 
-void MessagePumpHook::pumpIfDue() {
-    countdown_ = kCallsPerClockRead;
-    std::int64_t now = readCounter();
-    if (now - lastPump_ < kPumpIntervalNs) return;
-    lastPump_ = now;
-    application_.processMessages();
+MessagePumpHook::MessagePumpHook(Application& application)
+    : application_(application), ticker_([this](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+              std::this_thread::sleep_for(kPumpInterval);
+              due_.store(true, std::memory_order_relaxed);
+          }
+      }) {}
+
+void MessagePumpHook::pump() {
+    due_.store(false, std::memory_order_relaxed);
+    if (application_.pumpCount() == seenPumps_) application_.processMessages();
+    seenPumps_ = application_.pumpCount();
 }
 
 }  // namespace kx::host

@@ -1,38 +1,47 @@
 // The engine's per-instruction hook: keeps the window responsive while a script runs.
 //
-// It is called before every instruction, so it must cost next to nothing. It reads the clock only
-// every kCallsPerClockRead calls and processes window messages only when about a millisecond has
-// passed since the last time.
+// It is called before every instruction, so its common path must cost next to nothing: one load
+// of a flag, no store. A ticker thread raises the flag every millisecond; the hook then clears it
+// and processes window messages on the main thread, unless messages were processed since the last
+// tick anyway (by DELAY, PROCESSMESSAGES or the event being handled right now), so a short event
+// procedure runs without nested events. The ticker touches nothing but the flag, so
+// all window, script and OpenGL work stays on the main thread. (A countdown of calls in the hook,
+// a store before every instruction, cost a compute-bound script about 15 %; the flag costs what an
+// empty hook costs.)
 #pragma once
 
 #include "host/application.h"
 #include "script/exec.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace kx::host {
 
 class MessagePumpHook {
   public:
-    static constexpr std::uint32_t kCallsPerClockRead = 64;
-    static constexpr std::int64_t kPumpIntervalNs = 1'000'000;
+    static constexpr std::chrono::milliseconds kPumpInterval{1};
 
-    explicit MessagePumpHook(Application& application) : application_(application) {}
+    explicit MessagePumpHook(Application& application);
+    MessagePumpHook(const MessagePumpHook&) = delete;
+    MessagePumpHook& operator=(const MessagePumpHook&) = delete;
 
     void install(script::TPSExec& engine) { engine.setRunLineHook(&MessagePumpHook::call, this); }
 
-    // The common path, a countdown, is inline; the clock is read out of line.
     static void call(script::TPSExec&, void* self) {
         auto* hook = static_cast<MessagePumpHook*>(self);
-        if (--hook->countdown_ == 0) hook->pumpIfDue();
+        if (hook->due_.load(std::memory_order_relaxed)) hook->pump();
     }
 
   private:
-    void pumpIfDue();
+    void pump();
 
     Application& application_;
-    std::uint32_t countdown_ = kCallsPerClockRead;
-    std::int64_t lastPump_ = 0;
+    std::uint64_t seenPumps_ = 0;
+    std::atomic<bool> due_{false};
+    std::jthread ticker_;  // last: stopped and joined before the flag goes
 };
 
 }  // namespace kx::host

@@ -328,8 +328,11 @@ TEST_F(PlayerTest, TypedCharactersReachOnFormKeyPressControlCharactersIncluded) 
     ASSERT_TRUE(input.ok());
     input.pointerToScreenCentre();
     ASSERT_TRUE(player.waitForLogLine("ready")) << player.errorText();
+    // One key after the other, as a user types.
     input.tap(XK_a);
+    ASSERT_TRUE(player.waitForLogLine("char a"));
     input.tap(XK_Return);
+    ASSERT_TRUE(player.waitForLogLine("char 13"));
     input.tap(XK_Escape);
     EXPECT_EQ(player.wait(), 0) << player.errorText();
     EXPECT_EQ(player.logLines(), (std::vector<std::string>{"ready", "char a", "char 13", "char 27"}));
@@ -396,7 +399,9 @@ TEST_F(PlayerTest, MouseButtonsClicksAndTheWheelReachTheirEventProcedures) {
     ASSERT_TRUE(input.ok());
     input.pointerToScreenCentre();
     ASSERT_TRUE(player.waitForLogLine("ready")) << player.errorText();
-    input.click(1);
+    input.button(1, true);
+    ASSERT_TRUE(player.waitForLogLine("left in shift"));
+    input.button(1, false);
     ASSERT_TRUE(player.waitForLogLine("click"));
     input.click(4);
     ASSERT_TRUE(player.waitForLogLine("wheel up"));
