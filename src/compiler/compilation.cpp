@@ -18,7 +18,8 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"SIZEOF", kSizeOf},     {"ODD", kOdd},           {"SQR", kSqr},       {"ABS", kAbs},
         {"FRAC", kFrac},         {"EXP", kExp},           {"LN", kLn},         {"STR", kStr},
         {"VAL", kVal},           {"ASSIGNED", kAssigned}, {"EXIT", kExit},     {"BREAK", kBreak},
-        {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase},
+        {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase}, {"INCLUDE", kInclude},
+        {"EXCLUDE", kExclude},
     };
     return table;
 }

@@ -38,6 +38,8 @@ enum Intrinsic {
     kContinue,
     kHalt,
     kUpCase,
+    kInclude,
+    kExclude,
 };
 
 class Compilation {
@@ -103,6 +105,7 @@ class Compilation {
     Value unary(const Expr* e);
     Value compare(Tok op, Value l, Value r, SourcePos pos);
     Value setConstructor(const Expr* e, const Type* expected);
+    void changeSetElement(const Value& set, const Value& element, script::CalcOp op);
     Value shortCircuit(const Expr* e, const Value& left);
     Value typecast(const Type* t, const Expr* arg, SourcePos pos);
     Value indexValue(Value base, const Expr* indexExpr, SourcePos pos);

@@ -848,35 +848,7 @@ Value Compilation::setConstructor(const Expr* e, const Type* expected) {
     }
     Value result = operandValue(st, pushTemp(st), true);
     // Elements known only at run time are added through a table of one-element sets.
-    auto addElement = [&](const Value& v) {
-        VarInfo* table = nullptr;
-        uint32_t n = typeNumber(st);
-        auto it = singletonTables_.find(n);
-        if (it != singletonTables_.end()) {
-            table = it->second;
-        } else {
-            Type* tt = types_.make(TypeKind::StaticArray, BaseType::StaticArray, "set table");
-            tt->element = st;
-            tt->low = 0;
-            tt->high = st->setBits - 1;
-            tt->indexType = types_.integer();
-            ProcContext* saved = ctx_;
-            ctx_ = &startupCtx_;
-            table =
-                newVariable(Ident{"!SETS" + std::to_string(n), "!SETS" + std::to_string(n), {}}, tt, true);
-            for (uint32_t k = 0; k < st->setBits; ++k) {
-                ConstValue c;
-                c.kind = ConstValue::Set;
-                c.bits.assign(32, 0);
-                c.bits[k / 8] = static_cast<uint8_t>(1u << (k % 8));
-                code().assign(CodeOperand::constIndex(table->ref, k), constOperand(c, st, e->pos));
-            }
-            ctx_ = saved;
-            singletonTables_[n] = table;
-        }
-        Value ix = toTemp(v, types_.integer());
-        code().calc(CalcOp::Add, result.op, CodeOperand::varIndex(table->ref, ix.ref));
-    };
+    auto addElement = [&](const Value& v) { changeSetElement(result, v, CalcOp::Add); };
     ConstValue constPart;
     constPart.kind = ConstValue::Set;
     constPart.bits.assign(32, 0);
@@ -927,6 +899,40 @@ Value Compilation::setConstructor(const Expr* e, const Type* expected) {
     }
     code().calc(CalcOp::Add, result.op, constOperand(constPart, st, e->pos));
     return result;
+}
+
+// Adds (or removes) one element known only at run time. The engine has no instruction that
+// sets a bit by number, so each set type used this way gets a table of its one-element sets,
+// filled by the start-up routine.
+void Compilation::changeSetElement(const Value& set, const Value& element, CalcOp op) {
+    const Type* st = set.type;
+    uint32_t n = typeNumber(st);
+    VarInfo* table = nullptr;
+    auto it = singletonTables_.find(n);
+    if (it != singletonTables_.end()) {
+        table = it->second;
+    } else {
+        Type* tt = types_.make(TypeKind::StaticArray, BaseType::StaticArray, "set table");
+        tt->element = st;
+        tt->low = 0;
+        tt->high = st->setBits - 1;
+        tt->indexType = types_.integer();
+        ProcContext* saved = ctx_;
+        ctx_ = &startupCtx_;
+        std::string name = "!SETS" + std::to_string(n);
+        table = newVariable(Ident{name, name, {}}, tt, true);
+        for (uint32_t k = 0; k < st->setBits; ++k) {
+            ConstValue c;
+            c.kind = ConstValue::Set;
+            c.bits.assign(32, 0);
+            c.bits[k / 8] = static_cast<uint8_t>(1u << (k % 8));
+            code().assign(CodeOperand::constIndex(table->ref, k), constOperand(c, st, {}));
+        }
+        ctx_ = saved;
+        singletonTables_[n] = table;
+    }
+    Value ix = toTemp(element, types_.integer());
+    code().calc(op, set.op, CodeOperand::varIndex(table->ref, ix.ref));
 }
 
 Value Compilation::typecast(const Type* t, const Expr* arg, SourcePos pos) {

@@ -287,6 +287,25 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             code().calc(CalcOp::Subtract, tmp.op, whole.op);
             return tmp;
         }
+        case kInclude:
+        case kExclude: {
+            if (!argCount(2, 2, "Include")) return {};
+            Value set = designator(args[0]);
+            if (set.kind == Value::None) return set;
+            if (set.kind != Value::Operand || !set.lvalue || set.readOnly || !set.type ||
+                set.type->kind != TypeKind::Set) {
+                error(args[0]->pos, "Include and Exclude need a set variable");
+                return {};
+            }
+            Value element = rvalue(args[1], set.type->element);
+            if (element.kind == Value::None) return element;
+            if (!element.type || !element.type->isOrdinal()) {
+                error(args[1]->pos, "ordinal value expected");
+                return {};
+            }
+            changeSetElement(set, element, which == kInclude ? CalcOp::Add : CalcOp::Subtract);
+            return voidValue();
+        }
         case kUpCase: {
             if (!argCount(1, 1, "UpCase") || !needResult("UpCase")) return {};
             Value v = rvalue(args[0], types_.char_());

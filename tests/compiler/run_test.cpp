@@ -72,6 +72,13 @@ const RunCase kRunCases[] = {
      "  S := S - [3]; S := S * [0..4]; for I := 0 to 9 do if I in S then Write(I); WriteLn;\n"
      "  I := 1000; WriteLn(I in S, ' ', -1 in S); end.",
      "23479\n24\nFALSE FALSE\n"},
+    {"IncludeAndExclude",
+     "type TS = set of 0..20; TC = set of Char;\n"
+     "var S: TS; C: TC; I: Integer; Ch: Char;\n"
+     "begin S := []; for I := 1 to 5 do Include(S, I * 3); Exclude(S, 6); Exclude(S, 7);\n"
+     "  for I := 0 to 20 do if I in S then Write(I, ' '); Ch := 'q'; Include(C, Ch); Include(C, 'a');\n"
+     "  WriteLn(Ch in C, ' ', 'a' in C, ' ', 'b' in C); end.",
+     "3 9 12 15 TRUE TRUE FALSE\n"},
     {"StringIndexingAndBuiltins",
      "var S: string; I: Integer; C: Char;\n"
      "begin S := 'abc'; S[2] := 'X'; C := S[3]; WriteLn(S, C, Length(S));\n"
