@@ -5,19 +5,17 @@
 #include <string>
 
 namespace kx::host {
-namespace {
 
-GLProc lookUp(const std::string& name) {
-    return reinterpret_cast<GLProc>(SDL_GL_GetProcAddress(name.c_str()));
+GLProc lookUpGLProc(const char* name) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    return reinterpret_cast<GLProc>(SDL_GL_GetProcAddress(name));
 }
-
-}  // namespace
 
 GLProc resolveGLProc(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
     std::string plain(name);
     for (const char* suffix : {"", "ARB", "EXT"}) {
-        if (GLProc proc = lookUp(plain + suffix)) return proc;
+        if (GLProc proc = lookUpGLProc((plain + suffix).c_str())) return proc;
     }
     return nullptr;
 }

@@ -8,8 +8,11 @@
 namespace kx::host {
 
 using GLProc = void (*)();
-using GLProcResolver = GLProc (*)(const char* name);
 
+// Exactly that name, as the window system's GL library knows it; null when unknown.
+GLProc lookUpGLProc(const char* name);
+
+// The name, else the name with "ARB", else with "EXT" appended.
 GLProc resolveGLProc(const char* name);
 
 }  // namespace kx::host

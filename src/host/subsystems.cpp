@@ -1,8 +1,7 @@
 #include "host/subsystems.h"
 
+#include "host/gl_entry_points.h"
 #include "host/register_framework.h"
-
-#include <SDL.h>
 
 #if __has_include("script/builtins/register_builtins.h")
 #include "script/builtins/register_builtins.h"
@@ -36,11 +35,7 @@ void registerSubsystems(script::Registry& reg) {
 
 void connectSubsystemsToContext([[maybe_unused]] GLContextHooks& hooks) {
 #ifdef KX_HAS_GL
-    hooks.resolveEntryPoints = [] {
-        render::gl::resolveEntryPoints([](const char* name) {
-            return reinterpret_cast<render::gl::ProcAddress>(SDL_GL_GetProcAddress(name));
-        });
-    };
+    hooks.resolveEntryPoints = [] { render::gl::resolveEntryPoints(lookUpGLProc); };
 #endif
 }
 
