@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "compiler/line_table.h"
 #include "script/bridge/host_bridge.h"
@@ -111,6 +112,40 @@ TEST_F(CompiledFileTest, LineTablePerProcedureAndFileNameOnMain) {
     for (const auto& [offset, line] : table)
         sawCall |= line == 3;
     EXPECT_TRUE(sawCall);
+}
+
+// The host runs event procedures with every parameter passed as a pointer to its own value;
+// the code must read value parameters through such pointers in conditions, indexes and loops.
+TEST_F(CompiledFileTest, EventProcedureRunsWithEveryParameterByReference) {
+    compileAndLoad(
+        "var GA: Integer; GB: Boolean; GR: Integer; Table: array[0..9] of Integer;\n"
+        "procedure OnEvent(A: Integer; B: Boolean; var R: Integer);\n"
+        "var I: Integer;\n"
+        "begin\n"
+        "  R := 0;\n"
+        "  if B then R := 100;\n"
+        "  for I := 0 to 9 do Table[I] := I * I;\n"
+        "  R := R + Table[A];\n"
+        "  case A of 3: R := R + 1; end;\n"
+        "  while B do B := False;\n"
+        "end;\n"
+        "begin end.");
+    ASSERT_TRUE(exec_.run()) << exec_.lastErrorText();
+    int64_t proc = exec_.findProc("ONEVENT");
+    ASSERT_GT(proc, 0);
+    auto global = [&](const char* name) { return exec_.global(static_cast<uint32_t>(exec_.findVar(name))); };
+    script::TPSCell* a = global("GA");
+    script::TPSCell* b = global("GB");
+    script::TPSCell* r = global("GR");
+    int32_t three = 3;
+    std::memcpy(a->data(), &three, 4);
+    b->data()[0] = 1;
+    std::vector<script::TPSValueRef> params = {
+        {r->data(), r->type}, {b->data(), b->type}, {a->data(), a->type}};
+    ASSERT_TRUE(exec_.runProc(static_cast<uint32_t>(proc), params)) << exec_.lastErrorText();
+    int32_t result = 0;
+    std::memcpy(&result, r->data(), 4);
+    EXPECT_EQ(result, 110);
 }
 
 void drawText(const std::string&) {}
