@@ -703,6 +703,19 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos) {
         code().compare(cop, CodeOperand::var(dest), operandOf(l), operandOf(r));
         return operandValue(types_.boolean(), dest, true);
     }
+    // A dynamic array is nil exactly when it is empty.
+    if ((lt->kind == TypeKind::DynArray && rt->kind == TypeKind::Nil) ||
+        (rt->kind == TypeKind::DynArray && lt->kind == TypeKind::Nil)) {
+        if (!equality) return fail();
+        Value arr = lt->kind == TypeKind::DynArray ? l : r;
+        if (!arr.isVar) arr = toTemp(arr, arr.type);
+        Value len = callNamed("GETARRAYLENGTH", {arr}, pos);
+        if (len.kind == Value::None) return len;
+        uint32_t dest = pushTemp(types_.boolean());
+        code().compare(cop, CodeOperand::var(dest), len.op,
+                       CodeOperand::constant(typeNumber(types_.integer()), 0));
+        return operandValue(types_.boolean(), dest, true);
+    }
     if (lt->kind == TypeKind::ProcType || rt->kind == TypeKind::ProcType) {
         if (!equality) return fail();
         const Type* pt = lt->kind == TypeKind::ProcType ? lt : rt;

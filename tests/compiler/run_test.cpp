@@ -145,6 +145,10 @@ const RunCase kRunCases[] = {
      "begin Result := Twice(N) + K; end;\n"
      "begin WriteLn(Outer(5)); end.",
      "13\n"},
+    {"DynamicArrayIsNilWhenEmpty",
+     "var A: array of Integer;\n"
+     "begin WriteLn(A = nil, Assigned(A)); SetLength(A, 2); WriteLn(A = nil, A <> nil, Assigned(A)); end.",
+     "TRUEFALSE\nFALSETRUETRUE\n"},
     {"DynamicArraysShareUntilResized",
      "var A, B: array of Integer;\n"
      "begin SetLength(A, 3); A[0] := 1; B := A; B[0] := 5; Write(A[0]); SetLength(B, 4); B[0] := 9;\n"
