@@ -1,9 +1,12 @@
 // Loads arbitrary bytes as a compiled script and runs what loads, within an instruction budget.
 // A few natives of each shape are registered so that imports resolve and calls reach native
-// code, including one that runs a script procedure re-entrantly.
+// code, including one that runs a script procedure re-entrantly. Every input runs twice, with
+// pre-decoded procedures and through the byte interpreter alone; the two must end alike.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "script/exec.h"
@@ -53,10 +56,10 @@ bool acceptAll(TPSExec&, TPSExternalProcRec& proc, void*) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+// What a run leaves behind that both interpreters must agree on.
+std::string outcome(bool predecoding, const uint8_t* data, std::size_t size) {
     TPSExec exec;
+    exec.setPredecoding(predecoding);
     exec.registerNative("NATIVE", succeed, nullptr, nullptr);
     exec.registerNative("FAILS", failWithoutError, nullptr, nullptr);
     exec.registerNative("WRITETOP", writeTop, nullptr, nullptr);
@@ -64,11 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     exec.addSpecialImport("class", acceptAll, nullptr);
     Budget budget;
     exec.setRunLineHook(countInstructions, &budget);
-    if (exec.load(std::string_view(reinterpret_cast<const char*>(data), size))) {
-        exec.run();
-        exec.lastErrorText();
+    if (!exec.load(std::string_view(reinterpret_cast<const char*>(data), size))) return exec.lastErrorText();
+    std::string result;
+    for (int run = 0; run < 2; ++run) {  // a second run, or a continuation after a pause
+        bool ok = exec.run();
+        result += std::to_string(ok) + " " + exec.lastErrorText() + " " +
+                  std::to_string(exec.lastErrorProc()) + " " + std::to_string(exec.lastErrorPosition()) +
+                  " " + std::to_string(static_cast<int>(exec.status())) + " " + std::to_string(budget.left) +
+                  " " + std::to_string(exec.stack().count()) + ";";
         exec.resetGlobals();
-        exec.run();  // a second run, or a continuation after a pause
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::string fast = outcome(true, data, size);
+    std::string plain = outcome(false, data, size);
+    if (fast != plain) {
+        std::fprintf(stderr, "pre-decoded run: %s\nbyte interpreter: %s\n", fast.c_str(), plain.c_str());
+        __builtin_trap();
     }
     return 0;
 }
