@@ -53,7 +53,6 @@ class Compilation {
     void error(SourcePos pos, const std::string& msg) { diags_.error(pos, msg); }
     void warning(SourcePos pos, const std::string& msg) { diags_.warning(pos, msg); }
     uint32_t typeNumber(const Type* t);
-    ProcContext& ctx() { return *ctx_; }
     CodeWriter& code() { return ctx_->code; }
 
     // Stack cells of the current procedure.
@@ -76,7 +75,6 @@ class Compilation {
     const script::FunctionEntry* hostFunction(const std::string& upper, SourcePos pos);
 
     TypeTable& types() { return types_; }
-    HostNames& host() { return host_; }
 
     // ---- declarations (declarations.cpp) ------------------------------------------------
     void declarations(const std::vector<Decl>& decls, bool global);
