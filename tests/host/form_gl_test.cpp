@@ -77,12 +77,16 @@ TEST_F(FormGLTest, BorderStyleChangeRecreatesTheContextAndDrawingContinues) {
     form.show();
     Application application(form);
     application.processMessages();
-    SDL_GLContext before = SDL_GL_GetCurrentContext();
+    // An object of the old context shows whether the new one really is new.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ASSERT_TRUE(glIsTexture(texture));
     recordHooks(form);
     form.setBorderStyle(BorderStyle::Single, [&] { application.processMessages(); });
     EXPECT_EQ(form.recreationCount(), 1);
     EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
-    EXPECT_NE(SDL_GL_GetCurrentContext(), before);
+    EXPECT_FALSE(glIsTexture(texture));
     ASSERT_GE(steps.size(), 5u);
     EXPECT_EQ(steps[0], "resolve");
     EXPECT_EQ(steps[4], "draw");
