@@ -20,6 +20,12 @@ if(KX_SANITIZE)
     target_link_options(kx_build_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(KX_FUZZ)
+    # Coverage guidance for the fuzzers needs the libraries under test instrumented too.
+    target_compile_options(kx_build_options INTERFACE -fsanitize=fuzzer-no-link)
+    target_link_options(kx_build_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order.
 function(kx_add_subdirectories dir)
     file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
