@@ -1,4 +1,4 @@
-// kx compile: Pascal script source to a compiled script file.
+// kx compile: Pascal-dialect source to a compiled script file.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -80,4 +80,4 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-KX_COMMAND(compile, "kx compile SRC.pas [-o OUT]", "compile a Pascal script to the compiled format", run);
+KX_COMMAND(compile, "kx compile SRC.pas [-o OUT]", "compile Pascal-dialect source to the compiled format", run);
