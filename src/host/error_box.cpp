@@ -22,8 +22,8 @@ bool messageBoxesAllowed() {
     return allowedFlag();
 }
 
-void showErrorBox(const std::string& text) {
-    std::fprintf(stderr, "Error: %s\n", text.c_str());
+void showErrorBox(const std::string& text, const std::string& place) {
+    std::fprintf(stderr, "%sError: %s\n", place.c_str(), text.c_str());
     std::fflush(stderr);
     if (messageBoxesAllowed()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
 }

@@ -13,7 +13,8 @@ namespace kx::host {
 void allowMessageBoxes(bool allowed);
 bool messageBoxesAllowed();
 
-void showErrorBox(const std::string& text);
+// `place` ("file:line: " of a script error) goes only to standard error, the box shows the text.
+void showErrorBox(const std::string& text, const std::string& place = {});
 
 // A start-up failure of the window or its OpenGL context; what() is the text for the box.
 class StartupError : public std::runtime_error {

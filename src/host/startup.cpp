@@ -11,6 +11,7 @@
 #include "host/script_events.h"
 #include "host/subsystems.h"
 #include "host/work_folder.h"
+#include "compiler/error_place.h"
 #include "script/bridge/host_bridge.h"
 
 #include <SDL.h>
@@ -69,9 +70,10 @@ class Player {
     void watchFrames();
     void shutDown();
     // The text goes to the log and standard error, the status becomes a failure; WithBox also puts it
-    // into an error box in attended runs.
+    // into an error box in attended runs. `place` ("file:line: " of a script error) goes to the log
+    // and standard error only.
     enum class Report { Quietly, WithBox };
-    void fail(const std::string& text, Report report = Report::WithBox);
+    void fail(const std::string& text, Report report = Report::WithBox, const std::string& place = {});
 
     const PlayerOptions& options_;
     const StartupHooks& hooks_;
@@ -94,12 +96,12 @@ class Player {
     int exitCode_ = 0;
 };
 
-void Player::fail(const std::string& text, Report report) {
-    log_.WRITELN(text);
+void Player::fail(const std::string& text, Report report, const std::string& place) {
+    log_.WRITELN(place + text);
     if (report == Report::WithBox) {
-        showErrorBox(text);
+        showErrorBox(text, place);
     } else {
-        std::fprintf(stderr, "Error: %s\n", text.c_str());
+        std::fprintf(stderr, "%sError: %s\n", place.c_str(), text.c_str());
     }
     exitCode_ = kExitFailure;
 }
@@ -230,7 +232,7 @@ void Player::firstActivation() {
     if (hooks_.eventsConnected) hooks_.eventsConnected(*events_);
     if (!engine_->run()) {
         // An error reported as an error: the text, and a failure status for the process.
-        fail(engine_->lastErrorText());
+        fail(engine_->lastErrorText(), Report::WithBox, compiler::errorPlace(*engine_));
     }
     events_->disconnect();
     application_->quit(exitCode_);

@@ -1,6 +1,8 @@
 // The player end to end: packages run by kxplayer under the test display.
 #include "fake_input.h"
+#include "compiler/compiler.h"
 #include "host/package_writer.h"
+#include "host/subsystems.h"
 #include "player_fixture.h"
 #include "support/display.h"
 #include "support/image.h"
@@ -110,6 +112,21 @@ TEST_F(PlayerTest, MainProcedureEndingWithAnErrorFailsAfterAnOrderlyShutdown) {
     ASSERT_EQ(lines.size(), 2u) << player.logText();
     EXPECT_EQ(lines[0], "before");
     EXPECT_NE(player.errorText().find(lines[1]), std::string::npos) << player.errorText();
+}
+
+TEST_F(PlayerTest, RuntimeErrorOfACompiledScriptNamesItsSourceLineInTheLogAndOnStandardError) {
+    script::Registry host;
+    registerSubsystems(host);
+    const compiler::CompileResult compiled = compiler::compile(
+        "procedure Boom(A: Integer);\nvar Z: Integer;\nbegin\n  Z := 0;\n  WriteLn(IntToStr(A div Z));\nend;\n"
+        "begin\n  WriteLn('before');\n  Boom(3);\nend.\n",
+        "boom.pas", host);
+    ASSERT_TRUE(compiled.bytes) << compiled.messages;
+    PlayerProcess player(std::string(compiled.bytes->begin(), compiled.bytes->end()), {"LOG", "--frames", "100"});
+    EXPECT_EQ(player.wait(), 1);
+    EXPECT_EQ(player.logLines(), (std::vector<std::string>{"before", "boom.pas:5: divide by Zero"}));
+    EXPECT_NE(player.errorText().find("boom.pas:5: Error: divide by Zero"), std::string::npos)
+        << player.errorText();
 }
 
 TEST_F(PlayerTest, DamagedPackagesEndWithTheirProblemAndAFailure) {

@@ -12,7 +12,7 @@
 
 #include "command.h"
 #include "compiler/compiler.h"
-#include "compiler/line_table.h"
+#include "compiler/error_place.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
@@ -37,29 +37,6 @@ void registerHeadlessNames(kx::script::Registry& registry) {
 #ifdef KX_RUN_WITH_MATH
     kx::math::registerMath(registry);
 #endif
-}
-
-// The string value of a procedure's attribute, or empty.
-std::string attributeText(const kx::script::TPSProcRec* proc, const char* name) {
-    if (!proc) return {};
-    const kx::script::TPSRuntimeAttribute* attr = proc->attributes.find(name);
-    if (!attr || attr->values.empty() || !attr->values[0].type ||
-        attr->values[0].type->baseType != kx::script::BaseType::String)
-        return {};
-    return kx::script::readString(attr->values[0].data, attr->values[0].type);
-}
-
-// "file:line: " for the place of the last error, when the script carries line information.
-std::string errorPlace(const kx::script::TPSExec& exec) {
-    const kx::script::TPSError& err = exec.lastError();
-    std::string file = attributeText(exec.proc(exec.mainProcNo()), kx::compiler::kFileAttribute);
-    std::string lines = attributeText(exec.proc(err.procNo), kx::compiler::kLinesAttribute);
-    if (file.empty() || lines.empty()) return {};
-    // The engine records the position after the failing instruction's opcode.
-    uint32_t at = err.position > 0 ? err.position - 1 : 0;
-    uint32_t line = kx::compiler::lineAt(kx::compiler::decodeLineTable(lines), at);
-    if (line == 0) return file + ": ";
-    return file + ":" + std::to_string(line) + ": ";
 }
 
 int run(int argc, char** argv) {
@@ -96,7 +73,7 @@ int run(int argc, char** argv) {
     bool ok = exec.run();
     std::fflush(stdout);
     if (!ok) {
-        std::fprintf(stderr, "%s%s\n", errorPlace(exec).c_str(), exec.lastErrorText().c_str());
+        std::fprintf(stderr, "%s%s\n", kx::compiler::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
         return 1;
     }
     return 0;
