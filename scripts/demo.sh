@@ -9,7 +9,7 @@ frames=${KX_DEMO_FRAMES:-120}
 if [ ! -x "$demo" ]; then
     echo "demo: $demo was not built: the player, the compiler or the demo is not there yet." >&2
     echo "demo: what exists:" >&2
-    for tool in tools/kx/kx tools/kxplayer/kxplayer; do
+    for tool in bin/kx bin/kxplayer; do
         [ -x "$build/$tool" ] && echo "  $build/$tool" >&2
     done
     exit 1

@@ -5,7 +5,7 @@
 set -uo pipefail
 build=${1:-build/bench}
 here=$(cd "$(dirname "$0")" && pwd)
-kx="$build/tools/kx/kx"
+kx="$build/bin/kx"
 [ -x "$kx" ] || { echo "missing $kx"; exit 1; }
 command -v lua5.4 >/dev/null || { echo "lua5.4 is not installed"; exit 1; }
 work=$(mktemp -d)

@@ -42,7 +42,7 @@ class PackageToolsTest : public ::testing::Test {
         return result;
     }
 
-    std::string kx_ = std::string(KX_BINARY_DIR) + "/tools/kx/kx";
+    std::string kx_ = std::string(KX_BINARY_DIR) + "/bin/kx";
     ScratchFolder folder_;
 };
 

@@ -140,7 +140,7 @@ PlayerProcess::PlayerProcess(std::vector<std::string> arguments) {
 }
 
 void PlayerProcess::start(std::vector<std::string> arguments) {
-    std::vector<std::string> argv{std::string(KX_BINARY_DIR) + "/tools/kxplayer/kxplayer"};
+    std::vector<std::string> argv{std::string(KX_BINARY_DIR) + "/bin/kxplayer"};
     for (std::string& argument : arguments) {
         if (argument.starts_with(kFolderPlaceholder)) argument.replace(0, kFolderPlaceholder.size(), folder_);
         argv.push_back(argument);
