@@ -11,6 +11,11 @@ target_include_directories(kx_build_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(kx_build_options INTERFACE
     -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Wpedantic -Wnon-virtual-dtor
     -Woverloaded-virtual)
+# g++ 12 at -O3 reports -Wrestrict inside libstdc++'s own std::string code (a known false
+# positive of that version), which would break optimised builds with KX_WERROR.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(kx_build_options INTERFACE -Wno-restrict)
+endif()
 if(KX_WERROR)
     target_compile_options(kx_build_options INTERFACE -Werror)
 endif()

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"
+#include "../support/ratio_reporter.h"
 
 namespace {
 
@@ -118,37 +118,12 @@ BENCHMARK(KxQuaternionSlerp);
 BENCHMARK(GlmQuaternionSlerp);
 
 // The console report, and the CPU time of every run kept by name for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            cpuTime_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-
-    void printRatios() const {
-        for (const char* operation : {"MatrixMultiply", "VectorTransform", "QuaternionSlerp"}) {
-            const auto ours = cpuTime_.find(std::string("Kx") + operation);
-            const auto peer = cpuTime_.find(std::string("Glm") + operation);
-            if (ours == cpuTime_.end() || peer == cpuTime_.end() || peer->second <= 0) continue;
-            std::printf("ratio %-16s kx / glm = %.2f\n", operation, ours->second / peer->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> cpuTime_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printRatios();
+    kx::bench::RatioReporter reporter(kx::bench::RatioReporter::Clock::Cpu);
+    if (!kx::bench::runBenchmarks(argc, argv, reporter)) return 1;
+    for (const std::string operation : {"MatrixMultiply", "VectorTransform", "QuaternionSlerp"})
+        reporter.printRatio(operation + " kx / glm", "Kx" + operation, "Glm" + operation);
     return 0;
 }

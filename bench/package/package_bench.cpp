@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "host/package_file.h"
 #include "host/package_stream.h"
 #include "host/package_writer.h"
+#include "../support/ratio_reporter.h"
 
 namespace {
 
@@ -85,34 +85,13 @@ void Bzip2Command(benchmark::State& state) {
 BENCHMARK(DecompressionStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Bzip2Command)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            realTime_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-
-    void printRatio() const {
-        const auto ours = realTime_.find("DecompressionStream/iterations:3/real_time");
-        const auto peer = realTime_.find("Bzip2Command/iterations:3/real_time");
-        if (ours == realTime_.end() || peer == realTime_.end() || peer->second <= 0) return;
-        std::printf("ratio decompress 50 MB  stream / bzip2 -d = %.2f\n", ours->second / peer->second);
-    }
-
-  private:
-    std::map<std::string, double> realTime_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printRatio();
+    kx::bench::RatioReporter reporter(kx::bench::RatioReporter::Clock::Real);
+    const bool ran = kx::bench::runBenchmarks(argc, argv, reporter);
+    reporter.printRatio("decompress 50 MB  stream / bzip2 -d", "DecompressionStream/iterations:3/real_time",
+                        "Bzip2Command/iterations:3/real_time");
     std::filesystem::remove(compressedPath());
-    return 0;
+    return ran ? 0 : 1;
 }
