@@ -40,6 +40,7 @@ class Decoder {
         auto indexAt = [&](uint32_t position) { return position < size_ ? out_.at[position] : -1; };
         for (FastInstr& instr : out_.instrs) {
             instr.nextIndex = indexAt(instr.next);
+            instr.nextFollows = instr.nextIndex == indexAt(instr.start) + 1;
             switch (static_cast<Opcode>(instr.opcode)) {
                 case Opcode::Goto:
                 case Opcode::FlagGoto:
@@ -49,6 +50,16 @@ class Decoder {
                     break;
                 default:
                     break;
+            }
+        }
+        for (FastInstr& instr : out_.instrs) {
+            if (instr.nextIndex < 0) continue;
+            const FastInstr& next = out_.instrs[static_cast<std::size_t>(instr.nextIndex)];
+            if (instr.special == FastSpecial::CompareS32 && next.special == FastSpecial::CondU8 &&
+                next.a.bytes == instr.a.bytes) {
+                instr.special = FastSpecial::CompareS32Cond;
+            } else if (instr.special == FastSpecial::Inc32 && next.special == FastSpecial::Jump) {
+                instr.special = FastSpecial::Inc32Jump;
             }
         }
     }

@@ -63,6 +63,10 @@ enum class FastSpecial : uint8_t {
     Copy4,  // Assign of two values of one 4-byte type
     Copy8,
     Jump,  // Goto
+    // Pairs, joined after decoding: each still runs both instructions (and the hook before the
+    // second), only without dispatching between them.
+    CompareS32Cond,  // CompareS32 whose result the next instruction, a CondU8, tests
+    Inc32Jump,       // Inc32 followed by a Goto
 };
 
 struct FastInstr {
@@ -74,6 +78,7 @@ struct FastInstr {
     uint32_t target = 0;       // jump target, procedure or type number
     int32_t nextIndex = -1;    // decoded instruction at `next`, or -1
     int32_t targetIndex = -1;  // decoded instruction at a jump target, or -1
+    bool nextFollows = false;  // the instruction at `next` is the next one in the table
     FastOperand a, b, c;
 };
 

@@ -45,6 +45,25 @@ uint32_t ordinalValue(const uint8_t* data, BaseType type) {
     }
 }
 
+// Compare operators 0 to 5: >=, <=, >, <, <>, =.
+template <typename T>
+inline bool compareResult(uint8_t op, T l, T r) {
+    switch (op) {
+        case 0:
+            return l >= r;
+        case 1:
+            return l <= r;
+        case 2:
+            return l > r;
+        case 3:
+            return l < r;
+        case 4:
+            return l != r;
+        default:
+            return l == r;
+    }
+}
+
 }  // namespace
 
 class Interpreter {
@@ -60,6 +79,7 @@ class Interpreter {
     // Runs decoded instructions from `index` on while they follow each other. Bail: the
     // instruction at the current position is left to the byte interpreter (its hook was called).
     ChainEnd chain(const FastCode& fast, int32_t index, bool hookApplies);
+    [[gnu::always_inline]] inline bool callHook(uint32_t position, const TPSInternalProcRec* proc);
     bool runFastChecked(const FastInstr& in);
     bool fastVar(const FastVar& v, TPSCell*& cell) const;
     [[gnu::always_inline]] inline bool fastOperand(const FastOperand& o, bool follow, uint8_t*& data,
@@ -588,27 +608,17 @@ bool Interpreter::fastCalc(uint8_t op, uint8_t* dest, const TPSTypeRec* destType
 bool Interpreter::fastCompare(uint8_t op, uint8_t* dest, const TPSTypeRec* destType, const uint8_t* left,
                               const TPSTypeRec* leftType, const uint8_t* right, const TPSTypeRec* rightType) {
     if (op > 5 || leftType->baseType != rightType->baseType) return false;
-    int c;
+    bool result;
     switch (leftType->baseType) {
-        case BaseType::S32: {
-            int32_t l = load<int32_t>(left), r = load<int32_t>(right);
-            c = l < r ? -1 : l > r ? 1 : 0;
+        case BaseType::S32:
+            result = compareResult(op, load<int32_t>(left), load<int32_t>(right));
             break;
-        }
-        case BaseType::U32: {
-            uint32_t l = load<uint32_t>(left), r = load<uint32_t>(right);
-            c = l < r ? -1 : l > r ? 1 : 0;
+        case BaseType::U32:
+            result = compareResult(op, load<uint32_t>(left), load<uint32_t>(right));
             break;
-        }
         default:
             return false;
     }
-    bool result = op == 0   ? c >= 0
-                  : op == 1 ? c <= 0
-                  : op == 2 ? c > 0
-                  : op == 3 ? c < 0
-                  : op == 4 ? c != 0
-                            : c == 0;
     switch (destType->baseType) {
         case BaseType::U8:
         case BaseType::S8:
@@ -627,129 +637,154 @@ bool Interpreter::fastCompare(uint8_t op, uint8_t* dest, const TPSTypeRec* destT
     }
 }
 
-// The direct shapes: operand addresses and types were settled when the code was decoded.
-template <typename T, typename F>
-inline void directCalc(const FastInstr& in, F f) {
-    store<T>(in.a.bytes, f(load<T>(in.a.bytes), load<T>(in.b.bytes)));
+// CompareS32: stores the result into the 1-byte destination and answers it.
+inline bool storeCompareS32(const FastInstr& in) {
+    bool result = compareResult(in.op, load<int32_t>(in.b.bytes), load<int32_t>(in.c.bytes));
+    store<uint8_t>(in.a.bytes, result ? 1 : 0);
+    return result;
 }
 
-Interpreter::ChainEnd Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
+// The hook inside a chain; false when the chain must end because the hook stopped or moved
+// the run.
+inline bool Interpreter::callHook(uint32_t position, const TPSInternalProcRec* proc) {
+    x_.position_ = position;
+    x_.hook_(x_, x_.hookData_);
+    return x_.status_ == TPSStatus::Running && x_.currentProc_ == proc && x_.position_ == position;
+}
+
+// Threaded dispatch: every handler ends in its own indirect jump to the next one, so the branch
+// predictor learns each instruction's successor instead of sharing one jump for them all. Labels
+// as values are a GNU extension that both compilers we build with have.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+
+// g++ would otherwise merge the handlers' identical jumps back into one.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-gcse", "no-crossjumping")]]
+#endif
+Interpreter::ChainEnd
+Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
+    // Indexed by FastSpecial, in its order.
+    static void* const kHandlers[] = {
+        &&none,  &&add32,  &&sub32,  &&mul32,  &&and32,          &&or32,       &&xor32,  &&shl32,
+        &&shr32, &&addF64, &&subF64, &&mulF64, &&divF64,         &&compareS32, &&condU8, &&inc32,
+        &&dec32, &&copy4,  &&copy8,  &&jump,   &&compareS32Cond, &&inc32Jump};
+    static_assert(std::size(kHandlers) == static_cast<std::size_t>(FastSpecial::Inc32Jump) + 1);
     // Instructions follow each other by index; the byte position is written back only where
     // something may look at it (natives, errors, the hook) and when the chain ends.
     const FastInstr* instrs = fast.instrs.data();
     const TPSInternalProcRec* proc = x_.currentProc_;
-    bool first = true;
-    while (true) {
-        const FastInstr& in = instrs[index];
-        if (!first && hookApplies && x_.hook_) {
-            x_.position_ = in.start;
-            x_.hook_(x_, x_.hookData_);
-            if (x_.status_ != TPSStatus::Running || x_.currentProc_ != proc || x_.position_ != in.start) {
-                return ChainEnd::Normal;
-            }
-        }
-        first = false;
-        bool jump = false;
-        switch (in.special) {
-            case FastSpecial::None:
-                x_.position_ = in.start;
-                if (!runFastChecked(in)) return ChainEnd::Bail;
-                if (x_.status_ != TPSStatus::Running || x_.currentProc_ != proc ||
-                    x_.position_ >= x_.codeLength_) {
-                    return ChainEnd::Normal;
-                }
-                index = fast.at[x_.position_];
-                if (index < 0) return ChainEnd::Normal;
-                continue;
-            case FastSpecial::Add32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d + s; });
-                break;
-            case FastSpecial::Sub32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d - s; });
-                break;
-            case FastSpecial::Mul32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d * s; });
-                break;
-            case FastSpecial::And32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d & s; });
-                break;
-            case FastSpecial::Or32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d | s; });
-                break;
-            case FastSpecial::Xor32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d ^ s; });
-                break;
-            case FastSpecial::Shl32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d << (s & 31); });
-                break;
-            case FastSpecial::Shr32:
-                directCalc<uint32_t>(in, [](uint32_t d, uint32_t s) { return d >> (s & 31); });
-                break;
-            case FastSpecial::AddF64:
-                directCalc<double>(in, [](double d, double s) { return d + s; });
-                break;
-            case FastSpecial::SubF64:
-                directCalc<double>(in, [](double d, double s) { return d - s; });
-                break;
-            case FastSpecial::MulF64:
-                directCalc<double>(in, [](double d, double s) { return d * s; });
-                break;
-            case FastSpecial::DivF64:
-                directCalc<double>(in, [](double d, double s) { return d / s; });
-                break;
-            case FastSpecial::CompareS32: {
-                int32_t l = load<int32_t>(in.b.bytes), r = load<int32_t>(in.c.bytes);
-                bool result;
-                switch (in.op) {
-                    case 0:
-                        result = l >= r;
-                        break;
-                    case 1:
-                        result = l <= r;
-                        break;
-                    case 2:
-                        result = l > r;
-                        break;
-                    case 3:
-                        result = l < r;
-                        break;
-                    case 4:
-                        result = l != r;
-                        break;
-                    default:
-                        result = l == r;
-                        break;
-                }
-                store<uint8_t>(in.a.bytes, result ? 1 : 0);
-                break;
-            }
-            case FastSpecial::CondU8:
-                jump =
-                    (load<uint8_t>(in.a.bytes) != 0) == (in.opcode == static_cast<uint8_t>(Opcode::CondGoto));
-                break;
-            case FastSpecial::Inc32:
-                store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) + 1);
-                break;
-            case FastSpecial::Dec32:
-                store<uint32_t>(in.a.bytes, load<uint32_t>(in.a.bytes) - 1);
-                break;
-            case FastSpecial::Copy4:
-                std::memcpy(in.a.bytes, in.b.bytes, 4);
-                break;
-            case FastSpecial::Copy8:
-                std::memcpy(in.a.bytes, in.b.bytes, 8);
-                break;
-            case FastSpecial::Jump:
-                jump = true;
-                break;
-        }
-        index = jump ? in.targetIndex : in.nextIndex;
-        if (index < 0) {
-            x_.position_ = jump ? in.target : in.next;
-            return ChainEnd::Normal;
-        }
+    const FastInstr* in = &instrs[index];
+    bool compared = false;
+    goto* kHandlers[static_cast<uint8_t>(in->special)];  // the loop has called the first hook
+
+// Continues with the decoded instruction `nextIndex`, or leaves the chain at byte `position`.
+#define KX_CONTINUE(nextIndex, position) \
+    do {                                 \
+        index = (nextIndex);             \
+        if (index < 0) {                 \
+            x_.position_ = (position);   \
+            return ChainEnd::Normal;     \
+        }                                \
+        in = &instrs[index];             \
+        KX_DISPATCH();                   \
+    } while (false)
+#define KX_DISPATCH()                                                                       \
+    do {                                                                                    \
+        if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal; \
+        goto* kHandlers[static_cast<uint8_t>(in->special)];                                 \
+    } while (false)
+// Straight-line code steps to the next table entry: the address of the next instruction then
+// does not wait for a load, only for a well-predicted branch.
+#define KX_NEXT()                             \
+    do {                                      \
+        if (in->nextFollows) {                \
+            ++in;                             \
+            KX_DISPATCH();                    \
+        }                                     \
+        KX_CONTINUE(in->nextIndex, in->next); \
+    } while (false)
+#define KX_CALC(T, expression)                                \
+    do {                                                      \
+        T d = load<T>(in->a.bytes), s = load<T>(in->b.bytes); \
+        store<T>(in->a.bytes, (expression));                  \
+        KX_NEXT();                                            \
+    } while (false)
+
+none:
+    x_.position_ = in->start;
+    if (!runFastChecked(*in)) return ChainEnd::Bail;
+    if (x_.status_ != TPSStatus::Running || x_.currentProc_ != proc || x_.position_ >= x_.codeLength_) {
+        return ChainEnd::Normal;
     }
+    KX_CONTINUE(fast.at[x_.position_], x_.position_);
+add32:
+    KX_CALC(uint32_t, d + s);
+sub32:
+    KX_CALC(uint32_t, d - s);
+mul32:
+    KX_CALC(uint32_t, d * s);
+and32:
+    KX_CALC(uint32_t, d & s);
+or32:
+    KX_CALC(uint32_t, d | s);
+xor32:
+    KX_CALC(uint32_t, d ^ s);
+shl32:
+    KX_CALC(uint32_t, d << (s & 31));
+shr32:
+    KX_CALC(uint32_t, d >> (s & 31));
+addF64:
+    KX_CALC(double, d + s);
+subF64:
+    KX_CALC(double, d - s);
+mulF64:
+    KX_CALC(double, d* s);
+divF64:
+    KX_CALC(double, d / s);
+compareS32:
+    storeCompareS32(*in);
+    KX_NEXT();
+condU8:
+    if ((load<uint8_t>(in->a.bytes) != 0) == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
+        KX_CONTINUE(in->targetIndex, in->target);
+    }
+    KX_NEXT();
+inc32:
+    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) + 1);
+    KX_NEXT();
+dec32:
+    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) - 1);
+    KX_NEXT();
+copy4:
+    std::memcpy(in->a.bytes, in->b.bytes, 4);
+    KX_NEXT();
+copy8:
+    std::memcpy(in->a.bytes, in->b.bytes, 8);
+    KX_NEXT();
+jump:
+    KX_CONTINUE(in->targetIndex, in->target);
+compareS32Cond:
+    compared = storeCompareS32(*in);
+    in = &instrs[in->nextIndex];
+    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
+    if (compared == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
+        KX_CONTINUE(in->targetIndex, in->target);
+    }
+    KX_NEXT();
+inc32Jump:
+    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) + 1);
+    in = &instrs[in->nextIndex];
+    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
+    KX_CONTINUE(in->targetIndex, in->target);
+
+#undef KX_CALC
+#undef KX_NEXT
+#undef KX_DISPATCH
+#undef KX_CONTINUE
 }
+
+#pragma GCC diagnostic pop
 
 bool Interpreter::runFastChecked(const FastInstr& in) {
     uint8_t *a = nullptr, *b = nullptr, *c = nullptr;
@@ -922,14 +957,8 @@ void Interpreter::doCompare() {
     if (!readOperand(left, true) || !readOperand(right, true)) return;
     if (left.type->baseType == BaseType::S32 && right.type->baseType == BaseType::S32 && op <= 5 &&
         dest.type->baseType == BaseType::U8) {
-        int32_t l = load<int32_t>(left.data), r = load<int32_t>(right.data);
-        bool result = op == 0   ? l >= r
-                      : op == 1 ? l <= r
-                      : op == 2 ? l > r
-                      : op == 3 ? l < r
-                      : op == 4 ? l != r
-                                : l == r;
-        store<uint8_t>(dest.data, result ? 1 : 0);
+        store<uint8_t>(dest.data,
+                       compareResult(op, load<int32_t>(left.data), load<int32_t>(right.data)) ? 1 : 0);
         return;
     }
     ErrorCode e = compare(x_, dest.data, dest.type, left.data, left.type, right.data, right.type, op);

@@ -756,6 +756,55 @@ TEST_P(Hook, DecidedOnceWhenTheRunStarts) {
     EXPECT_GT(late.calls, 0);  // the hook set inside a run that had one applies at once
 }
 
+// Where the run is at each hook call, and the loop's variables once the hook stopped it.
+struct HookTrace {
+    std::vector<uint32_t> positions;
+    int stopAt = -1;
+};
+
+void tracingHook(TPSExec& exec, void* data) {
+    auto* trace = static_cast<HookTrace*>(data);
+    trace->positions.push_back(exec.currentPosition());
+    if (static_cast<int>(trace->positions.size()) == trace->stopAt) exec.stop();
+}
+
+// A counted loop, whose compare and conditional jump, and increment and jump, the decoded form
+// runs as pairs: the hook must still see the second instruction of each pair, and a stop there
+// must leave the loop exactly where the byte interpreter leaves it.
+TEST(HookInPairs, SeesAndStopsAtEveryInstructionLikeTheByteInterpreter) {
+    ProgramBuilder p;
+    uint32_t i = p.w.addVariable(p.tS32), flag = p.w.addVariable(p.tU8), sum = p.w.addVariable(p.tS32);
+    CodeWriter c;
+    auto top = c.newLabel(), done = c.newLabel();
+    c.assign(Op::global(i), p.s32(0));
+    c.bind(top);
+    c.compare(CompareOp::Less, Op::global(flag), Op::global(i), p.s32(3));
+    c.condNotGoto(done, Op::global(flag));
+    c.calc(CalcOp::Add, Op::global(sum), Op::global(i));
+    c.inc(Op::global(i));
+    c.jump(top);
+    c.bind(done);
+    c.ret();
+    Bytes bytes = p.withMain(c);
+    auto traceOf = [&](bool predecoding, int stopAt) {
+        TPSExec exec;
+        exec.setPredecoding(predecoding);
+        HookTrace trace{{}, stopAt};
+        exec.setRunLineHook(tracingHook, &trace);
+        EXPECT_TRUE(exec.load(asText(bytes)));
+        EXPECT_TRUE(exec.run());
+        trace.positions.push_back(static_cast<uint32_t>(globalS32(exec, i)));
+        trace.positions.push_back(load<uint8_t>(exec.global(flag)->data()));
+        trace.positions.push_back(static_cast<uint32_t>(globalS32(exec, sum)));
+        return trace.positions;
+    };
+    std::vector<uint32_t> whole = traceOf(false, -1);
+    EXPECT_EQ(whole.size(), 1 + 5 * 3 + 2 + 1 + 3u);  // every instruction once, then i, flag, sum
+    EXPECT_EQ(traceOf(true, -1), whole);
+    for (int stopAt = 1; stopAt < 22; ++stopAt)
+        EXPECT_EQ(traceOf(true, stopAt), traceOf(false, stopAt)) << "stopped at hook call " << stopAt;
+}
+
 INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterErrors, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterRun, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(Predecoding, ExceptionFrames, ::testing::Bool());
