@@ -260,6 +260,44 @@ class Decoder {
         return o.mode == FastMode::Direct && o.type->baseType == base;
     }
 
+    // The run-time checked shape of an instruction.
+    static FastSpecial checked(const FastInstr& in) {
+        switch (static_cast<Opcode>(in.opcode)) {
+            case Opcode::Assign:
+                return FastSpecial::Assign;
+            case Opcode::Calc:
+                return FastSpecial::Calc;
+            case Opcode::Compare:
+                return FastSpecial::Compare;
+            case Opcode::CondGoto:
+            case Opcode::CondNotGoto:
+                return FastSpecial::Cond;
+            case Opcode::FlagGoto:
+                return FastSpecial::FlagGoto;
+            case Opcode::SetFlag:
+                return FastSpecial::SetFlag;
+            case Opcode::Inc:
+            case Opcode::Dec:
+                return FastSpecial::Step;
+            case Opcode::Push:
+                return FastSpecial::Push;
+            case Opcode::PushVar:
+                return FastSpecial::PushVar;
+            case Opcode::Pop:
+                return FastSpecial::Pop;
+            case Opcode::PushType:
+                return FastSpecial::PushType;
+            case Opcode::Call:
+                return FastSpecial::Call;
+            case Opcode::Ret:
+                return FastSpecial::Ret;
+            case Opcode::Goto:
+                return FastSpecial::Jump;
+            default:  // Nop: the decoder takes no other opcode
+                return FastSpecial::Nop;
+        }
+    }
+
     static FastSpecial special(const FastInstr& in) {
         const FastOperand &a = in.a, &b = in.b, &c = in.c;
         switch (static_cast<Opcode>(in.opcode)) {
@@ -267,43 +305,43 @@ class Decoder {
                 bool words = (direct(a, BaseType::S32) && direct(b, BaseType::S32)) ||
                              (direct(a, BaseType::U32) && direct(b, BaseType::U32));
                 static constexpr FastSpecial kWordOps[] = {
-                    FastSpecial::Add32, FastSpecial::Sub32, FastSpecial::Mul32, FastSpecial::None,
-                    FastSpecial::None,  FastSpecial::Shl32, FastSpecial::Shr32, FastSpecial::And32,
+                    FastSpecial::Add32, FastSpecial::Sub32, FastSpecial::Mul32, FastSpecial::Calc,
+                    FastSpecial::Calc,  FastSpecial::Shl32, FastSpecial::Shr32, FastSpecial::And32,
                     FastSpecial::Or32,  FastSpecial::Xor32};
                 if (words && in.op < 10) return kWordOps[in.op];
                 static constexpr FastSpecial kRealOps[] = {FastSpecial::AddF64, FastSpecial::SubF64,
                                                            FastSpecial::MulF64, FastSpecial::DivF64};
                 if (direct(a, BaseType::Double) && direct(b, BaseType::Double) && in.op < 4)
                     return kRealOps[in.op];
-                return FastSpecial::None;
+                return checked(in);
             }
             case Opcode::Compare:
                 if (a.mode == FastMode::Direct && a.type->realSize == 1 && isOrdinal32(a.type->baseType) &&
                     direct(b, BaseType::S32) && direct(c, BaseType::S32) && in.op <= 5) {
                     return FastSpecial::CompareS32;
                 }
-                return FastSpecial::None;
+                return checked(in);
             case Opcode::CondGoto:
             case Opcode::CondNotGoto:
-                return direct(a, BaseType::U8) ? FastSpecial::CondU8 : FastSpecial::None;
+                return direct(a, BaseType::U8) ? FastSpecial::CondU8 : checked(in);
             case Opcode::Inc:
             case Opcode::Dec:
                 if (direct(a, BaseType::S32) || direct(a, BaseType::U32)) {
                     return in.opcode == static_cast<uint8_t>(Opcode::Inc) ? FastSpecial::Inc32
                                                                           : FastSpecial::Dec32;
                 }
-                return FastSpecial::None;
+                return checked(in);
             case Opcode::Assign:
                 if (a.mode == FastMode::Direct && b.mode == FastMode::Direct && a.type == b.type &&
                     !a.type->needsFinalise) {
                     if (a.type->realSize == 4) return FastSpecial::Copy4;
                     if (a.type->realSize == 8) return FastSpecial::Copy8;
                 }
-                return FastSpecial::None;
+                return checked(in);
             case Opcode::Goto:
                 return FastSpecial::Jump;
             default:
-                return FastSpecial::None;
+                return checked(in);
         }
     }
 

@@ -40,10 +40,9 @@ struct FastOperand {
     const TPSTypeRec* type = nullptr;  // Direct
 };
 
-// Shapes whose operands are all direct (globals and constants, types known at load time), run
-// without any check at all.
+// How the interpreter runs a decoded instruction. The first shapes have operands that are all
+// direct (globals and constants, types known at load time) and run without any check at all.
 enum class FastSpecial : uint8_t {
-    None,
     Add32,  // dest and source both S32 or both U32
     Sub32,
     Mul32,
@@ -67,11 +66,26 @@ enum class FastSpecial : uint8_t {
     // second), only without dispatching between them.
     CompareS32Cond,  // CompareS32 whose result the next instruction, a CondU8, tests
     Inc32Jump,       // Inc32 followed by a Goto
+    // The other shapes, by opcode: operands resolved and checked at run time.
+    Assign,
+    Calc,
+    Compare,
+    Cond,  // CondGoto and CondNotGoto
+    FlagGoto,
+    SetFlag,
+    Step,  // Inc and Dec
+    Push,
+    PushVar,
+    Pop,
+    PushType,
+    Call,
+    Ret,
+    Nop,
 };
 
 struct FastInstr {
     uint8_t opcode = 0;
-    FastSpecial special = FastSpecial::None;
+    FastSpecial special = FastSpecial::Nop;
     uint8_t op = 0;            // Calc and Compare operator, SetFlag invert byte
     uint32_t start = 0;        // byte offset of the opcode
     uint32_t next = 0;         // byte offset after the instruction

@@ -80,7 +80,8 @@ class Interpreter {
     // instruction at the current position is left to the byte interpreter (its hook was called).
     ChainEnd chain(const FastCode& fast, int32_t index, bool hookApplies);
     [[gnu::always_inline]] inline bool callHook(uint32_t position, const TPSInternalProcRec* proc);
-    bool runFastChecked(const FastInstr& in);
+    template <Opcode kOp>
+    [[gnu::always_inline]] inline bool runFastChecked(const FastInstr& in);
     bool fastVar(const FastVar& v, TPSCell*& cell) const;
     [[gnu::always_inline]] inline bool fastOperand(const FastOperand& o, bool follow, uint8_t*& data,
                                                    const TPSTypeRec*& type) const;
@@ -637,159 +638,13 @@ bool Interpreter::fastCompare(uint8_t op, uint8_t* dest, const TPSTypeRec* destT
     }
 }
 
-// CompareS32: stores the result into the 1-byte destination and answers it.
-inline bool storeCompareS32(const FastInstr& in) {
-    bool result = compareResult(in.op, load<int32_t>(in.b.bytes), load<int32_t>(in.c.bytes));
-    store<uint8_t>(in.a.bytes, result ? 1 : 0);
-    return result;
-}
-
-// The hook inside a chain; false when the chain must end because the hook stopped or moved
-// the run.
-inline bool Interpreter::callHook(uint32_t position, const TPSInternalProcRec* proc) {
-    x_.position_ = position;
-    x_.hook_(x_, x_.hookData_);
-    return x_.status_ == TPSStatus::Running && x_.currentProc_ == proc && x_.position_ == position;
-}
-
-// Threaded dispatch: every handler ends in its own indirect jump to the next one, so the branch
-// predictor learns each instruction's successor instead of sharing one jump for them all. Labels
-// as values are a GNU extension that both compilers we build with have.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-
-// g++ would otherwise merge the handlers' identical jumps back into one.
-#if defined(__GNUC__) && !defined(__clang__)
-[[gnu::optimize("no-gcse", "no-crossjumping")]]
-#endif
-Interpreter::ChainEnd
-Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
-    // Indexed by FastSpecial, in its order.
-    static void* const kHandlers[] = {
-        &&none,  &&add32,  &&sub32,  &&mul32,  &&and32,          &&or32,       &&xor32,  &&shl32,
-        &&shr32, &&addF64, &&subF64, &&mulF64, &&divF64,         &&compareS32, &&condU8, &&inc32,
-        &&dec32, &&copy4,  &&copy8,  &&jump,   &&compareS32Cond, &&inc32Jump};
-    static_assert(std::size(kHandlers) == static_cast<std::size_t>(FastSpecial::Inc32Jump) + 1);
-    // Instructions follow each other by index; the byte position is written back only where
-    // something may look at it (natives, errors, the hook) and when the chain ends.
-    const FastInstr* instrs = fast.instrs.data();
-    const TPSInternalProcRec* proc = x_.currentProc_;
-    const FastInstr* in = &instrs[index];
-    bool compared = false;
-    goto* kHandlers[static_cast<uint8_t>(in->special)];  // the loop has called the first hook
-
-// Continues with the decoded instruction `nextIndex`, or leaves the chain at byte `position`.
-#define KX_CONTINUE(nextIndex, position) \
-    do {                                 \
-        index = (nextIndex);             \
-        if (index < 0) {                 \
-            x_.position_ = (position);   \
-            return ChainEnd::Normal;     \
-        }                                \
-        in = &instrs[index];             \
-        KX_DISPATCH();                   \
-    } while (false)
-#define KX_DISPATCH()                                                                       \
-    do {                                                                                    \
-        if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal; \
-        goto* kHandlers[static_cast<uint8_t>(in->special)];                                 \
-    } while (false)
-// Straight-line code steps to the next table entry: the address of the next instruction then
-// does not wait for a load, only for a well-predicted branch.
-#define KX_NEXT()                             \
-    do {                                      \
-        if (in->nextFollows) {                \
-            ++in;                             \
-            KX_DISPATCH();                    \
-        }                                     \
-        KX_CONTINUE(in->nextIndex, in->next); \
-    } while (false)
-#define KX_CALC(T, expression)                                \
-    do {                                                      \
-        T d = load<T>(in->a.bytes), s = load<T>(in->b.bytes); \
-        store<T>(in->a.bytes, (expression));                  \
-        KX_NEXT();                                            \
-    } while (false)
-
-none:
-    x_.position_ = in->start;
-    if (!runFastChecked(*in)) return ChainEnd::Bail;
-    if (x_.status_ != TPSStatus::Running || x_.currentProc_ != proc || x_.position_ >= x_.codeLength_) {
-        return ChainEnd::Normal;
-    }
-    KX_CONTINUE(fast.at[x_.position_], x_.position_);
-add32:
-    KX_CALC(uint32_t, d + s);
-sub32:
-    KX_CALC(uint32_t, d - s);
-mul32:
-    KX_CALC(uint32_t, d * s);
-and32:
-    KX_CALC(uint32_t, d & s);
-or32:
-    KX_CALC(uint32_t, d | s);
-xor32:
-    KX_CALC(uint32_t, d ^ s);
-shl32:
-    KX_CALC(uint32_t, d << (s & 31));
-shr32:
-    KX_CALC(uint32_t, d >> (s & 31));
-addF64:
-    KX_CALC(double, d + s);
-subF64:
-    KX_CALC(double, d - s);
-mulF64:
-    KX_CALC(double, d* s);
-divF64:
-    KX_CALC(double, d / s);
-compareS32:
-    storeCompareS32(*in);
-    KX_NEXT();
-condU8:
-    if ((load<uint8_t>(in->a.bytes) != 0) == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
-        KX_CONTINUE(in->targetIndex, in->target);
-    }
-    KX_NEXT();
-inc32:
-    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) + 1);
-    KX_NEXT();
-dec32:
-    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) - 1);
-    KX_NEXT();
-copy4:
-    std::memcpy(in->a.bytes, in->b.bytes, 4);
-    KX_NEXT();
-copy8:
-    std::memcpy(in->a.bytes, in->b.bytes, 8);
-    KX_NEXT();
-jump:
-    KX_CONTINUE(in->targetIndex, in->target);
-compareS32Cond:
-    compared = storeCompareS32(*in);
-    in = &instrs[in->nextIndex];
-    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
-    if (compared == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
-        KX_CONTINUE(in->targetIndex, in->target);
-    }
-    KX_NEXT();
-inc32Jump:
-    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) + 1);
-    in = &instrs[in->nextIndex];
-    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
-    KX_CONTINUE(in->targetIndex, in->target);
-
-#undef KX_CALC
-#undef KX_NEXT
-#undef KX_DISPATCH
-#undef KX_CONTINUE
-}
-
-#pragma GCC diagnostic pop
-
-bool Interpreter::runFastChecked(const FastInstr& in) {
+// One instruction of opcode kOp (CondGoto stands for both conditional jumps, Inc for Inc and
+// Dec), with its operands checked at run time.
+template <Opcode kOp>
+inline bool Interpreter::runFastChecked(const FastInstr& in) {
     uint8_t *a = nullptr, *b = nullptr, *c = nullptr;
     const TPSTypeRec *ta = nullptr, *tb = nullptr, *tc = nullptr;
-    switch (static_cast<Opcode>(in.opcode)) {
+    switch (kOp) {
         case Opcode::Assign:
             if (!fastOperand(in.a, true, a, ta) || !fastOperand(in.b, true, b, tb)) return false;
             if (ta == tb && !ta->needsFinalise) {
@@ -820,9 +675,6 @@ bool Interpreter::runFastChecked(const FastInstr& in) {
             x_.position_ = (ordinalValue(a, ta->baseType) != 0) == whenTrue ? in.target : in.next;
             return true;
         }
-        case Opcode::Goto:
-            x_.position_ = in.target;
-            return true;
         case Opcode::FlagGoto:
             x_.position_ = x_.jumpFlag_ ? in.target : in.next;
             return true;
@@ -883,6 +735,203 @@ bool Interpreter::runFastChecked(const FastInstr& in) {
     x_.position_ = in.next;
     return true;
 }
+
+// CompareS32: stores the result into the 1-byte destination and answers it.
+inline bool storeCompareS32(const FastInstr& in) {
+    bool result = compareResult(in.op, load<int32_t>(in.b.bytes), load<int32_t>(in.c.bytes));
+    store<uint8_t>(in.a.bytes, result ? 1 : 0);
+    return result;
+}
+
+// The hook inside a chain; false when the chain must end because the hook stopped or moved
+// the run.
+inline bool Interpreter::callHook(uint32_t position, const TPSInternalProcRec* proc) {
+    x_.position_ = position;
+    x_.hook_(x_, x_.hookData_);
+    return x_.status_ == TPSStatus::Running && x_.currentProc_ == proc && x_.position_ == position;
+}
+
+// Threaded dispatch: every handler ends in its own indirect jump to the next one, so the branch
+// predictor learns each instruction's successor instead of sharing one jump for them all. Labels
+// as values are a GNU extension that both compilers we build with have.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+
+// g++ would otherwise merge the handlers' identical jumps back into one.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-gcse", "no-crossjumping")]]
+#endif
+Interpreter::ChainEnd
+Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
+    // Indexed by FastSpecial, in its order.
+    static void* const kHandlers[] = {
+        &&add32,  &&sub32,    &&mul32,   &&and32,          &&or32,       &&xor32,   &&shl32, &&shr32,
+        &&addF64, &&subF64,   &&mulF64,  &&divF64,         &&compareS32, &&condU8,  &&inc32, &&dec32,
+        &&copy4,  &&copy8,    &&jump,    &&compareS32Cond, &&inc32Jump,  &&assign,  &&calc,  &&compare,
+        &&cond,   &&flagGoto, &&setFlag, &&step,           &&push,       &&pushVar, &&pop,   &&pushType,
+        &&call,   &&ret,      &&nop};
+    static_assert(std::size(kHandlers) == static_cast<std::size_t>(FastSpecial::Nop) + 1);
+    // Instructions follow each other by index; the byte position is written back only where
+    // something may look at it (natives, errors, the hook) and when the chain ends.
+    const FastInstr* instrs = fast.instrs.data();
+    const TPSInternalProcRec* proc = x_.currentProc_;
+    const FastInstr* in = &instrs[index];
+    bool compared = false;
+    goto* kHandlers[static_cast<uint8_t>(in->special)];  // the loop has called the first hook
+
+// Continues with the decoded instruction `nextIndex`, or leaves the chain at byte `position`.
+#define KX_CONTINUE(nextIndex, position) \
+    do {                                 \
+        index = (nextIndex);             \
+        if (index < 0) {                 \
+            x_.position_ = (position);   \
+            return ChainEnd::Normal;     \
+        }                                \
+        in = &instrs[index];             \
+        KX_DISPATCH();                   \
+    } while (false)
+#define KX_DISPATCH()                                                                       \
+    do {                                                                                    \
+        if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal; \
+        goto* kHandlers[static_cast<uint8_t>(in->special)];                                 \
+    } while (false)
+// Straight-line code steps to the next table entry: the address of the next instruction then
+// does not wait for a load, only for a well-predicted branch.
+#define KX_NEXT()                             \
+    do {                                      \
+        if (in->nextFollows) {                \
+            ++in;                             \
+            KX_DISPATCH();                    \
+        }                                     \
+        KX_CONTINUE(in->nextIndex, in->next); \
+    } while (false)
+#define KX_CALC(T, expression)                                \
+    do {                                                      \
+        T d = load<T>(in->a.bytes), s = load<T>(in->b.bytes); \
+        store<T>(in->a.bytes, (expression));                  \
+        KX_NEXT();                                            \
+    } while (false)
+
+// The checked instructions: false hands the instruction to the byte interpreter. Those that
+// cannot move the run go on to the next instruction directly; jumps, calls and returns go on
+// from wherever they left the byte position.
+#define KX_CHECKED(opcode)                                               \
+    do {                                                                 \
+        x_.position_ = in->start;                                        \
+        if (!runFastChecked<Opcode::opcode>(*in)) return ChainEnd::Bail; \
+    } while (false)
+#define KX_CHECKED_STEP(opcode) \
+    do {                        \
+        KX_CHECKED(opcode);     \
+        KX_NEXT();              \
+    } while (false)
+#define KX_CHECKED_FLOW(opcode)                                                                              \
+    do {                                                                                                     \
+        KX_CHECKED(opcode);                                                                                  \
+        if (x_.status_ != TPSStatus::Running || x_.currentProc_ != proc || x_.position_ >= x_.codeLength_) { \
+            return ChainEnd::Normal;                                                                         \
+        }                                                                                                    \
+        KX_CONTINUE(fast.at[x_.position_], x_.position_);                                                    \
+    } while (false)
+
+assign:
+    KX_CHECKED_STEP(Assign);
+calc:
+    KX_CHECKED_STEP(Calc);
+compare:
+    KX_CHECKED_STEP(Compare);
+setFlag:
+    KX_CHECKED_STEP(SetFlag);
+step:
+    KX_CHECKED_STEP(Inc);
+push:
+    KX_CHECKED_STEP(Push);
+pushVar:
+    KX_CHECKED_STEP(PushVar);
+pop:
+    KX_CHECKED_STEP(Pop);
+pushType:
+    KX_CHECKED_STEP(PushType);
+nop:
+    KX_CHECKED_STEP(Nop);
+cond:
+    KX_CHECKED_FLOW(CondGoto);
+flagGoto:
+    KX_CHECKED_FLOW(FlagGoto);
+call:
+    KX_CHECKED_FLOW(Call);
+ret:
+    KX_CHECKED_FLOW(Ret);
+add32:
+    KX_CALC(uint32_t, d + s);
+sub32:
+    KX_CALC(uint32_t, d - s);
+mul32:
+    KX_CALC(uint32_t, d * s);
+and32:
+    KX_CALC(uint32_t, d & s);
+or32:
+    KX_CALC(uint32_t, d | s);
+xor32:
+    KX_CALC(uint32_t, d ^ s);
+shl32:
+    KX_CALC(uint32_t, d << (s & 31));
+shr32:
+    KX_CALC(uint32_t, d >> (s & 31));
+addF64:
+    KX_CALC(double, d + s);
+subF64:
+    KX_CALC(double, d - s);
+mulF64:
+    KX_CALC(double, d* s);
+divF64:
+    KX_CALC(double, d / s);
+compareS32:
+    storeCompareS32(*in);
+    KX_NEXT();
+condU8:
+    if ((load<uint8_t>(in->a.bytes) != 0) == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
+        KX_CONTINUE(in->targetIndex, in->target);
+    }
+    KX_NEXT();
+inc32:
+    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) + 1);
+    KX_NEXT();
+dec32:
+    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) - 1);
+    KX_NEXT();
+copy4:
+    std::memcpy(in->a.bytes, in->b.bytes, 4);
+    KX_NEXT();
+copy8:
+    std::memcpy(in->a.bytes, in->b.bytes, 8);
+    KX_NEXT();
+jump:
+    KX_CONTINUE(in->targetIndex, in->target);
+compareS32Cond:
+    compared = storeCompareS32(*in);
+    in = &instrs[in->nextIndex];
+    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
+    if (compared == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
+        KX_CONTINUE(in->targetIndex, in->target);
+    }
+    KX_NEXT();
+inc32Jump:
+    store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) + 1);
+    in = &instrs[in->nextIndex];
+    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
+    KX_CONTINUE(in->targetIndex, in->target);
+
+#undef KX_CHECKED_FLOW
+#undef KX_CHECKED_STEP
+#undef KX_CHECKED
+#undef KX_CALC
+#undef KX_NEXT
+#undef KX_DISPATCH
+#undef KX_CONTINUE
+}
+
+#pragma GCC diagnostic pop
 
 // ---- instructions ----
 
