@@ -64,6 +64,23 @@ inline bool compareResult(uint8_t op, T l, T r) {
     }
 }
 
+// Copies a value that needs no finalising; the usual sizes without a library call.
+inline void copyPlain(uint8_t* dest, const uint8_t* source, uint32_t size) {
+    switch (size) {
+        case 1:
+            *dest = *source;
+            return;
+        case 4:
+            store<uint32_t>(dest, load<uint32_t>(source));
+            return;
+        case 8:
+            store<uint64_t>(dest, load<uint64_t>(source));
+            return;
+        default:
+            std::memmove(dest, source, size);
+    }
+}
+
 }  // namespace
 
 class Interpreter {
@@ -125,9 +142,9 @@ class Interpreter {
     void doPushEH();
     void doPopEH();
     void doStep(bool increment);
-    void callProc(uint32_t procNo);
+    [[gnu::always_inline]] inline void callProc(uint32_t procNo);
     void callNative(TPSExternalProcRec& proc);
-    void doRet(uint32_t retPosition);
+    [[gnu::always_inline]] inline void doRet(uint32_t retPosition);
     // End of a frame's last block: continue at its pending exit, else at endAt; re-raise a
     // pending error.
     void leaveFrame();
@@ -648,7 +665,7 @@ inline bool Interpreter::runFastChecked(const FastInstr& in) {
         case Opcode::Assign:
             if (!fastOperand(in.a, true, a, ta) || !fastOperand(in.b, true, b, tb)) return false;
             if (ta == tb && !ta->needsFinalise) {
-                std::memmove(a, b, ta->realSize);
+                copyPlain(a, b, ta->realSize);
             } else if (ta == tb && ta->baseType == BaseType::String) {
                 stringCopy(a, b);
             } else if (ta->baseType == BaseType::Double && tb->baseType == BaseType::S32) {
@@ -698,7 +715,7 @@ inline bool Interpreter::runFastChecked(const FastInstr& in) {
             if (ta->baseType == BaseType::String) {
                 stringCopy(cell->data(), a);
             } else {
-                std::memcpy(cell->data(), a, ta->realSize);
+                copyPlain(cell->data(), a, ta->realSize);
             }
             return true;
         }
@@ -941,7 +958,7 @@ void Interpreter::doAssign() {
     if (dest.isConst) return fail(ErrorCode::InvalidOpcodeParameter);
     if (!readOperand(source, true)) return;
     if (dest.type == source.type && !dest.type->needsFinalise) {
-        std::memmove(dest.data, source.data, dest.type->realSize);
+        copyPlain(dest.data, source.data, dest.type->realSize);
         return;
     }
     if (!assignValue(dest.data, dest.type, source.data, source.type)) fail(ErrorCode::TypeMismatch);
@@ -1032,7 +1049,7 @@ void Interpreter::doCallVar() {
     if (!ok && x_.errorSerial_ == serial) fail(ErrorCode::CouldNotCallProc);
 }
 
-void Interpreter::callProc(uint32_t procNo) {
+inline void Interpreter::callProc(uint32_t procNo) {
     TPSProcRec* proc = x_.procs_[procNo].get();
     if (proc->isExternal) return callNative(static_cast<TPSExternalProcRec&>(*proc));
     TPSCell* cell = x_.stack_.push(x_.returnAddressTypeRec());
@@ -1207,7 +1224,7 @@ void Interpreter::doPopEH() {
     }
 }
 
-void Interpreter::doRet(uint32_t retPosition) {
+inline void Interpreter::doRet(uint32_t retPosition) {
     // Finally blocks of this activation (and of deeper ones left behind) run first; the Ret
     // waits in the frame whose finally block it entered, so a nested call cannot lose it.
     while (!x_.frames_.empty()) {

@@ -73,11 +73,6 @@ void TPSStack::popSlow() {
     }
 }
 
-void TPSStack::popTo(uint32_t newCount) {
-    while (items_.size() > newCount)
-        pop();
-}
-
 void TPSStack::clear() {
     popTo(0);
 }

@@ -64,7 +64,10 @@ class TPSStack {
         chunk.used = offset;
     }
     // Pops until count() == newCount (nothing when already at or below).
-    void popTo(uint32_t newCount);
+    void popTo(uint32_t newCount) {
+        while (items_.size() > newCount)
+            pop();
+    }
     void clear();
     uint32_t count() const { return static_cast<uint32_t>(items_.size()); }
     // Cell at index from the bottom, or null when out of range.

@@ -53,10 +53,6 @@ bool isLoadableBaseType(uint8_t code) {
     return (code >= 1 && code <= 14) || (code >= 16 && code <= 18) || (code >= 21 && code <= 25);
 }
 
-bool isOrdinal32(BaseType type) {
-    return type >= BaseType::U8 && type <= BaseType::S32;
-}
-
 static bool ownsResources(BaseType type) {
     return type == BaseType::String || type == BaseType::Array || type == BaseType::Variant ||
            type == BaseType::Pointer;

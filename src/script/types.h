@@ -64,7 +64,9 @@ uint32_t baseTypeSize(BaseType type);
 // True for codes the loader accepts in a type entry: 1-14, 16-18, 21-25.
 bool isLoadableBaseType(uint8_t code);
 // U8, S8, U16, S16, U32, S32: the types a condition, an index or a flag may have.
-bool isOrdinal32(BaseType type);
+inline bool isOrdinal32(BaseType type) {
+    return type >= BaseType::U8 && type <= BaseType::S32;
+}
 
 struct TPSTypeRec;
 
