@@ -101,7 +101,7 @@ class Compilation {
     Value resultCell(const Value& l, const Value& r, const Type* t, const Value* into);
     bool plainOperandOtherThan(const Expr* e, const Value& target);
     Value unary(const Expr* e);
-    Value compare(Tok op, Value l, Value r, SourcePos pos);
+    Value compare(Tok op, Value l, Value r, SourcePos pos, bool intoCondition);
     Value setConstructor(const Expr* e, const Type* expected);
     void changeSetElement(const Value& set, const Value& element, script::CalcOp op);
     Value shortCircuit(const Expr* e, const Value& left);
@@ -123,6 +123,9 @@ class Compilation {
     void assign(const Value& target, const Expr* valueExpr, SourcePos pos);
     void storeInto(const Value& target, Value v, SourcePos pos);
     void jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target);
+    bool surelyBoolean(const Expr* e);
+    bool jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target);
+    uint32_t conditionFlag();
     void forStatement(const Stmt* s);
     void caseStatement(const Stmt* s);
     void tryStatement(const Stmt* s);
@@ -180,6 +183,8 @@ class Compilation {
     uint32_t startupProc_ = 0;
     ProcContext startupCtx_;
     const Value* assignHint_ = nullptr;
+    bool conditionHint_ = false;           // the comparison being translated feeds a jump
+    uint32_t conditionFlag_ = UINT32_MAX;  // the shared cell of compare-and-jump, once created
     const Type* exceptionType_ = nullptr;  // the record an "on E: Exception" handler sees  // target of the
                                            // assignment being translated
 };

@@ -19,6 +19,13 @@ Value operandValue(const Type* t, uint32_t ref, bool temp) {
     return v;
 }
 
+bool sameOperand(const CodeOperand& a, const CodeOperand& b) {
+    script::Bytes x, y;
+    a.appendTo(x);
+    b.appendTo(y);
+    return x == y;
+}
+
 bool isBitwise(Tok op) {
     return op == Tok::And || op == Tok::Or || op == Tok::Xor;
 }
@@ -426,13 +433,20 @@ Value Compilation::resultCell(const Value& l, const Value& r, const Type* t, con
     // Integers wrap alike either way; other types must match exactly.
     bool sameResult = into && (typeNumber(t) == typeNumber(into->type) ||
                                (t->kind == TypeKind::Integer && into->type->kind == TypeKind::Integer));
-    if (sameResult && l.kind == Value::Operand && l.isVar && l.ref == into->ref &&
-        (l.storedInto || l.var == into->var) && typeNumber(l.type) == typeNumber(into->type)) {
+    bool intoVar = into && into->isVar && into->var;
+    bool leftIsTarget = sameResult && l.kind == Value::Operand &&
+                        typeNumber(l.type) == typeNumber(into->type) &&
+                        (intoVar ? l.isVar && l.ref == into->ref && (l.storedInto || l.var == into->var)
+                                 : !l.isTemp && sameOperand(l.op, into->op) && r.kind != Value::None &&
+                                       (r.kind == Value::Const || !r.isTemp));
+    if (leftIsTarget) {
         Value v = *into;
         v.storedInto = true;
         return v;
     }
-    if (into && typeNumber(into->type) == typeNumber(t)) {
+    // A field or element target is only ever updated in place: computing into it first could
+    // change what its own index or the right operand reads.
+    if (intoVar && !into->var->isParam && typeNumber(into->type) == typeNumber(t)) {
         bool rightSafe =
             r.kind == Value::Const || r.isTemp ||
             (r.kind == Value::Operand && r.isVar && r.var && !r.var->isParam && r.ref != into->ref);
@@ -450,6 +464,8 @@ Value Compilation::resultCell(const Value& l, const Value& r, const Type* t, con
 Value Compilation::binary(const Expr* e, const Type* expected) {
     const Value* into = assignHint_;
     assignHint_ = nullptr;
+    bool intoCondition = conditionHint_;
+    conditionHint_ = false;
     Tok op = e->op;
     if (op == Tok::DotDot) {
         error(e->pos, "a range is allowed only in a set or a case label");
@@ -472,7 +488,7 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
             return Value{};
         }
         const Type* t = commonNumeric(probe.type, r.type);
-        Value tmp = toTemp(probe, t);
+        Value tmp = resultCell(probe, r, t, into);
         code().calc(op == Tok::And ? CalcOp::And : CalcOp::Or, tmp.op, operandOf(r, t));
         return tmp;
     }
@@ -499,8 +515,8 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
     } else {
         // In X := (X op A) op B the inner operation may compute into X as well, when B is a
         // plain value that cannot read X and the outer operation cannot fail.
-        if (into && e->left->kind == ExprKind::Binary && op != Tok::Div && op != Tok::Mod &&
-            plainOperandOtherThan(e->right.get(), *into))
+        if (into && into->isVar && into->var && !into->var->isParam && e->left->kind == ExprKind::Binary &&
+            op != Tok::Div && op != Tok::Mod && plainOperandOtherThan(e->right.get(), *into))
             assignHint_ = into;
         l = rvalue(e->left.get(), expected);
         assignHint_ = nullptr;
@@ -520,7 +536,7 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
         case Tok::GreaterEq:
         case Tok::In:
         case Tok::Is:
-            return compare(op, std::move(l), std::move(r), e->pos);
+            return compare(op, std::move(l), std::move(r), e->pos, intoCondition);
         case Tok::As: {
             if (r.kind != Value::TypeName || !r.type || r.type->kind != TypeKind::Class) {
                 error(e->right->pos, "'as' needs a class type");
@@ -631,7 +647,7 @@ Value Compilation::classNilCompare(Value v, bool equal) {
     return operandValue(types_.boolean(), dest, true);
 }
 
-Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos) {
+Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCondition) {
     const Type* lt = l.type;
     const Type* rt = r.type;
     auto fail = [&]() {
@@ -780,9 +796,9 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos) {
         return fail();
     }
     if (leftAs && (l.kind == Value::Operand && typeNumber(leftAs) != typeNumber(lt))) l = toTemp(l, leftAs);
-    uint32_t dest = pushTemp(types_.boolean());
+    uint32_t dest = intoCondition ? conditionFlag() : pushTemp(types_.boolean());
     code().compare(cop, CodeOperand::var(dest), operandOf(l, leftAs), operandOf(r, rightAs));
-    return operandValue(types_.boolean(), dest, true);
+    return operandValue(types_.boolean(), dest, !intoCondition);
 }
 
 Value Compilation::unary(const Expr* e) {

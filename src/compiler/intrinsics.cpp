@@ -373,7 +373,7 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             if (v.type->kind == TypeKind::Class) return classNilCompare(v, false);
             ConstValue nilValue;
             nilValue.kind = ConstValue::Nil;
-            return compare(Tok::NotEq, v, constValue(nilValue, types_.nil(), pos), pos);
+            return compare(Tok::NotEq, v, constValue(nilValue, types_.nil(), pos), pos, false);
         }
         case kExit: {
             if (!argCount(0, 1, "Exit")) return {};

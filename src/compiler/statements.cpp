@@ -151,9 +151,9 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
             return;
         }
     }
-    // A plain variable of a number or string type can take an operator's result directly.
-    bool hint = target.kind == Value::Operand && target.isVar && target.var && !target.var->isParam &&
-                valueExpr->kind == ExprKind::Binary && t &&
+    // A plain variable of a number or string type can take an operator's result directly; a
+    // field, an element or a parameter only `X := X op Y` in place.
+    bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
     // A procedure named where a procedure value is wanted is its reference, not a call.
@@ -205,9 +205,73 @@ void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
     code().assign(target.op, operandOf(v, t));
 }
 
+namespace {
+
+bool isRelational(Tok op) {
+    return op == Tok::Eq || op == Tok::NotEq || op == Tok::Less || op == Tok::LessEq || op == Tok::Greater ||
+           op == Tok::GreaterEq;
+}
+
+}  // namespace
+
+// The cell every compare-and-jump goes through: the comparison writes it and the jump right
+// after reads it, with nothing but pops between, so one hidden global serves every procedure,
+// recursive ones included.
+uint32_t Compilation::conditionFlag() {
+    if (conditionFlag_ == UINT32_MAX)
+        conditionFlag_ = newVariable(Ident{"!CONDITION", "!CONDITION", {}}, types_.boolean(), true)->ref;
+    return conditionFlag_;
+}
+
+// Whether an expression is Boolean by its form alone, before it is translated.
+bool Compilation::surelyBoolean(const Expr* e) {
+    if (!e) return false;
+    switch (e->kind) {
+        case ExprKind::Binary:
+            if (isRelational(e->op) || e->op == Tok::In || e->op == Tok::Is) return true;
+            return (e->op == Tok::And || e->op == Tok::Or) && surelyBoolean(e->left.get());
+        case ExprKind::Unary:
+            return e->op == Tok::Not && surelyBoolean(e->left.get());
+        case ExprKind::Name: {
+            for (const WithEntry& w : withs_)
+                if (w.type->findField(e->ident.upper)) return false;
+            const Symbol* s = lookupLocal(e->ident.upper);
+            return s && s->kind == SymKind::Var && s->var->type && s->var->type->kind == TypeKind::Boolean;
+        }
+        default:
+            return false;
+    }
+}
+
+// `not` and the Boolean `and` and `or` of a condition become jumps of their operands.
+bool Compilation::jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target) {
+    if (!cond) return false;
+    if (cond->kind == ExprKind::Unary && cond->op == Tok::Not && surelyBoolean(cond->left.get())) {
+        jumpIf(cond->left.get(), !whenTrue, target);
+        return true;
+    }
+    bool isAnd = cond->op == Tok::And;
+    if (cond->kind != ExprKind::Binary || !(isAnd || cond->op == Tok::Or) || !surelyBoolean(cond->left.get()))
+        return false;
+    // `a and b` jumps when false as soon as a is false; `a or b` jumps when true once a is.
+    if (isAnd != whenTrue) {
+        jumpIf(cond->left.get(), whenTrue, target);
+        jumpIf(cond->right.get(), whenTrue, target);
+        return true;
+    }
+    CodeWriter::Label skip = code().newLabel();
+    jumpIf(cond->left.get(), !whenTrue, skip);
+    jumpIf(cond->right.get(), whenTrue, target);
+    code().bind(skip);
+    return true;
+}
+
 void Compilation::jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target) {
+    if (jumpIfConnective(cond, whenTrue, target)) return;
     int depth = ctx_->depth;
+    conditionHint_ = cond && cond->kind == ExprKind::Binary && isRelational(cond->op);
     Value v = rvalue(cond, types_.boolean());
+    conditionHint_ = false;
     if (v.kind == Value::None) return;
     if (!v.type || v.type->kind != TypeKind::Boolean) {
         error(cond->pos, "Boolean expected but " + typeName(v.type) + " found");
@@ -217,8 +281,11 @@ void Compilation::jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label targ
         if ((v.cval.i != 0) == whenTrue) code().jump(target);
         return;
     }
-    // CondGoto reads the cell itself, so it needs a cell that is surely not a pointer.
-    bool direct = ctx_->depth == depth && v.isVar && (v.isTemp || (v.var && !v.var->isParam));
+    // CondGoto reads the cell itself, so it needs a cell that is surely not a pointer; the
+    // shared condition cell lies below every temporary and outlives their pops.
+    bool shared = v.isVar && v.ref == conditionFlag_;
+    if (shared) popTo(depth);
+    bool direct = shared || (ctx_->depth == depth && v.isVar && (v.isTemp || (v.var && !v.var->isParam)));
     if (direct) {
         if (whenTrue)
             code().condGoto(target, v.op);
@@ -250,7 +317,7 @@ void Compilation::forStatement(const Stmt* s) {
     if (!checkAssignable(v.type, limit, s->to->pos)) return;
     if (limit.kind != Value::Const) limit = toTemp(limit, v.type);
     CodeOperand limitOp = operandOf(limit, v.type);
-    uint32_t flag = pushTemp(types_.boolean());
+    uint32_t flag = conditionFlag();
     CodeWriter::Label body = code().newLabel(), cont = code().newLabel(), end = code().newLabel();
     code().compare(s->downto ? CompareOp::Less : CompareOp::Greater, CodeOperand::var(flag), v.op, limitOp);
     code().condGoto(end, CodeOperand::var(flag));
@@ -288,7 +355,7 @@ void Compilation::caseStatement(const Stmt* s) {
                          ? types_.string()
                          : (sel.type->ordinalBase ? sel.type->ordinalBase : sel.type);
     if (sel.kind == Value::Const || !sel.isVar) sel = toTemp(sel, st);
-    uint32_t flag = pushTemp(types_.boolean());
+    uint32_t flag = conditionFlag();
     std::vector<CodeWriter::Label> bodies;
     for (const CaseBranch& br : s->branches) {
         CodeWriter::Label body = code().newLabel();

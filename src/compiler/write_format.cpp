@@ -198,7 +198,7 @@ void Compilation::flushPendingWrite() {
     pending.ref = pendingWrite_->ref;
     ConstValue empty;
     empty.kind = ConstValue::Str;
-    Value none = compare(Tok::Eq, pending, constValue(empty, types_.string(), {}), {});
+    Value none = compare(Tok::Eq, pending, constValue(empty, types_.string(), {}), {}, false);
     CodeWriter::Label done = code().newLabel();
     code().condGoto(done, none.op);
     callNamed("WRITELN", {pending}, {});

@@ -193,6 +193,35 @@ const RunCase kRunCases[] = {
      "  Zero := 0; X := 7; try X := (X + 1) div Zero; except end;\n"
      "  WriteLn(B, ' ', D:0:2, ' ', S, ' ', X); end.",
      "17 45 5.25 bab 7\n"},
+    {"FieldsElementsAndParametersUpdatedInPlace",
+     "type TR = record X, Y: Integer; Z: Double; S: string; end;\n"
+     "var R: TR; A: array[1..3] of Integer; I, X, Zero: Integer;\n"
+     "procedure Twice(var P, Q: Integer); begin P := (P + 1) + Q; Q := Q + Q; end;\n"
+     "procedure Fields(var T: TR); begin T.X := T.X + T.Y; T.S := T.S + T.S; end;\n"
+     "begin R.X := 2; R.Y := 5; R.X := R.X + R.X; R.Y := R.X - R.Y; R.Z := 0.5; R.Z := R.Z * R.Y;\n"
+     "  R.S := 'ab'; Fields(R); Zero := 0; try R.Y := R.Y div Zero; except end;\n"
+     "  WriteLn(R.X, ' ', R.Y, ' ', R.Z:0:1, ' ', R.S);\n"
+     "  for I := 1 to 3 do A[I] := I; I := 2; A[I] := A[I] * A[I]; A[3] := A[3] + A[I];\n"
+     "  X := 1; Twice(X, X); WriteLn(A[1], A[2], A[3], ' ', X); end.",
+     "3 -1 -0.5 abab\n147 6\n"},
+    {"ConditionsJumpOnTheirOperands",
+     "var I, Zero, Count: Integer; Done: Boolean;\n"
+     "function Check(N: Integer): Boolean; begin Write('c', N, ' '); Result := N > 1; end;\n"
+     "function Fib(N: Integer): Integer;\n"
+     "begin if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2); end;\n"
+     "procedure Flag(var F: Boolean; N: Integer); begin if not F and (N mod 2 = 0) then F := True; end;\n"
+     "begin Zero := 0; Count := 0;\n"
+     "  for I := 0 to 3 do if (I > 0) and Check(I) or (I = 0) then Count := Count + 1;\n"
+     "  WriteLn(Count);\n"
+     "  if (Count > 0) or (10 div Zero = 1) then WriteLn('short');\n"
+     "  if not ((Count = 3) and not (Fib(10) <> 55)) then WriteLn('no') else WriteLn('yes');\n"
+     "  Done := False; I := 0; while not Done and (I < 10) do begin I := I + 1; Done := I mod 4 = 0; end;\n"
+     "  repeat I := I + 1; until (I >= 7) or Done and (I > 100);\n"
+     "  Done := False; Flag(Done, 3); Write(Done, ' '); Flag(Done, 4); WriteLn(Done, ' ', I);\n"
+     "  for I := 1 to 3 do for Count := I to 3 do case I * Count of 1, 4: Write('s'); 2..3: Write('r'); "
+     "else Write('x'); end;\n"
+     "  WriteLn; end.",
+     "c1 c2 c3 3\nshort\nyes\nFALSE TRUE 7\nsrrsxx\n"},
     {"StrAndVal",
      "var S: string; I, Code: Integer; R: Double;\n"
      "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"
