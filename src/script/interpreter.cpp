@@ -485,10 +485,8 @@ inline bool Interpreter::fastVar(const FastVar& v, TPSCell*& cell) const {
         cell = v.cell;
         return true;
     }
-    uint32_t index = x_.stackBase_ + v.rel;
-    if (index >= x_.stack_.count()) return false;
-    cell = x_.stack_.item(index);
-    return true;
+    cell = x_.stack_.item(x_.stackBase_ + v.rel);  // null beyond the top
+    return cell != nullptr;
 }
 
 inline bool Interpreter::fastOperand(const FastOperand& o, bool follow, uint8_t*& data,
