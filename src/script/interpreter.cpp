@@ -840,6 +840,12 @@ Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
         KX_CHECKED(opcode);     \
         KX_NEXT();              \
     } while (false)
+// A conditional jump has set the byte position to its target or to the next instruction.
+#define KX_BRANCH()                                                             \
+    do {                                                                        \
+        if (x_.position_ != in->next) KX_CONTINUE(in->targetIndex, in->target); \
+        KX_NEXT();                                                              \
+    } while (false)
 #define KX_CHECKED_FLOW(opcode)                                                                              \
     do {                                                                                                     \
         KX_CHECKED(opcode);                                                                                  \
@@ -870,9 +876,11 @@ pushType:
 nop:
     KX_CHECKED_STEP(Nop);
 cond:
-    KX_CHECKED_FLOW(CondGoto);
+    KX_CHECKED(CondGoto);
+    KX_BRANCH();
 flagGoto:
-    KX_CHECKED_FLOW(FlagGoto);
+    KX_CHECKED(FlagGoto);
+    KX_BRANCH();
 call:
     KX_CHECKED_FLOW(Call);
 ret:
@@ -938,6 +946,7 @@ inc32Jump:
     KX_CONTINUE(in->targetIndex, in->target);
 
 #undef KX_CHECKED_FLOW
+#undef KX_BRANCH
 #undef KX_CHECKED_STEP
 #undef KX_CHECKED
 #undef KX_CALC
