@@ -112,6 +112,25 @@ Value Compilation::callPrelude(const std::string& upper, const std::vector<Value
     return emitCall(p->sig, list, pos, nullptr, 0, [&] { code().call(p->number); });
 }
 
+// Whether an argument is `V op W` (+, - or *) of a variable V of exactly the parameter's number
+// type and a variable of that type or an integer literal: the operation cannot fail and its
+// result has the parameter's type, so it can be computed in the pushed cell itself.
+bool Compilation::operationOnPushedCell(const Expr* e, const Type* paramType) {
+    if (!e || e->kind != ExprKind::Binary || !paramType ||
+        !(e->op == Tok::Plus || e->op == Tok::Minus || e->op == Tok::Star))
+        return false;
+    if (paramType->kind != TypeKind::Integer && paramType->kind != TypeKind::Real) return false;
+    if (paramType->kind == TypeKind::Integer && paramType->base != script::BaseType::S32) return false;
+    auto varOfParamType = [&](const Expr* n) {
+        if (n->kind != ExprKind::Name || !pureExpression(n)) return false;
+        const Symbol* s = lookupLocal(n->ident.upper);
+        return s->kind == SymKind::Var && typeNumber(s->var->type) == typeNumber(paramType);
+    };
+    const Expr* r = e->right.get();
+    bool literal = r->kind == ExprKind::IntLit && r->intValue <= 0x7FFFFFFF;
+    return varOfParamType(e->left.get()) && (literal || varOfParamType(r));
+}
+
 Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                             const std::function<void()>& pushObject, int objectCells,
                             const std::function<void()>& doCall) {
@@ -132,6 +151,9 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
         bool byRef = false;
         bool convert = false;  // push a cell of the parameter type and assign into it
         bool fresh = false;    // the fresh cell is the value (nil)
+        bool calc = false;     // push op, then apply calcOp with calcRight to the pushed cell
+        script::CalcOp calcOp = script::CalcOp::Add;
+        CodeOperand calcRight = CodeOperand::var(0);
         CodeOperand op = CodeOperand::var(0);
         uint32_t type = 0;
     };
@@ -173,6 +195,17 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
             continue;
         }
         Value v;
+        if (!a.hasValue && operationOnPushedCell(a.expr, p.type)) {
+            // `N - 1` as an argument: N is pushed and the pushed cell computed in place.
+            out.op = operandOf(rvalue(a.expr->left.get()));
+            Value r = rvalue(a.expr->right.get());
+            out.calcRight = operandOf(r, r.kind == Value::Const ? types_.integer() : nullptr);
+            out.calcOp = a.expr->op == Tok::Plus    ? script::CalcOp::Add
+                         : a.expr->op == Tok::Minus ? script::CalcOp::Subtract
+                                                    : script::CalcOp::Multiply;
+            out.calc = true;
+            continue;
+        }
         if (a.hasValue) {
             v = a.value;
         } else if (p.type && p.type->kind == TypeKind::OpenArray && a.expr->kind == ExprKind::SetCons) {
@@ -263,6 +296,7 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
             continue;
         } else {
             code().push(p.op);
+            if (p.calc) code().calc(p.calcOp, CodeOperand::var(localRef(ctx_->depth + 1)), p.calcRight);
         }
         ++ctx_->depth;
     }

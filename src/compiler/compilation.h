@@ -95,6 +95,8 @@ class Compilation {
     Value read(Value v);  // resolves property reads, string characters and argument-less calls
     CodeOperand operandOf(const Value& v, const Type* asType = nullptr);
     Value toTemp(const Value& v, const Type* t);  // copies into a fresh cell of type t
+    bool pureExpression(const Expr* e);
+    uint32_t scratchCell(const Type* t);
     uint32_t baseRef(const Value& v);  // a Var reference through which v's fields and elements are reached
     Value binary(const Expr* e, const Type* expected);
     // The cell an operator result goes to: a temporary it may reuse, or the assignment target.
@@ -138,6 +140,7 @@ class Compilation {
     Value emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                    const std::function<void()>& pushObject, int objectCells,
                    const std::function<void()>& doCall);
+    bool operationOnPushedCell(const Expr* e, const Type* paramType);
     Value callHost(const script::FunctionEntry* fn, const std::vector<Arg>& args, SourcePos pos);
     Value callNamed(const std::string& upper, const std::vector<Value>& args, SourcePos pos);
     Value callPrelude(const std::string& upper, const std::vector<Value>& args, SourcePos pos);
@@ -183,6 +186,32 @@ class Compilation {
     uint32_t startupProc_ = 0;
     ProcContext startupCtx_;
     const Value* assignHint_ = nullptr;
+    // Hidden globals for the number temporaries of pure expressions, by type number.
+    struct Scratch {
+        bool active = false;
+        std::unordered_map<uint32_t, std::vector<uint32_t>> cells;
+        std::unordered_map<uint32_t, size_t> used;
+    } scratch_;
+    // Lends the scratch globals to one expression when it is pure; its temporaries are dead
+    // once the expression's value has been used.
+    class ScratchUse {
+      public:
+        ScratchUse(Scratch& scratch, bool pure)
+            : scratch_(scratch), saved_(scratch.used), wasActive_(scratch.active) {
+            scratch.active = pure;
+        }
+        ~ScratchUse() {
+            scratch_.active = wasActive_;
+            scratch_.used = std::move(saved_);
+        }
+        ScratchUse(const ScratchUse&) = delete;
+        ScratchUse& operator=(const ScratchUse&) = delete;
+
+      private:
+        Scratch& scratch_;
+        std::unordered_map<uint32_t, size_t> saved_;
+        bool wasActive_;
+    };
     bool conditionHint_ = false;           // the comparison being translated feeds a jump
     uint32_t conditionFlag_ = UINT32_MAX;  // the shared cell of compare-and-jump, once created
     const Type* exceptionType_ = nullptr;  // the record an "on E: Exception" handler sees  // target of the

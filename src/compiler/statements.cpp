@@ -156,6 +156,7 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
     bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
+    ScratchUse scratch(scratch_, pureExpression(valueExpr));
     // A procedure named where a procedure value is wanted is its reference, not a call.
     Value v = expr(valueExpr, t);
     assignHint_ = nullptr;
@@ -270,6 +271,7 @@ void Compilation::jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label targ
     if (jumpIfConnective(cond, whenTrue, target)) return;
     int depth = ctx_->depth;
     conditionHint_ = cond && cond->kind == ExprKind::Binary && isRelational(cond->op);
+    ScratchUse scratch(scratch_, pureExpression(cond));
     Value v = rvalue(cond, types_.boolean());
     conditionHint_ = false;
     if (v.kind == Value::None) return;

@@ -222,6 +222,19 @@ const RunCase kRunCases[] = {
      "else Write('x'); end;\n"
      "  WriteLn; end.",
      "c1 c2 c3 3\nshort\nyes\nFALSE TRUE 7\nsrrsxx\n"},
+    {"TemporariesOfPureExpressionsAndComputedArguments",
+     "var A: array[1..6] of Integer; I, N: Integer; X, Y: Double; B: Byte; Big: Int64;\n"
+     "function Sum(P: Integer; Q: Double; R: Byte; S: Int64): Double; begin Result := P + Q + R + S; end;\n"
+     "function Depth(K: Integer): Integer;\n"
+     "begin if K * 2 - 1 <= 1 then Result := K else Result := K * 10 + Depth(K - 1) - (K - 1) * 10; end;\n"
+     "begin X := 3; Y := 4; X := (X / 2) + (Y / 8) * (X - Y); WriteLn(X:0:2);\n"
+     "  for I := 1 to 6 do A[I] := I; I := 2; A[I + 1] := A[I + 1] + A[I * 2] * A[I - 1]; WriteLn(A[3]);\n"
+     "  if (A[3] / 2 > 3.0) and (A[I * 3] - A[I] < 10) then WriteLn('both');\n"
+     "  N := 7; B := 250; Big := 5000000000; Y := 0.5;\n"
+     "  WriteLn(Sum(N - 1, Y * 4, B + 10, Big * 2):0:1, ' ', Sum(N * N, Y - Y, B, N + N):0:1, ' ', "
+     "Depth(4)); "
+     "end.",
+     "1.00\n7\nboth\n10000000012.0 313.0 31\n"},
     {"StrAndVal",
      "var S: string; I, Code: Integer; R: Double;\n"
      "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"
