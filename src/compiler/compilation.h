@@ -131,6 +131,8 @@ class Compilation {
     void forStatement(const Stmt* s);
     void caseStatement(const Stmt* s);
     void tryStatement(const Stmt* s);
+    void exceptionHandlers(const Stmt* s);
+    void exceptionHandler(const ExceptHandler& h);
     void withStatement(const Stmt* s);
     void raiseStatement(const Stmt* s);
 

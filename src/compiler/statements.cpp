@@ -1,5 +1,6 @@
 // Statements: assignment, calls, control flow, protected blocks and with.
 #include "compiler/compilation.h"
+#include "compiler/exception_classes.h"
 
 namespace kx::compiler {
 
@@ -440,58 +441,105 @@ void Compilation::tryStatement(const Stmt* s) {
         statements(s->handler);
         code().popEH(1);
     } else {
-        if (s->onHandlers.size() > 1)
-            error(s->onHandlers[1].type.pos,
-                  "only one 'on' handler is supported; test ExceptionType inside it");
-        if (!s->onHandlers.empty()) {
-            const ExceptHandler& h = s->onHandlers.front();
-            if (h.type.upper != "EXCEPTION")
-                error(h.type.pos, "'on' handlers catch only Exception, not '" + h.type.name + "'");
-            pushScope();
-            if (!h.var.upper.empty()) {
-                // "on E: Exception do": E is a record whose Message is the error's parameter.
-                if (!exceptionType_) {
-                    Type* record = types_.make(TypeKind::Record, BaseType::Record, "Exception");
-                    record->fields.push_back({"Message", "MESSAGE", types_.string()});
-                    exceptionType_ = record;
-                }
-                Value e;
-                e.kind = Value::Operand;
-                e.type = exceptionType_;
-                e.isVar = e.isTemp = true;
-                e.ref = pushTemp(exceptionType_);
-                e.op = CodeOperand::var(e.ref);
-                Value message = callNamed("EXCEPTIONPARAM", {}, h.var.pos);
-                if (message.kind == Value::Operand)
-                    code().assign(CodeOperand::constIndex(e.ref, 0), message.op);
-                vars_.emplace_back();
-                VarInfo* v = &vars_.back();
-                v->name = h.var.name;
-                v->type = exceptionType_;
-                v->ref = e.ref;
-                v->owner = currentProc_;
-                v->global = false;
-                v->readOnly = true;
-                v->used = true;
-                Symbol sym;
-                sym.kind = SymKind::Var;
-                sym.var = v;
-                sym.type = exceptionType_;
-                declare(h.var, sym);
-            }
-            statement(h.body.get());
-            popScope();
-            popTo(t.depth);  // both ways out of the block meet with the same stack
-            if (s->hasElse) warning(s->pos, "the 'else' part of an exception handler is never reached");
-        } else {
+        if (s->onHandlers.empty())
             statements(s->handler);
-        }
+        else
+            exceptionHandlers(s);
         code().popEH(2);
     }
     TryContext done = ctx_->tries.back();
     ctx_->tries.pop_back();
     code().bind(end);
     dispatchLeave(done);
+}
+
+// "on" handlers: the first whose class covers the error's code runs; when none does, the
+// else part runs, or the error is raised again.
+void Compilation::exceptionHandlers(const Stmt* s) {
+    int depth = ctx_->depth;
+    std::vector<const ExceptionClass*> classes;
+    bool byCode = false;
+    for (const ExceptHandler& h : s->onHandlers) {
+        const ExceptionClass* c = findExceptionClass(h.type.upper);
+        if (!c) error(h.type.pos, "unknown exception class '" + h.type.name + "'");
+        classes.push_back(c);
+        byCode = byCode || (c && !c->codes.empty());
+    }
+    const Type* codeType = host_.type("TERRORCODE");
+    if (!codeType) codeType = types_.byte();
+    Value errorCode = byCode ? callNamed("EXCEPTIONTYPE", {}, s->pos) : Value{};
+    if (byCode && errorCode.kind != Value::Operand) return;
+    int handlerDepth = ctx_->depth;
+    CodeWriter::Label done = code().newLabel();
+    bool catchesAll = false;
+    for (size_t i = 0; i < classes.size() && !catchesAll; ++i) {
+        if (!classes[i]) continue;
+        CodeWriter::Label next = code().newLabel();
+        if (classes[i]->codes.empty()) {
+            catchesAll = true;
+        } else {
+            CodeWriter::Label body = code().newLabel();
+            for (script::ErrorCode k : classes[i]->codes) {
+                ConstValue c;
+                c.i = static_cast<int64_t>(k);
+                code().compare(CompareOp::Equal, CodeOperand::var(conditionFlag()), errorCode.op,
+                               constOperand(c, codeType, s->pos));
+                code().condGoto(body, CodeOperand::var(conditionFlag()));
+            }
+            code().jump(next);
+            code().bind(body);
+        }
+        exceptionHandler(s->onHandlers[i]);
+        popTo(handlerDepth);
+        code().jump(done);
+        code().bind(next);
+    }
+    if (catchesAll && s->hasElse) warning(s->pos, "the 'else' part of an exception handler is never reached");
+    if (!catchesAll) {
+        if (s->hasElse)
+            statements(s->handler);
+        else
+            callNamed("RAISELASTEXCEPTION", {}, s->pos);
+        popTo(handlerDepth);
+    }
+    code().bind(done);
+    popTo(depth);  // every way out of the handlers meets with the same stack
+}
+
+void Compilation::exceptionHandler(const ExceptHandler& h) {
+    pushScope();
+    if (!h.var.upper.empty()) {
+        // "on E: EClass": E is a record whose Message is the error's parameter.
+        if (!exceptionType_) {
+            Type* record = types_.make(TypeKind::Record, BaseType::Record, "Exception");
+            record->fields.push_back({"Message", "MESSAGE", types_.string()});
+            exceptionType_ = record;
+        }
+        Value e;
+        e.kind = Value::Operand;
+        e.type = exceptionType_;
+        e.isVar = e.isTemp = true;
+        e.ref = pushTemp(exceptionType_);
+        e.op = CodeOperand::var(e.ref);
+        Value message = callNamed("EXCEPTIONPARAM", {}, h.var.pos);
+        if (message.kind == Value::Operand) code().assign(CodeOperand::constIndex(e.ref, 0), message.op);
+        vars_.emplace_back();
+        VarInfo* v = &vars_.back();
+        v->name = h.var.name;
+        v->type = exceptionType_;
+        v->ref = e.ref;
+        v->owner = currentProc_;
+        v->global = false;
+        v->readOnly = true;
+        v->used = true;
+        Symbol sym;
+        sym.kind = SymKind::Var;
+        sym.var = v;
+        sym.type = exceptionType_;
+        declare(h.var, sym);
+    }
+    statement(h.body.get());
+    popScope();
 }
 
 void Compilation::dispatchLeave(const TryContext& t) {
@@ -551,22 +599,24 @@ void Compilation::raiseStatement(const Stmt* s) {
         callNamed("RAISELASTEXCEPTION", {}, s->pos);
         return;
     }
-    // raise Exception.Create(Message): an engine exception with that message.
+    // raise EClass.Create(Message): an engine error of the class's code with that message.
     const Expr* e = s->value.get();
+    const ExceptionClass* raised = nullptr;
     if (e->kind == ExprKind::Call && e->left && e->left->kind == ExprKind::Field && e->left->left &&
-        e->left->left->kind == ExprKind::Name && e->left->left->ident.upper == "EXCEPTION" &&
-        e->left->ident.upper == "CREATE" && e->args.size() == 1) {
+        e->left->left->kind == ExprKind::Name && e->left->ident.upper == "CREATE" && e->args.size() == 1)
+        raised = findExceptionClass(e->left->left->ident.upper);
+    if (raised) {
         Value msg = rvalue(e->args[0].get(), types_.string());
         if (msg.kind == Value::None) return;
         if (!checkAssignable(types_.string(), msg, e->args[0]->pos)) return;
         ConstValue code;
-        code.i = static_cast<int64_t>(script::ErrorCode::ExceptionRaised);
+        code.i = static_cast<int64_t>(raised->raisedAs);
         const Type* codeType = host_.type("TERRORCODE");
         callNamed("RAISEEXCEPTION", {constValue(code, codeType ? codeType : types_.integer(), s->pos), msg},
                   s->pos);
         return;
     }
-    error(s->pos, "raise needs Exception.Create(Message), or no argument inside an except block");
+    error(s->pos, "raise needs an exception class's Create(Message), or no argument inside an except block");
 }
 
 }  // namespace kx::compiler
