@@ -44,6 +44,12 @@ const Signature* Compilation::hostSignature(const script::FunctionEntry* fn, Sou
         error(pos, "cannot use host routine '" + fn->decl.name + "': " + err);
         return nullptr;
     }
+    // Copy(S, Index) copies to the end, as Pascal programmers expect.
+    if (script::upperName(fn->decl.name) == "COPY" && sig.params.size() == 3 && sig.params[2].type &&
+        sig.params[2].type->kind == TypeKind::Integer) {
+        sig.params[2].hasDefault = true;
+        sig.params[2].defaultInt = 0x7FFFFFFF;
+    }
     return &(hostSigs_[fn] = std::move(sig));
 }
 

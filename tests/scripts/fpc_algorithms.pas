@@ -126,4 +126,5 @@ begin
   WriteLn('case sum ', K);
   WriteLn(Length('hello' + ' ' + 'world'), ' ', Pos('wor', 'hello world'), ' ', Copy('abcdef', 3, 2));
   WriteLn(UpCase('q'), ' ', Chr(65 + 25), ' ', Ord('0'), ' ', 7 xor 3, ' ', 1 shl 10, ' ', 1024 shr 3);
+  WriteLn(Copy('abcdef', 4), '|', Copy('abcdef', 9), '|', Copy('abcdef', 6));
 end.
