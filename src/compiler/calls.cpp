@@ -137,6 +137,31 @@ bool Compilation::operationOnPushedCell(const Expr* e, const Type* paramType) {
     return varOfParamType(e->left.get()) && (literal || varOfParamType(r));
 }
 
+// One element of an `array of const` argument: a Pointer to a cell holding the value (the
+// variable itself when the value is one); nil stays the null reference.
+bool Compilation::constElement(const CodeOperand& element, const Expr* e) {
+    Value v = rvalue(e);
+    if (v.kind == Value::None) return false;
+    if (v.kind == Value::Void || !v.type) {
+        error(e->pos, "argument has no value");
+        return false;
+    }
+    if (v.type->kind == TypeKind::Nil) return true;
+    bool plain = v.type->kind == TypeKind::Integer || v.type->kind == TypeKind::Real ||
+                 v.type->kind == TypeKind::Boolean || v.type->isStringLike() ||
+                 v.type->kind == TypeKind::Class;
+    if (!plain) {
+        error(e->pos, "an array of const takes numbers, Booleans, characters, strings and objects, not " +
+                          typeName(v.type));
+        return false;
+    }
+    if (v.kind == Value::Const && v.type->kind == TypeKind::Char) v.type = types_.char_();
+    // A parameter may itself be a reference; a copy is surely a value.
+    if (v.kind != Value::Operand || !v.isVar || (v.var && v.var->isParam)) v = toTemp(v, v.type);
+    code().setPtr(element, v.op);
+    return true;
+}
+
 Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                             const std::function<void()>& pushObject, int objectCells,
                             const std::function<void()>& doCall) {
@@ -224,10 +249,14 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
             count.i = static_cast<int64_t>(a.expr->args.size());
             callNamed("SETARRAYLENGTH", {arr, constValue(count, types_.integer(), apos)}, apos);
             for (size_t k = 0; k < a.expr->args.size(); ++k) {
+                CodeOperand element = CodeOperand::constIndex(ref, static_cast<uint32_t>(k));
+                if (at == types_.arrayOfConst()) {
+                    if (!constElement(element, a.expr->args[k].get())) return Value{};
+                    continue;
+                }
                 Value el = rvalue(a.expr->args[k].get(), at->element);
                 if (!checkAssignable(at->element, el, apos)) return Value{};
-                code().assign(CodeOperand::constIndex(ref, static_cast<uint32_t>(k)),
-                              operandOf(el, at->element));
+                code().assign(element, operandOf(el, at->element));
             }
             v = arr;
         } else {

@@ -142,6 +142,7 @@ class Compilation {
     Value emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                    const std::function<void()>& pushObject, int objectCells,
                    const std::function<void()>& doCall);
+    bool constElement(const CodeOperand& element, const Expr* e);
     bool operationOnPushedCell(const Expr* e, const Type* paramType);
     Value callHost(const script::FunctionEntry* fn, const std::vector<Arg>& args, SourcePos pos);
     Value callNamed(const std::string& upper, const std::vector<Value>& args, SourcePos pos);

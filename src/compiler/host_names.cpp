@@ -73,10 +73,7 @@ const Type* HostNames::resolve(const script::TypeRef& ref, std::string& error) {
     if (ref.name.empty()) return nullptr;
     std::string upper = ref.key();
     if (ref.openArray) {
-        if (upper == "CONST") {
-            error = "array of const is not supported";
-            return nullptr;
-        }
+        if (upper == "CONST") return types_.arrayOfConst();
         script::TypeRef element;
         element.name = ref.name;
         const Type* el = resolve(element, error);

@@ -102,6 +102,14 @@ const Type* TypeTable::openArrayOf(const Type* element) {
     return t;
 }
 
+const Type* TypeTable::arrayOfConst() {
+    if (arrayOfConst_) return arrayOfConst_;
+    Type* t = make(TypeKind::OpenArray, BaseType::Array, "array of const");
+    t->element = pointer_;
+    t->exportName = "!OPENARRAYOFCONST";
+    return arrayOfConst_ = t;
+}
+
 std::string typeName(const Type* t) {
     return t ? t->name : "untyped";
 }

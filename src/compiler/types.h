@@ -132,6 +132,8 @@ class TypeTable {
 
     const Type* dynArrayOf(const Type* element);
     const Type* openArrayOf(const Type* element);
+    // `array of const`: an open array of Pointers, each referencing one argument's value.
+    const Type* arrayOfConst();
 
   private:
     std::deque<std::unique_ptr<Type>> owned_;
@@ -139,6 +141,7 @@ class TypeTable {
         *extended_, *currency_, *boolean_, *char__, *string_, *pchar_, *variant_, *dateTime_, *pointer_,
         *nil_;
     std::vector<std::pair<const Type*, const Type*>> dynArrays_, openArrays_;
+    const Type* arrayOfConst_ = nullptr;
 };
 
 // Type names for messages.

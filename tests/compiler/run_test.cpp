@@ -235,6 +235,14 @@ const RunCase kRunCases[] = {
      "Depth(4)); "
      "end.",
      "1.00\n7\nboth\n10000000012.0 313.0 31\n"},
+    {"ArrayOfConstArguments",
+     "type TR = record N: Integer; end;\n"
+     "var I: Integer; S: string; D: Double; B: Boolean; L: TStringList; R: TR; Big: Int64;\n"
+     "procedure Show(K: Integer; const T: string); begin WriteLn(DescribeItems([K, T, K * 2])); end;\n"
+     "begin I := 7; S := 'str'; D := 2.5; B := True; R.N := 4; Big := 5000000000;\n"
+     "  WriteLn(DescribeItems([I, S, D, B, 'c', 'text', 12, 1.25, nil, L, R.N, I + 1, Big]));\n"
+     "  WriteLn(DescribeItems([])); Show(3, 'p'); end.",
+     "I7 Sstr R2.50 I1 C99 Stext I12 R1.25 N O0 I4 I8 L5000000000 \n\nI3 Sp I6 \n"},
     {"StrAndVal",
      "var S: string; I, Code: Integer; R: Double;\n"
      "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"

@@ -1,5 +1,6 @@
 // Compiles and runs script source in-process: the built-in library plus a WRITELN that
-// collects lines, the same names `kx run` offers apart from the math library.
+// collects lines, the same names `kx run` offers apart from the math library, and
+// DescribeItems(const Items: array of const): string, which lists each item's kind and value.
 #pragma once
 
 #include <string>
