@@ -497,11 +497,16 @@ inline bool Interpreter::fastOperand(const FastOperand& o, bool follow, uint8_t*
         return true;
     }
     TPSCell* cell = nullptr;
-    if (!fastVar(o.var, cell)) return false;
-    data = cell->data();
-    type = cell->type;
-    if (o.mode == FastMode::ConstIndex || o.mode == FastMode::VarIndex) {
-        if (!fastElement(o, data, type)) return false;
+    if (o.mode == FastMode::Stack) {
+        cell = x_.stack_.item(x_.stackBase_ + o.var.rel);  // null beyond the top
+        if (!cell) return false;
+        data = cell->data();
+        type = cell->type;
+    } else {
+        if (!fastVar(o.var, cell)) return false;
+        data = cell->data();
+        type = cell->type;
+        if (o.mode != FastMode::Global && !fastElement(o, data, type)) return false;
     }
     if (type->baseType == BaseType::Pointer) {
         if (!follow) return false;
