@@ -8,6 +8,26 @@ namespace kx::compiler {
 
 namespace {
 
+// A typecast keeps the low bytes of the value, as the type's storage holds them.
+int64_t wrapToBase(int64_t v, BaseType base) {
+    switch (base) {
+        case BaseType::U8:
+            return static_cast<uint8_t>(v);
+        case BaseType::S8:
+            return static_cast<int8_t>(v);
+        case BaseType::U16:
+            return static_cast<uint16_t>(v);
+        case BaseType::S16:
+            return static_cast<int16_t>(v);
+        case BaseType::U32:
+            return static_cast<uint32_t>(v);
+        case BaseType::S32:
+            return static_cast<int32_t>(v);
+        default:
+            return v;
+    }
+}
+
 int64_t ordinalOf(const ConstValue& c) {
     return c.kind == ConstValue::Str ? static_cast<unsigned char>(c.s.empty() ? 0 : c.s[0]) : c.i;
 }
@@ -160,7 +180,7 @@ std::optional<ConstValue> Compilation::fold(const Expr* e, const Type** typeOut)
                 if (!target->isOrdinal()) return std::nullopt;
                 auto v = fold(e->args[0].get(), &at);
                 if (!v || !at->isOrdinal()) return std::nullopt;
-                c.i = ordinalOf(*v);
+                c.i = wrapToBase(ordinalOf(*v), target->base);
                 if (target->kind == TypeKind::Char) {
                     c.kind = ConstValue::Str;
                     c.s = std::string(1, static_cast<char>(c.i));

@@ -35,4 +35,7 @@ begin
   WriteLn(D, ' ', D * 3, ' ', D:0:16);
   D := 1 / 7 * 1e5;
   WriteLn(D:20:10);
+  { Typecasts of constants keep the low bytes, as those of variables do. }
+  WriteLn(Byte(300), ' ', Word(-1), ' ', ShortInt(200), ' ', Ord(Char(321)), ' ', Word(70000), ' ',
+    Integer(Cardinal(4294967295)), ' ', SmallInt(40000));
 end.
