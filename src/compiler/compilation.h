@@ -122,6 +122,7 @@ class Compilation {
     // ---- statements (statements.cpp) -------------------------------------------------------
     void statement(const Stmt* s);
     void statements(const std::vector<StmtPtr>& list);
+    void bodyStatements(const std::vector<StmtPtr>& list);
     void assign(const Value& target, const Expr* valueExpr, SourcePos pos);
     void storeInto(const Value& target, Value v, SourcePos pos);
     void jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target);
@@ -129,7 +130,7 @@ class Compilation {
     bool jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target);
     uint32_t conditionFlag();
     void forStatement(const Stmt* s);
-    void caseStatement(const Stmt* s);
+    void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);
     void exceptionHandler(const ExceptHandler& h);
@@ -215,6 +216,7 @@ class Compilation {
         std::unordered_map<uint32_t, size_t> saved_;
         bool wasActive_;
     };
+    bool tail_ = false;                    // the next statement is the last of its routine
     bool conditionHint_ = false;           // the comparison being translated feeds a jump
     uint32_t conditionFlag_ = UINT32_MAX;  // the shared cell of compare-and-jump, once created
     const Type* exceptionType_ = nullptr;  // the record an "on E: Exception" handler sees  // target of the

@@ -14,7 +14,21 @@ void Compilation::statements(const std::vector<StmtPtr>& list) {
     }
 }
 
+// The statements of a routine's body; the last one is in tail position: the routine's Ret
+// follows it, and Ret clears the routine's cells itself.
+void Compilation::bodyStatements(const std::vector<StmtPtr>& list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (diags_.tooMany()) return;
+        tail_ = i + 1 == list.size();
+        statement(list[i].get());
+    }
+}
+
 void Compilation::statement(const Stmt* s) {
+    // In tail position a statement leaves its cells to the Ret and returns instead of jumping
+    // to the end of an if or case; its last sub-statements are in tail position too.
+    bool tail = tail_;
+    tail_ = false;
     if (!s) return;
     int depth = ctx_->depth;
     if (s->kind != StmtKind::Empty && s->kind != StmtKind::Compound)
@@ -23,7 +37,10 @@ void Compilation::statement(const Stmt* s) {
         case StmtKind::Empty:
             break;
         case StmtKind::Compound:
-            statements(s->body);
+            if (tail)
+                bodyStatements(s->body);
+            else
+                statements(s->body);
             break;
         case StmtKind::Assign: {
             const Expr* t = s->target.get();
@@ -77,9 +94,14 @@ void Compilation::statement(const Stmt* s) {
         case StmtKind::If: {
             CodeWriter::Label elseLabel = code().newLabel(), end = code().newLabel();
             jumpIf(s->value.get(), false, elseLabel);
+            tail_ = tail;
             statement(s->thenStmt.get());
-            if (s->elseStmt) code().jump(end);
+            if (s->elseStmt && tail)
+                code().ret();
+            else if (s->elseStmt)
+                code().jump(end);
             code().bind(elseLabel);
+            tail_ = tail;
             statement(s->elseStmt.get());
             code().bind(end);
             break;
@@ -112,7 +134,7 @@ void Compilation::statement(const Stmt* s) {
             forStatement(s);
             break;
         case StmtKind::Case:
-            caseStatement(s);
+            caseStatement(s, tail);
             break;
         case StmtKind::With:
             withStatement(s);
@@ -125,7 +147,10 @@ void Compilation::statement(const Stmt* s) {
             raiseStatement(s);
             break;
     }
-    popTo(depth);
+    if (tail)
+        ctx_->depth = depth;
+    else
+        popTo(depth);
 }
 
 void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos pos) {
@@ -347,7 +372,7 @@ void Compilation::forStatement(const Stmt* s) {
     code().bind(end);
 }
 
-void Compilation::caseStatement(const Stmt* s) {
+void Compilation::caseStatement(const Stmt* s, bool tail) {
     Value sel = rvalue(s->value.get());
     if (sel.kind == Value::None) return;
     if (!sel.type || !(sel.type->isOrdinal() || sel.type->kind == TypeKind::String)) {
@@ -391,10 +416,15 @@ void Compilation::caseStatement(const Stmt* s) {
     code().jump(elseLabel);
     for (size_t k = 0; k < s->branches.size(); ++k) {
         code().bind(bodies[k]);
+        tail_ = tail;
         statement(s->branches[k].body.get());
-        code().jump(end);
+        if (tail)
+            code().ret();
+        else
+            code().jump(end);
     }
     code().bind(elseLabel);
+    tail_ = tail;
     statement(s->elseStmt.get());
     code().bind(end);
 }

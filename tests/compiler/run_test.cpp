@@ -243,6 +243,21 @@ const RunCase kRunCases[] = {
      "  WriteLn(DescribeItems([I, S, D, B, 'c', 'text', 12, 1.25, nil, L, R.N, I + 1, Big]));\n"
      "  WriteLn(DescribeItems([])); Show(3, 'p'); end.",
      "I7 Sstr R2.50 I1 C99 Stext I12 R1.25 N O0 I4 I8 L5000000000 \n\nI3 Sp I6 \n"},
+    {"LastStatementsOfRoutinesReturnDirectly",
+     "type TR = record A, B: Integer; end;\n"
+     "function Grade(N: Integer): string;\n"
+     "begin if N > 95 then Result := 'A' + IntToStr(N) else case N div 10 of\n"
+     "  9: Result := 'A'; 7, 8: if Odd(N) then Result := 'B odd' else Result := 'B' + Copy('even', 1, 2);\n"
+     "  else begin Result := 'C'; Result := Result + IntToStr(N mod 10); end; end; end;\n"
+     "procedure Tally(var T: Integer; N: Integer); begin T := T + N * 2 + 1; if T > 100 then T := 0; end;\n"
+     "function Guarded(N: Integer): Integer; begin try Result := 100 div N; except Result := -1; end; end;\n"
+     "procedure Fill(var R: TR; N: Integer); begin with R do begin A := N; B := N * N; end; end;\n"
+     "var I, T, G: Integer; S: string; R: TR;\n"
+     "begin T := 0; G := 0; S := '';\n"
+     "  for I := 0 to 40 do begin Tally(T, I); G := G + Guarded(I mod 5); S := Grade(I * 3 - 20); end;\n"
+     "  Fill(R, 7); WriteLn(T, ' ', G, ' ', S, ' ', Grade(99), Grade(78), Grade(81), Grade(42), ' ', R.B); "
+     "end.",
+     "0 1655 A100 A99BevB oddC2 49\n"},
     {"StrAndVal",
      "var S: string; I, Code: Integer; R: Double;\n"
      "begin Str(42:5, S); WriteLn('[', S, ']'); Str(3.14159:0:2, S); WriteLn(S);\n"
