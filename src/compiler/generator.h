@@ -4,7 +4,10 @@
 // Code shape. Every procedure keeps its locals and the temporaries of the statement being
 // translated on the call stack above its return cell; the generator tracks the stack depth, so
 // every value is addressed relative to the stack base. A statement pops its temporaries when it
-// ends. Calls follow the engine's convention: result cell, parameters from last to first, the
+// ends, except the last statement of a routine, whose cells the routine's Ret clears. Two kinds
+// of cell live in hidden globals instead, since no script code can run while they are in use:
+// the one cell every compare-and-jump goes through, and the number temporaries of expressions
+// that only read variables and constants. Calls follow the engine's convention: result cell, parameters from last to first, the
 // object or class type for members, then a pointer to the result; the caller pops all but the
 // result.
 #pragma once
