@@ -128,7 +128,7 @@ bool Compilation::operationOnPushedCell(const Expr* e, const Type* paramType) {
     if (paramType->kind != TypeKind::Integer && paramType->kind != TypeKind::Real) return false;
     if (paramType->kind == TypeKind::Integer && paramType->base != script::BaseType::S32) return false;
     auto varOfParamType = [&](const Expr* n) {
-        if (n->kind != ExprKind::Name || !pureExpression(n)) return false;
+        if (!plainVariable(n)) return false;
         const Symbol* s = lookupLocal(n->ident.upper);
         return s->kind == SymKind::Var && typeNumber(s->var->type) == typeNumber(paramType);
     };

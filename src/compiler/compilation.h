@@ -95,8 +95,7 @@ class Compilation {
     Value read(Value v);  // resolves property reads, string characters and argument-less calls
     CodeOperand operandOf(const Value& v, const Type* asType = nullptr);
     Value toTemp(const Value& v, const Type* t);  // copies into a fresh cell of type t
-    bool pureExpression(const Expr* e);
-    uint32_t scratchCell(const Type* t);
+    bool plainVariable(const Expr* e);
     uint32_t baseRef(const Value& v);  // a Var reference through which v's fields and elements are reached
     Value binary(const Expr* e, const Type* expected);
     // The cell an operator result goes to: a temporary it may reuse, or the assignment target.
@@ -129,6 +128,7 @@ class Compilation {
     bool surelyBoolean(const Expr* e);
     bool jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target);
     uint32_t conditionFlag();
+    void reserveConditionCell(const std::vector<StmtPtr>& body);
     void forStatement(const Stmt* s);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
@@ -190,35 +190,8 @@ class Compilation {
     uint32_t startupProc_ = 0;
     ProcContext startupCtx_;
     const Value* assignHint_ = nullptr;
-    // Hidden globals for the number temporaries of pure expressions, by type number.
-    struct Scratch {
-        bool active = false;
-        std::unordered_map<uint32_t, std::vector<uint32_t>> cells;
-        std::unordered_map<uint32_t, size_t> used;
-    } scratch_;
-    // Lends the scratch globals to one expression when it is pure; its temporaries are dead
-    // once the expression's value has been used.
-    class ScratchUse {
-      public:
-        ScratchUse(Scratch& scratch, bool pure)
-            : scratch_(scratch), saved_(scratch.used), wasActive_(scratch.active) {
-            scratch.active = pure;
-        }
-        ~ScratchUse() {
-            scratch_.active = wasActive_;
-            scratch_.used = std::move(saved_);
-        }
-        ScratchUse(const ScratchUse&) = delete;
-        ScratchUse& operator=(const ScratchUse&) = delete;
-
-      private:
-        Scratch& scratch_;
-        std::unordered_map<uint32_t, size_t> saved_;
-        bool wasActive_;
-    };
     bool tail_ = false;                    // the next statement is the last of its routine
     bool conditionHint_ = false;           // the comparison being translated feeds a jump
-    uint32_t conditionFlag_ = UINT32_MAX;  // the shared cell of compare-and-jump, once created
     const Type* exceptionType_ = nullptr;  // the record an "on E: Exception" handler sees  // target of the
                                            // assignment being translated
 };

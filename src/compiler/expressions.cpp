@@ -62,64 +62,24 @@ CodeOperand Compilation::operandOf(const Value& v, const Type* asType) {
 }
 
 Value Compilation::toTemp(const Value& v, const Type* t) {
-    bool assigned = v.kind == Value::Const || v.kind == Value::Operand;
-    uint32_t ref = assigned ? scratchCell(t) : pushTemp(t);
-    if (assigned) code().assign(CodeOperand::var(ref), operandOf(v, t));
+    uint32_t ref = pushTemp(t);
+    if (v.kind == Value::Const || v.kind == Value::Operand)
+        code().assign(CodeOperand::var(ref), operandOf(v, t));
     Value out = operandValue(t, ref, true);
     out.pos = v.pos;
     return out;
 }
 
-// Expressions that read only variables and constants run no script code, so their number
-// temporaries can live in hidden globals instead of cells pushed and popped each time:
-// nothing can run in between that uses the same globals.
-bool Compilation::pureExpression(const Expr* e) {
-    if (!e) return false;
-    auto plainVar = [&](const Expr* n, TypeKind kind) {
-        if (n->kind != ExprKind::Name) return false;
-        for (const WithEntry& w : withs_)
-            if (w.type->findField(n->ident.upper)) return false;
-        const Symbol* s = lookupLocal(n->ident.upper);
-        if (!s) return false;
-        if (s->kind == SymKind::Const) return kind == TypeKind::Integer;
-        if (s->kind != SymKind::Var || !s->var->type) return false;
-        TypeKind k = s->var->type->kind;
-        if (kind == TypeKind::StaticArray) return k == TypeKind::StaticArray || k == TypeKind::DynArray;
-        if (kind == TypeKind::Record) return k == TypeKind::Record;
-        return k == TypeKind::Integer || k == TypeKind::Real || k == TypeKind::Boolean ||
-               k == TypeKind::Char || k == TypeKind::Enum;
-    };
-    switch (e->kind) {
-        case ExprKind::IntLit:
-        case ExprKind::RealLit:
-            return true;
-        case ExprKind::Name:
-            return plainVar(e, TypeKind::Integer);
-        case ExprKind::Field:
-            return plainVar(e->left.get(), TypeKind::Record);
-        case ExprKind::Index:
-            return e->args.size() == 1 && plainVar(e->left.get(), TypeKind::StaticArray) &&
-                   pureExpression(e->args[0].get());
-        case ExprKind::Unary:
-            return pureExpression(e->left.get());
-        case ExprKind::Binary:
-            return e->op != Tok::DotDot && e->op != Tok::In && e->op != Tok::Is && e->op != Tok::As &&
-                   pureExpression(e->left.get()) && pureExpression(e->right.get());
-        default:
-            return false;
-    }
-}
-
-// A cell for a temporary that is written at once: a hidden global while a pure expression is
-// translated and the type holds no reference, else a fresh cell on the stack.
-uint32_t Compilation::scratchCell(const Type* t) {
-    bool plain = t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::Boolean;
-    if (!scratch_.active || !plain) return pushTemp(t);
-    uint32_t type = typeNumber(t);
-    size_t& used = scratch_.used[type];
-    std::vector<uint32_t>& cells = scratch_.cells[type];
-    if (used == cells.size()) cells.push_back(writer_.addVariable(type, std::nullopt));
-    return cells[used++];
+// Whether a name is a plain variable of a number or ordinal type (no with field shadows it).
+bool Compilation::plainVariable(const Expr* e) {
+    if (!e || e->kind != ExprKind::Name) return false;
+    for (const WithEntry& w : withs_)
+        if (w.type->findField(e->ident.upper)) return false;
+    const Symbol* s = lookupLocal(e->ident.upper);
+    if (!s || s->kind != SymKind::Var || !s->var->type) return false;
+    TypeKind k = s->var->type->kind;
+    return k == TypeKind::Integer || k == TypeKind::Real || k == TypeKind::Boolean || k == TypeKind::Char ||
+           k == TypeKind::Enum;
 }
 
 uint32_t Compilation::baseRef(const Value& v) {
@@ -418,7 +378,7 @@ Value Compilation::indexValue(Value base, const Expr* indexExpr, SourcePos pos) 
                    b == BaseType::U32 || b == BaseType::S32);
     uint32_t ixRef = ix.ref;
     if (!direct) {
-        ixRef = scratchCell(types_.integer());
+        ixRef = pushTemp(types_.integer());
         code().assign(CodeOperand::var(ixRef), ix.op);
         if (low != 0)
             code().calc(CalcOp::Subtract, CodeOperand::var(ixRef),
@@ -718,10 +678,12 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCon
     }
     if (op == Tok::In) {
         if (rt->kind != TypeKind::Set || !lt->isOrdinal()) return fail();
-        uint32_t dest = pushTemp(types_.boolean());
-        CodeOperand setOp = operandOf(r);
         // Membership of a value outside the set's range is false, never an engine error.
         bool mayExceed = lt->low < 0 || lt->high >= static_cast<int64_t>(rt->setBits);
+        // A plain membership test feeding a jump writes the shared condition cell.
+        intoCondition = intoCondition && !mayExceed && l.kind != Value::Const;
+        uint32_t dest = intoCondition ? conditionFlag() : pushTemp(types_.boolean());
+        CodeOperand setOp = operandOf(r);
         if (l.kind == Value::Const) {
             int64_t k = l.cval.kind == ConstValue::Str ? static_cast<unsigned char>(l.cval.s[0]) : l.cval.i;
             if (k < 0 || k >= static_cast<int64_t>(rt->setBits))
@@ -731,7 +693,7 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCon
         }
         if (!mayExceed) {
             code().compare(CompareOp::In, CodeOperand::var(dest), operandOf(l), setOp);
-            return operandValue(types_.boolean(), dest, true);
+            return operandValue(types_.boolean(), dest, !intoCondition);
         }
         const Type* wide =
             lt->base == BaseType::S64 || lt->base == BaseType::U32 ? types_.int64() : types_.integer();
@@ -848,7 +810,7 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCon
         return fail();
     }
     if (leftAs && (l.kind == Value::Operand && typeNumber(leftAs) != typeNumber(lt))) l = toTemp(l, leftAs);
-    uint32_t dest = intoCondition ? conditionFlag() : scratchCell(types_.boolean());
+    uint32_t dest = intoCondition ? conditionFlag() : pushTemp(types_.boolean());
     code().compare(cop, CodeOperand::var(dest), operandOf(l, leftAs), operandOf(r, rightAs));
     return operandValue(types_.boolean(), dest, !intoCondition);
 }

@@ -4,11 +4,11 @@
 // Code shape. Every procedure keeps its locals and the temporaries of the statement being
 // translated on the call stack above its return cell; the generator tracks the stack depth, so
 // every value is addressed relative to the stack base. A statement pops its temporaries when it
-// ends, except the last statement of a routine, whose cells the routine's Ret clears. Two kinds
-// of cell live in hidden globals instead, since no script code can run while they are in use:
-// the one cell every compare-and-jump goes through, and the number temporaries of expressions
-// that only read variables and constants. Calls follow the engine's convention: result cell, parameters from last to first, the
-// object or class type for members, then a pointer to the result; the caller pops all but the
+// ends, except the last statement of a routine, whose cells the routine's Ret clears. A routine
+// with conditions pushes one Boolean cell after its locals that every compare-and-jump uses.
+// Nothing is kept in hidden globals between instructions: the player may run an event
+// procedure between any two of them. Calls follow the engine's convention: result cell, parameters from last
+// to first, the object or class type for members, then a pointer to the result; the caller pops all but the
 // result.
 #pragma once
 
@@ -164,6 +164,7 @@ struct ProcContext {
     std::vector<TryContext> tries;
     std::vector<std::pair<uint32_t, uint32_t>> lines;  // code offset, source line
     VarInfo* result = nullptr;
+    uint32_t conditionRef = 0;  // the cell of compare-and-jump, when the body has conditions
 };
 
 struct WithEntry {

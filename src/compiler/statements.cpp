@@ -182,7 +182,6 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
     bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
-    ScratchUse scratch(scratch_, pureExpression(valueExpr));
     // A procedure named where a procedure value is wanted is its reference, not a call.
     Value v = expr(valueExpr, t);
     assignHint_ = nullptr;
@@ -239,15 +238,46 @@ bool isRelational(Tok op) {
            op == Tok::GreaterEq;
 }
 
+bool needsCondition(const std::vector<StmtPtr>& list);
+
+bool needsCondition(const Stmt* s) {
+    if (!s) return false;
+    switch (s->kind) {
+        case StmtKind::If:
+        case StmtKind::While:
+        case StmtKind::Repeat:
+        case StmtKind::For:
+        case StmtKind::Case:
+        case StmtKind::TryExcept:
+            return true;
+        default:
+            break;
+    }
+    if (needsCondition(s->body) || needsCondition(s->handler) || needsCondition(s->thenStmt.get()) ||
+        needsCondition(s->elseStmt.get()))
+        return true;
+    for (const CaseBranch& b : s->branches)
+        if (needsCondition(b.body.get())) return true;
+    return false;
+}
+
+bool needsCondition(const std::vector<StmtPtr>& list) {
+    for (const StmtPtr& s : list)
+        if (needsCondition(s.get())) return true;
+    return false;
+}
+
 }  // namespace
 
-// The cell every compare-and-jump goes through: the comparison writes it and the jump right
-// after reads it, with nothing but pops between, so one hidden global serves every procedure,
-// recursive ones included.
+// The cell every compare-and-jump of a routine goes through: the comparison writes it and the
+// jump right after reads it. It is a cell of the routine's own activation, pushed after its
+// locals, so an event procedure run between two instructions, or a recursive call, has its own.
+void Compilation::reserveConditionCell(const std::vector<StmtPtr>& body) {
+    ctx_->conditionRef = needsCondition(body) ? pushTemp(types_.boolean()) : 0;
+}
+
 uint32_t Compilation::conditionFlag() {
-    if (conditionFlag_ == UINT32_MAX)
-        conditionFlag_ = newVariable(Ident{"!CONDITION", "!CONDITION", {}}, types_.boolean(), true)->ref;
-    return conditionFlag_;
+    return ctx_->conditionRef;
 }
 
 // Whether an expression is Boolean by its form alone, before it is translated.
@@ -296,8 +326,8 @@ bool Compilation::jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::
 void Compilation::jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target) {
     if (jumpIfConnective(cond, whenTrue, target)) return;
     int depth = ctx_->depth;
-    conditionHint_ = cond && cond->kind == ExprKind::Binary && isRelational(cond->op);
-    ScratchUse scratch(scratch_, pureExpression(cond));
+    conditionHint_ =
+        cond && cond->kind == ExprKind::Binary && (isRelational(cond->op) || cond->op == Tok::In);
     Value v = rvalue(cond, types_.boolean());
     conditionHint_ = false;
     if (v.kind == Value::None) return;
@@ -310,8 +340,8 @@ void Compilation::jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label targ
         return;
     }
     // CondGoto reads the cell itself, so it needs a cell that is surely not a pointer; the
-    // shared condition cell lies below every temporary and outlives their pops.
-    bool shared = v.isVar && v.ref == conditionFlag_;
+    // condition cell lies below every temporary and outlives their pops.
+    bool shared = v.isVar && ctx_->conditionRef != 0 && v.ref == ctx_->conditionRef;
     if (shared) popTo(depth);
     bool direct = shared || (ctx_->depth == depth && v.isVar && (v.isTemp || (v.var && !v.var->isParam)));
     if (direct) {
