@@ -96,8 +96,7 @@ std::optional<script::Bytes> Compilation::run(const Program& program) {
     ctx_ = &mainCtx;
     currentProc_ = nullptr;
     mainCtx.lines.push_back({0, static_cast<uint32_t>(program.block.beginPos.line)});
-    reserveConditionCell(program.block.body);
-    statements(program.block.body);
+    translateBody(program.block.body, false);
     if (pendingWrite_) flushPendingWrite();
     mainCtx.lines.push_back({code().position(), static_cast<uint32_t>(program.block.endPos.line)});
     code().ret();

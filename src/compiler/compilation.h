@@ -129,6 +129,8 @@ class Compilation {
     bool jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target);
     uint32_t conditionFlag();
     void reserveConditionCell(const std::vector<StmtPtr>& body);
+    void translateBody(const std::vector<StmtPtr>& body, bool routine);
+    uint32_t scratchCell(const Type* t);
     void forStatement(const Stmt* s);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);

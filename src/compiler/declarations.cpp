@@ -441,8 +441,7 @@ void Compilation::generateProcedure(Procedure& proc) {
     declarations(decl.block->decls, false);
     ctx_ = &pc;
     currentProc_ = &proc;
-    reserveConditionCell(decl.block->body);
-    bodyStatements(decl.block->body);
+    translateBody(decl.block->body, true);
     pc.lines.push_back({code().position(), static_cast<uint32_t>(decl.block->endPos.line)});
     code().ret();
     popScope();

@@ -12,6 +12,13 @@ void Diagnostics::warning(SourcePos pos, std::string message) {
     list_.push_back({Severity::Warning, pos, std::move(message)});
 }
 
+void Diagnostics::truncate(std::size_t count) {
+    while (list_.size() > count) {
+        if (list_.back().severity == Severity::Error) --errorCount_;
+        list_.pop_back();
+    }
+}
+
 std::string Diagnostics::format(const Diagnostic& d) const {
     const char* kind = d.severity == Severity::Error ? "error" : "warning";
     return fileName_ + ":" + std::to_string(d.pos.line) + ":" + std::to_string(d.pos.col) + ": " + kind +

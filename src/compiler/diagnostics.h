@@ -32,6 +32,9 @@ class Diagnostics {
     const std::vector<Diagnostic>& all() const { return list_; }
     const std::string& fileName() const { return fileName_; }
 
+    // Forgets the diagnostics after the first `count` (code translated again reports them again).
+    void truncate(std::size_t count);
+
     // One diagnostic as "file:line:col: error: message".
     std::string format(const Diagnostic& d) const;
     // Every diagnostic, one per line.

@@ -62,9 +62,9 @@ CodeOperand Compilation::operandOf(const Value& v, const Type* asType) {
 }
 
 Value Compilation::toTemp(const Value& v, const Type* t) {
-    uint32_t ref = pushTemp(t);
-    if (v.kind == Value::Const || v.kind == Value::Operand)
-        code().assign(CodeOperand::var(ref), operandOf(v, t));
+    bool assigned = v.kind == Value::Const || v.kind == Value::Operand;
+    uint32_t ref = assigned ? scratchCell(t) : pushTemp(t);
+    if (assigned) code().assign(CodeOperand::var(ref), operandOf(v, t));
     Value out = operandValue(t, ref, true);
     out.pos = v.pos;
     return out;
@@ -80,6 +80,21 @@ bool Compilation::plainVariable(const Expr* e) {
     TypeKind k = s->var->type->kind;
     return k == TypeKind::Integer || k == TypeKind::Real || k == TypeKind::Boolean || k == TypeKind::Char ||
            k == TypeKind::Enum;
+}
+
+// A cell for a number temporary that is written at once: one of the routine's cells for
+// temporaries when there is a free one of that type, else a cell pushed for the statement
+// (and the routine learns it wants one more).
+uint32_t Compilation::scratchCell(const Type* t) {
+    bool plain = t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::Boolean ||
+                 t->kind == TypeKind::Char || t->kind == TypeKind::Enum;
+    if (!plain) return pushTemp(t);
+    uint32_t type = typeNumber(t);
+    size_t index = ctx_->scratchUsed[type]++;
+    auto& wanted = ctx_->scratchWanted[type];
+    wanted = {t, std::max(wanted.second, index + 1)};
+    const std::vector<uint32_t>& cells = ctx_->scratchCells[type];
+    return index < cells.size() ? cells[index] : pushTemp(t);
 }
 
 uint32_t Compilation::baseRef(const Value& v) {
@@ -378,7 +393,7 @@ Value Compilation::indexValue(Value base, const Expr* indexExpr, SourcePos pos) 
                    b == BaseType::U32 || b == BaseType::S32);
     uint32_t ixRef = ix.ref;
     if (!direct) {
-        ixRef = pushTemp(types_.integer());
+        ixRef = scratchCell(types_.integer());
         code().assign(CodeOperand::var(ixRef), ix.op);
         if (low != 0)
             code().calc(CalcOp::Subtract, CodeOperand::var(ixRef),

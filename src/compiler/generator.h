@@ -5,11 +5,12 @@
 // translated on the call stack above its return cell; the generator tracks the stack depth, so
 // every value is addressed relative to the stack base. A statement pops its temporaries when it
 // ends, except the last statement of a routine, whose cells the routine's Ret clears. A routine
-// with conditions pushes one Boolean cell after its locals that every compare-and-jump uses.
-// Nothing is kept in hidden globals between instructions: the player may run an event
-// procedure between any two of them. Calls follow the engine's convention: result cell, parameters from last
-// to first, the object or class type for members, then a pointer to the result; the caller pops all but the
-// result.
+// with conditions pushes one Boolean cell after its locals that every compare-and-jump uses,
+// and cells for the number temporaries its statements need: the body is translated once to
+// learn how many, and again with them pushed. Nothing is kept in hidden globals between
+// instructions: the player may run an event procedure between any two of them. Calls follow the engine's
+// convention: result cell, parameters from last to first, the object or class type for members, then a
+// pointer to the result; the caller pops all but the result.
 #pragma once
 
 #include <map>
@@ -165,6 +166,11 @@ struct ProcContext {
     std::vector<std::pair<uint32_t, uint32_t>> lines;  // code offset, source line
     VarInfo* result = nullptr;
     uint32_t conditionRef = 0;  // the cell of compare-and-jump, when the body has conditions
+    // Cells for number temporaries, pushed once after the locals, by type number: how many a
+    // statement uses at the moment, and the most the body wanted at once.
+    std::map<uint32_t, std::vector<uint32_t>> scratchCells;
+    std::map<uint32_t, size_t> scratchUsed;
+    std::map<uint32_t, std::pair<const Type*, size_t>> scratchWanted;
 };
 
 struct WithEntry {

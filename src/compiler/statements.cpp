@@ -31,6 +31,7 @@ void Compilation::statement(const Stmt* s) {
     tail_ = false;
     if (!s) return;
     int depth = ctx_->depth;
+    std::map<uint32_t, size_t> scratchUsed = ctx_->scratchUsed;
     if (s->kind != StmtKind::Empty && s->kind != StmtKind::Compound)
         ctx_->lines.push_back({code().position(), static_cast<uint32_t>(s->pos.line)});
     switch (s->kind) {
@@ -151,6 +152,7 @@ void Compilation::statement(const Stmt* s) {
         ctx_->depth = depth;
     else
         popTo(depth);
+    ctx_->scratchUsed = std::move(scratchUsed);
 }
 
 void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos pos) {
@@ -274,6 +276,30 @@ bool needsCondition(const std::vector<StmtPtr>& list) {
 // locals, so an event procedure run between two instructions, or a recursive call, has its own.
 void Compilation::reserveConditionCell(const std::vector<StmtPtr>& body) {
     ctx_->conditionRef = needsCondition(body) ? pushTemp(types_.boolean()) : 0;
+}
+
+// The statements of a routine or of the main block. When they wanted cells for temporaries,
+// they are translated again with those cells pushed after the locals.
+void Compilation::translateBody(const std::vector<StmtPtr>& body, bool routine) {
+    CodeWriter code = ctx_->code;
+    int depth = ctx_->depth;
+    size_t lines = ctx_->lines.size(), diagnostics = diags_.all().size();
+    for (int pass = 0; pass < 2; ++pass) {
+        reserveConditionCell(body);
+        for (const auto& [type, wanted] : ctx_->scratchWanted)
+            while (ctx_->scratchCells[type].size() < wanted.second)
+                ctx_->scratchCells[type].push_back(pushTemp(wanted.first));
+        ctx_->scratchUsed.clear();
+        if (routine)
+            bodyStatements(body);
+        else
+            statements(body);
+        if (pass == 1 || ctx_->scratchWanted.empty() || diags_.hasErrors()) return;
+        ctx_->code = code;
+        ctx_->depth = depth;
+        ctx_->lines.resize(lines);
+        diags_.truncate(diagnostics);
+    }
 }
 
 uint32_t Compilation::conditionFlag() {
