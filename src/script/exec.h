@@ -306,6 +306,7 @@ class TPSExec {
     TPSError lastError_;
     uint64_t errorSerial_ = 0;  // counts recorded errors, to see whether a native recorded one
     uint32_t runDepth_ = 0;     // nesting of run() calls (runProc from natives and hooks)
+    uintptr_t nativeStackBase_ = 0;  // native stack position of the outermost run
     bool predecoding_ = true;
     TPSRunLineHook hook_ = nullptr;
     void* hookData_ = nullptr;

@@ -21,6 +21,13 @@ constexpr uint32_t kReturnPositionOffset = kWordSize;
 constexpr uint32_t kReturnStackBaseOffset = kWordSize + 4;
 // Runs nested through natives (events inside events, callbacks calling back).
 constexpr uint32_t kMaxNestedRuns = 200;
+// Native stack that nested runs may take, well inside the usual 8 MiB of the main thread
+// whatever a build's frame sizes are (sanitizer builds have much larger frames).
+constexpr uintptr_t kNestedRunStackBudget = uintptr_t{4} << 20;
+
+uintptr_t nativeStackPosition() {
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
 
 struct Operand {
     uint8_t* data;
@@ -1303,6 +1310,7 @@ bool TPSExec::run() {
     }
     TPSStatus outerEntry = statusOnRunEntry_;
     statusOnRunEntry_ = entry;
+    if (runDepth_ == 0) nativeStackBase_ = nativeStackPosition();
     ++runDepth_;
     Interpreter(*this).loop(hook_ != nullptr);
     --runDepth_;
@@ -1322,7 +1330,9 @@ bool TPSExec::runProc(uint32_t procNo, std::span<const TPSValueRef> params) {
         recordError(ErrorCode::OutOfProcRange, "");
         return false;
     }
-    if (runDepth_ >= kMaxNestedRuns) {
+    // The stack grows downwards: the distance from the outermost run is what nesting used.
+    if (runDepth_ >= kMaxNestedRuns ||
+        (runDepth_ > 0 && nativeStackBase_ - nativeStackPosition() > kNestedRunStackBudget)) {
         // A script that re-enters itself through natives without end would otherwise exhaust
         // the native stack.
         recordError(ErrorCode::OutOfStackRange, "");
