@@ -43,8 +43,8 @@ TEST(NestedEventTest, AnEventRunBetweenInstructionsLeavesTheMainExpressionsIntac
     ASSERT_TRUE(compiled.bytes) << compiled.messages;
     script::TPSExec exec;
     script::HostBridge bridge(exec, testRegistry());
-    ASSERT_TRUE(exec.load(std::string_view(reinterpret_cast<const char*>(compiled.bytes->data()),
-                                           compiled.bytes->size())))
+    ASSERT_TRUE(exec.load(
+        std::string_view(reinterpret_cast<const char*>(compiled.bytes->data()), compiled.bytes->size())))
         << exec.lastErrorText();
     const int64_t tick = exec.findProc("ONTICK");
     ASSERT_GT(tick, 0);
@@ -53,6 +53,35 @@ TEST(NestedEventTest, AnEventRunBetweenInstructionsLeavesTheMainExpressionsIntac
     ASSERT_TRUE(exec.run()) << exec.lastErrorText();
     EXPECT_EQ(globalInt(exec, "X"), 2 * 3 + 4 * 5 - (2 + 3) * (4 - 5));
     EXPECT_EQ(globalInt(exec, "Y"), 20000);
+}
+
+// The routine the event runs is the one it interrupts: each activation has its own cells for
+// conditions and temporaries.
+TEST(NestedEventTest, AnEventRunningTheInterruptedRoutineKeepsItsCellsApart) {
+    CompileResult compiled = compileText(
+        "var N, Total, Calls: Integer; F: Double;\n"
+        "procedure Work;\n"
+        "var K: Integer; D: Double;\n"
+        "begin if N = 10 then Calls := Calls + 1; D := 0;\n"
+        "  for K := 1 to N do if (K mod 3 = 0) or (K * 2 > N + 4) then D := D + K / 2 + K * 0.25;\n"
+        "  Total := Total + Round(D * 4); F := D; end;\n"
+        "begin N := 10; Work; end.");
+    ASSERT_TRUE(compiled.bytes) << compiled.messages;
+    script::TPSExec exec;
+    script::HostBridge bridge(exec, testRegistry());
+    ASSERT_TRUE(exec.load(
+        std::string_view(reinterpret_cast<const char*>(compiled.bytes->data()), compiled.bytes->size())))
+        << exec.lastErrorText();
+    const int64_t work = exec.findProc("WORK");
+    ASSERT_GT(work, 0);
+    NestedRun nested{&exec, static_cast<uint32_t>(work)};
+    exec.setRunLineHook(runEventBeforeEachInstruction, &nested);
+    ASSERT_TRUE(exec.run()) << exec.lastErrorText();
+    // Globals start at zero; runs before N is set add nothing. K in 3, 6, 8, 9, 10: D = 36 * 0.75
+    // = 27 in every run with N = 10, so Total is 108 per such call.
+    const int32_t calls = globalInt(exec, "CALLS");
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(globalInt(exec, "TOTAL"), 108 * calls);
 }
 
 }  // namespace
