@@ -686,14 +686,25 @@ inline bool Interpreter::runFastChecked(const FastInstr& in) {
             break;
         case Opcode::Calc:
             if (!fastOperand(in.a, true, a, ta) || !fastOperand(in.b, true, b, tb)) return false;
-            if (!fastCalc(in.op, a, ta, b, tb)) return false;
+            if (ta->baseType == BaseType::S32 && tb->baseType == BaseType::S32 && in.op <= 2) {
+                // The common case without a call: S32 add, subtract, multiply with wrap-around.
+                uint32_t d = load<uint32_t>(a), s = load<uint32_t>(b);
+                store<uint32_t>(a, in.op == 0 ? d + s : in.op == 1 ? d - s : d * s);
+            } else if (!fastCalc(in.op, a, ta, b, tb)) {
+                return false;
+            }
             break;
         case Opcode::Compare:
             if (!fastOperand(in.a, true, a, ta) || !fastOperand(in.b, true, b, tb) ||
                 !fastOperand(in.c, true, c, tc)) {
                 return false;
             }
-            if (!fastCompare(in.op, a, ta, b, tb, c, tc)) return false;
+            if (tb->baseType == BaseType::S32 && tc->baseType == BaseType::S32 &&
+                ta->baseType == BaseType::U8 && in.op <= 5) {
+                store<uint8_t>(a, compareResult(in.op, load<int32_t>(b), load<int32_t>(c)) ? 1 : 0);
+            } else if (!fastCompare(in.op, a, ta, b, tb, c, tc)) {
+                return false;
+            }
             break;
         case Opcode::CondGoto:
         case Opcode::CondNotGoto: {
@@ -763,11 +774,10 @@ inline bool Interpreter::runFastChecked(const FastInstr& in) {
     return true;
 }
 
-// CompareS32: stores the result into the 1-byte destination and answers it.
-inline bool storeCompareS32(const FastInstr& in) {
+// CompareS32: stores the result into the 1-byte destination.
+inline void storeCompareS32(const FastInstr& in) {
     bool result = compareResult(in.op, load<int32_t>(in.b.bytes), load<int32_t>(in.c.bytes));
     store<uint8_t>(in.a.bytes, result ? 1 : 0);
-    return result;
 }
 
 // The hook inside a chain; false when the chain must end because the hook stopped or moved
@@ -803,7 +813,6 @@ Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
     const FastInstr* instrs = fast.instrs.data();
     const TPSInternalProcRec* proc = x_.currentProc_;
     const FastInstr* in = &instrs[index];
-    bool compared = false;
     goto* kHandlers[static_cast<uint8_t>(in->special)];  // the loop has called the first hook
 
 // Continues with the decoded instruction `nextIndex`, or leaves the chain at byte `position`.
@@ -944,10 +953,11 @@ copy8:
 jump:
     KX_CONTINUE(in->targetIndex, in->target);
 compareS32Cond:
-    compared = storeCompareS32(*in);
+    storeCompareS32(*in);
     in = &instrs[in->nextIndex];
     if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
-    if (compared == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
+    // Read back rather than remembered: the hook may have changed the variable in between.
+    if ((load<uint8_t>(in->a.bytes) != 0) == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
         KX_CONTINUE(in->targetIndex, in->target);
     }
     KX_NEXT();

@@ -805,6 +805,31 @@ TEST(HookInPairs, SeesAndStopsAtEveryInstructionLikeTheByteInterpreter) {
         EXPECT_EQ(traceOf(true, stopAt), traceOf(false, stopAt)) << "stopped at hook call " << stopAt;
 }
 
+void flagClearingHook(TPSExec& exec, void* data) {
+    store<uint8_t>(exec.global(*static_cast<uint32_t*>(data))->data(), 0);
+}
+
+// The hook between a compare and the conditional jump testing its result may change that
+// result; the jump must follow the value as it is then.
+TEST_P(Hook, AJumpTestsTheConditionAsTheHookLeftIt) {
+    ProgramBuilder p;
+    uint32_t i = p.w.addVariable(p.tS32), flag = p.w.addVariable(p.tU8), reached = p.w.addVariable(p.tS32);
+    CodeWriter c;
+    auto skip = c.newLabel();
+    c.compare(CompareOp::Less, Op::global(flag), Op::global(i), p.s32(3));
+    c.condNotGoto(skip, Op::global(flag));
+    c.inc(Op::global(reached));
+    c.bind(skip);
+    c.ret();
+    Bytes bytes = p.withMain(c);
+    TPSExec exec;
+    exec.setPredecoding(Modes::mode());
+    exec.setRunLineHook(flagClearingHook, &flag);
+    ASSERT_TRUE(exec.load(asText(bytes)));
+    EXPECT_TRUE(exec.run());
+    EXPECT_EQ(globalS32(exec, reached), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterErrors, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(Predecoding, InterpreterRun, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(Predecoding, ExceptionFrames, ::testing::Bool());
