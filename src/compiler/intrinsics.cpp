@@ -12,37 +12,10 @@ using script::CompareOp;
 
 namespace {
 
-// Byte size of a value as the engine lays it out on this machine.
+// Byte size of a value as the engine lays it out on this machine: the engine's size for plain
+// types, computed here for the structured ones.
 int64_t sizeOfType(const Type* t) {
     switch (t->base) {
-        case BaseType::U8:
-        case BaseType::S8:
-        case BaseType::Char:
-            return 1;
-        case BaseType::U16:
-        case BaseType::S16:
-            return 2;
-        case BaseType::U32:
-        case BaseType::S32:
-        case BaseType::Single:
-            return 4;
-        case BaseType::Double:
-        case BaseType::S64:
-        case BaseType::Currency:
-            return 8;
-        case BaseType::Extended:
-            return 10;
-        case BaseType::String:
-        case BaseType::Array:
-        case BaseType::PChar:
-        case BaseType::Class:
-            return script::kWordSize;
-        case BaseType::Pointer:
-            return script::kPointerSize;
-        case BaseType::ProcPtr:
-            return script::kProcPtrSize;
-        case BaseType::Variant:
-            return script::kVariantSize;
         case BaseType::Set:
             return (t->setBits + 7) / 8;
         case BaseType::StaticArray:
@@ -54,7 +27,7 @@ int64_t sizeOfType(const Type* t) {
             return t->fields.empty() ? 1 : n;
         }
         default:
-            return 0;
+            return script::baseTypeSize(t->base);
     }
 }
 
