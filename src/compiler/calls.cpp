@@ -9,17 +9,6 @@ using script::CompareOp;
 
 namespace {
 
-Value tempValue(const Type* t, uint32_t ref) {
-    Value v;
-    v.kind = Value::Operand;
-    v.type = t;
-    v.op = CodeOperand::var(ref);
-    v.isVar = true;
-    v.ref = ref;
-    v.isTemp = true;
-    return v;
-}
-
 std::vector<Arg> argsOf(const std::vector<ExprPtr>& exprs) {
     std::vector<Arg> out;
     for (const ExprPtr& e : exprs)
@@ -243,7 +232,7 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
             // [a, b, c] passed to an open array: a temporary array of those elements.
             const Type* at = p.type;
             uint32_t ref = pushTemp(at);
-            Value arr = tempValue(at, ref);
+            Value arr = operandValue(at, ref, true);
             arr.lvalue = true;
             ConstValue count;
             count.i = static_cast<int64_t>(a.expr->args.size());
@@ -350,7 +339,7 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
         v.kind = Value::Void;
         return v;
     }
-    Value r = tempValue(sig.result, resultRef);
+    Value r = operandValue(sig.result, resultRef, true);
     r.pos = pos;
     return r;
 }
@@ -434,7 +423,7 @@ Value Compilation::readProperty(const Value& prop, SourcePos pos) {
     ++ctx_->depth;
     code().call(n);
     popTo(before);
-    Value v = tempValue(t, result);
+    Value v = operandValue(t, result, true);
     v.pos = pos;
     return v;
 }
@@ -478,7 +467,7 @@ Value Compilation::castObject(Value obj, const HostClass* to, SourcePos pos) {
     ctx_->depth += 3;
     code().call(n);
     popTo(before);
-    Value v = tempValue(to->type, result);
+    Value v = operandValue(to->type, result, true);
     v.pos = pos;
     return v;
 }

@@ -8,17 +8,6 @@ using script::CompareOp;
 
 namespace {
 
-Value operandValue(const Type* t, uint32_t ref, bool temp) {
-    Value v;
-    v.kind = Value::Operand;
-    v.type = t;
-    v.op = CodeOperand::var(ref);
-    v.isVar = true;
-    v.ref = ref;
-    v.isTemp = temp;
-    return v;
-}
-
 bool sameOperand(const CodeOperand& a, const CodeOperand& b) {
     script::Bytes x, y;
     a.appendTo(x);

@@ -124,6 +124,18 @@ inline Value voidValue() {
     return v;
 }
 
+// The value of variable `ref` (a temporary of the current statement when `temp`).
+inline Value operandValue(const Type* t, uint32_t ref, bool temp) {
+    Value v;
+    v.kind = Value::Operand;
+    v.type = t;
+    v.op = CodeOperand::var(ref);
+    v.isVar = true;
+    v.ref = ref;
+    v.isTemp = temp;
+    return v;
+}
+
 // An argument of a call: an expression still to translate, or a value already computed.
 struct Arg {
     const Expr* expr = nullptr;
