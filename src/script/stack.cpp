@@ -31,6 +31,7 @@ TPSStack::~TPSStack() {
 TPSCell* TPSStack::pushSlow(const TPSTypeRec* type) {
     std::size_t size = cellSize(type);
     if (bytesUsed_ + size > byteLimit_) throw EOutOfMemory();
+    storeUsed();
     if (chunks_.empty()) {
         std::size_t chunk = size > kChunkSize ? size : kChunkSize;
         chunks_.push_back({static_cast<uint8_t*>(arenaAllocate(chunk)), chunk, 0});
@@ -51,6 +52,7 @@ TPSCell* TPSStack::pushSlow(const TPSTypeRec* type) {
     items_.push_back(cell);
     chunk->used += size;
     bytesUsed_ += size;
+    loadCurrent();
     cell->type = type;
     initialiseValue(cell->data(), type);
     return cell;
@@ -58,6 +60,7 @@ TPSCell* TPSStack::pushSlow(const TPSTypeRec* type) {
 
 void TPSStack::popSlow() {
     if (items_.empty()) return;
+    storeUsed();
     TPSCell* cell = items_.back();
     items_.pop_back();
     const TPSTypeRec* type = cell->type;
@@ -71,6 +74,30 @@ void TPSStack::popSlow() {
         releaseChunksAbove(current_);
         --current_;
     }
+    loadCurrent();
+}
+
+void TPSStack::loadCurrent() {
+    if (chunks_.empty()) {
+        currentBase_ = free_ = fastEnd_ = nullptr;
+        return;
+    }
+    const Chunk& chunk = chunks_[current_];
+    currentBase_ = chunk.base;
+    free_ = chunk.base + chunk.used;
+    updateFastEnd();
+}
+
+void TPSStack::updateFastEnd() {
+    if (chunks_.empty()) return;
+    const Chunk& chunk = chunks_[current_];
+    std::size_t room = chunk.size - static_cast<std::size_t>(free_ - chunk.base);
+    std::size_t budget = byteLimit_ > bytesUsed_ ? byteLimit_ - bytesUsed_ : 0;
+    std::size_t fast = room < budget ? room : budget;
+    // Fast pushes and pops move free_ and bytesUsed_ together, so the end stays right until a
+    // slow path runs. No fast push at all (free_ never lies below its chunk's base) when less
+    // than one fast cell fits.
+    fastEnd_ = fast >= kFastCellSize ? free_ + (fast - kFastCellSize) + 1 : currentBase_;
 }
 
 void TPSStack::clear() {

@@ -32,19 +32,18 @@ class TPSStack {
     // A new initialised cell of the type on top. Raises EOutOfMemory when the stack would pass
     // its byte limit or the arena is full.
     TPSCell* push(const TPSTypeRec* type) {
-        // Common case inline: a small cell that fits the current chunk.
+        // Common case inline: a small cell with room for the fixed-size clear below, inside
+        // both the current chunk and the byte limit.
         std::size_t size = (sizeof(TPSCell) + type->realSize + 7) & ~std::size_t{7};
-        if (!chunks_.empty() && size <= 32 && bytesUsed_ + size <= byteLimit_) {
-            Chunk& chunk = chunks_[current_];
-            if (chunk.size - chunk.used >= 32) {  // room for the fixed-size clear below
-                auto* cell = reinterpret_cast<TPSCell*>(chunk.base + chunk.used);
-                items_.push_back(cell);
-                chunk.used += size;
-                bytesUsed_ += size;
-                cell->type = type;
-                std::memset(cell->data(), 0, 24);  // zero is every type's initial value
-                return cell;
-            }
+        if (size <= kFastCellSize && free_ < fastEnd_) {
+            auto* cell = reinterpret_cast<TPSCell*>(free_);
+            items_.push_back(cell);
+            free_ += size;
+            bytesUsed_ += size;
+            cell->type = type;
+            std::memset(cell->data(), 0,
+                        kFastCellSize - sizeof(TPSCell));  // zero is every type's initial value
+            return cell;
         }
         return pushSlow(type);
     }
@@ -52,16 +51,15 @@ class TPSStack {
     void pop() {
         if (items_.empty()) return;
         TPSCell* cell = items_.back();
-        Chunk& chunk = chunks_[current_];
-        auto offset = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(cell) - chunk.base);
+        auto* start = reinterpret_cast<uint8_t*>(cell);
         // A Pointer that owns nothing (what PushVar pushes) needs no finalising either.
         bool plain = !cell->type->needsFinalise ||
                      (cell->type->baseType == BaseType::Pointer &&
                       std::memcmp(cell->data() + kPointerOwnsOffset, "\0\0\0\0", 4) == 0);
-        if (!plain || offset == 0) return popSlow();
+        if (!plain || start == currentBase_) return popSlow();
         items_.pop_back();
-        bytesUsed_ -= chunk.used - offset;
-        chunk.used = offset;
+        bytesUsed_ -= static_cast<std::size_t>(free_ - start);
+        free_ = start;
     }
     // Pops until count() == newCount (nothing when already at or below).
     void popTo(uint32_t newCount) {
@@ -91,7 +89,10 @@ class TPSStack {
     void setString(int64_t index, std::string_view value);
 
     // Upper bound of the stack's storage; default 64 MB.
-    void setByteLimit(std::size_t limit) { byteLimit_ = limit; }
+    void setByteLimit(std::size_t limit) {
+        byteLimit_ = limit;
+        updateFastEnd();
+    }
     std::size_t bytesUsed() const { return bytesUsed_; }
 
   private:
@@ -100,15 +101,27 @@ class TPSStack {
         std::size_t size;
         std::size_t used;
     };
+    // The fast push clears this many bytes of a cell, and takes no larger cells.
+    static constexpr std::size_t kFastCellSize = 32;
     TPSCell* pushSlow(const TPSTypeRec* type);
     void popSlow();
     void releaseChunksAbove(std::size_t index);
+    // The current chunk's used bytes live in free_ between the slow paths: these move them
+    // into the chunk table and back, and recompute where the fast push ends.
+    void storeUsed() {
+        if (!chunks_.empty()) chunks_[current_].used = static_cast<std::size_t>(free_ - currentBase_);
+    }
+    void loadCurrent();
+    void updateFastEnd();
 
     std::vector<TPSCell*> items_;
     std::vector<Chunk> chunks_;
     std::size_t current_ = 0;
     std::size_t bytesUsed_ = 0;
     std::size_t byteLimit_ = 64u << 20;
+    uint8_t* currentBase_ = nullptr;  // base of the current chunk
+    uint8_t* free_ = nullptr;         // first unused byte of the current chunk
+    uint8_t* fastEnd_ = nullptr;      // a fast push needs free_ below this
 };
 
 }  // namespace kx::script

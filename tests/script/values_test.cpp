@@ -295,6 +295,43 @@ TEST(Stack, CellsNeverMoveAndAccessorsConvert) {
     EXPECT_THROW(for (int i = 0; i < 10; ++i) stack.push(t.s32.get()), EOutOfMemory);
 }
 
+// The inline push and pop keep their own copy of the current chunk's top: the byte count and the
+// limit must come out exactly as if every cell went through the full path.
+TEST(Stack, ByteCountAndLimitStayExactAcrossChunks) {
+    Types t;
+    for (std::size_t limit : {std::size_t{64}, std::size_t{72}, std::size_t{100}}) {
+        TPSStack stack;
+        stack.setByteLimit(limit);
+        uint32_t pushed = 0;
+        try {
+            for (; pushed < 100; ++pushed)
+                stack.push(t.s32.get());  // 16-byte cells
+        } catch (const EOutOfMemory&) {
+        }
+        EXPECT_EQ(pushed, limit / 16) << "limit " << limit;
+        EXPECT_EQ(stack.bytesUsed(), pushed * 16u);
+    }
+    TPSStack stack;
+    for (int i = 0; i < 10000; ++i)  // several chunks; strings take the full pop
+        stack.push(i % 7 == 0 ? t.str.get() : t.s32.get());
+    std::size_t full = stack.bytesUsed();
+    stack.popTo(3);
+    EXPECT_EQ(stack.bytesUsed(), 48u);
+    for (int i = 3; i < 10000; ++i)
+        stack.push(i % 7 == 0 ? t.str.get() : t.s32.get());
+    EXPECT_EQ(stack.bytesUsed(), full);
+    // A limit lowered below what is in use holds until enough is popped.
+    stack.setByteLimit(full - 64);
+    EXPECT_THROW(stack.push(t.s32.get()), EOutOfMemory);
+    stack.popTo(stack.count() - 3);  // 48 bytes off: still over
+    EXPECT_THROW(stack.push(t.s32.get()), EOutOfMemory);
+    while (stack.bytesUsed() + 16 > full - 64)
+        stack.pop();
+    EXPECT_NO_THROW(stack.push(t.s32.get()));
+    stack.clear();
+    EXPECT_EQ(stack.bytesUsed(), 0u);
+}
+
 TEST(Arena, AddressesFitThirtyTwoBits) {
     void* small = arenaAllocate(16);
     void* large = arenaAllocate(3 << 20);
