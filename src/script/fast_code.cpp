@@ -215,6 +215,7 @@ class Decoder {
             case Opcode::PushType:
                 if (!u32(instr.target)) return false;
                 supported = instr.target < exec_.typeCount();
+                if (supported) instr.a.type = exec_.type(instr.target);  // types stay put once loaded
                 return true;
             case Opcode::Goto:
             case Opcode::FlagGoto:

@@ -37,7 +37,7 @@ struct FastOperand {
     uint32_t index = 0;  // ConstIndex
     bool isConst = false;
     uint8_t* bytes = nullptr;          // Direct: the value bytes
-    const TPSTypeRec* type = nullptr;  // Direct
+    const TPSTypeRec* type = nullptr;  // Direct; for PushType the type pushed
 };
 
 // How the interpreter runs a decoded instruction. The first shapes have operands that are all

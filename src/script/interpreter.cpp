@@ -755,7 +755,7 @@ inline bool Interpreter::runFastChecked(const FastInstr& in) {
         }
         case Opcode::PushType:
             x_.position_ = in.next;
-            x_.stack_.push(x_.types_[in.target].get());
+            x_.stack_.push(in.a.type);
             return true;
         case Opcode::Call:
             x_.position_ = in.next;

@@ -69,7 +69,12 @@ class TPSStack {
     void clear();
     uint32_t count() const { return static_cast<uint32_t>(items_.size()); }
     // Cell at index from the bottom, or null when out of range.
-    TPSCell* item(uint32_t index) const { return index < items_.size() ? items_[index] : nullptr; }
+    TPSCell* item(uint32_t index) const {
+        // Checked against the end address, which spares scaling the size on every look-up
+        // (as integers: the address may lie past the end).
+        auto slot = reinterpret_cast<uintptr_t>(items_.data()) + uintptr_t{index} * sizeof(TPSCell*);
+        return slot < reinterpret_cast<uintptr_t>(items_.data() + items_.size()) ? items_[index] : nullptr;
+    }
     TPSCell* top() const { return items_.empty() ? nullptr : items_.back(); }
     // Cell at index, where a negative index counts from the top (-1 is the top); null when
     // out of range.
