@@ -774,10 +774,11 @@ inline bool Interpreter::runFastChecked(const FastInstr& in) {
     return true;
 }
 
-// CompareS32: stores the result into the 1-byte destination.
-inline void storeCompareS32(const FastInstr& in) {
+// CompareS32: stores the result into the 1-byte destination and answers it.
+inline bool storeCompareS32(const FastInstr& in) {
     bool result = compareResult(in.op, load<int32_t>(in.b.bytes), load<int32_t>(in.c.bytes));
     store<uint8_t>(in.a.bytes, result ? 1 : 0);
+    return result;
 }
 
 // The hook inside a chain; false when the chain must end because the hook stopped or moved
@@ -813,6 +814,7 @@ Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
     const FastInstr* instrs = fast.instrs.data();
     const TPSInternalProcRec* proc = x_.currentProc_;
     const FastInstr* in = &instrs[index];
+    bool compared = false;
     goto* kHandlers[static_cast<uint8_t>(in->special)];  // the loop has called the first hook
 
 // Continues with the decoded instruction `nextIndex`, or leaves the chain at byte `position`.
@@ -953,11 +955,13 @@ copy8:
 jump:
     KX_CONTINUE(in->targetIndex, in->target);
 compareS32Cond:
-    storeCompareS32(*in);
+    compared = storeCompareS32(*in);
     in = &instrs[in->nextIndex];
-    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
-    // Read back rather than remembered: the hook may have changed the variable in between.
-    if ((load<uint8_t>(in->a.bytes) != 0) == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
+    if (hookApplies && x_.hook_) {
+        if (!callHook(in->start, proc)) return ChainEnd::Normal;
+        compared = load<uint8_t>(in->a.bytes) != 0;  // the hook may have changed the variable
+    }
+    if (compared == (in->opcode == static_cast<uint8_t>(Opcode::CondGoto))) {
         KX_CONTINUE(in->targetIndex, in->target);
     }
     KX_NEXT();
