@@ -1,5 +1,6 @@
 // Runs one engine benchmark program, built with the compiled-script writer, and prints the
 // seconds it took. The same programs in Lua 5.4 lie beside this file; run.sh compares them.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -203,6 +204,9 @@ const Benchmark kBenchmarks[] = {
 };
 
 void noHook(TPSExec&, void*) {}
+// The player's hook names a flag that its ticker raises once a millisecond; between ticks the
+// engine only reads the flag.
+std::atomic<bool> hookDue{false};
 
 }  // namespace
 
@@ -220,7 +224,7 @@ int main(int argc, char** argv) {
         TPSExec exec;
         exec.registerNative("SETLENGTH", setLength, nullptr, nullptr);
         // The player always runs with its per-instruction hook set; --hook measures that cost.
-        if (argc > 2 && std::strcmp(argv[2], "--hook") == 0) exec.setRunLineHook(noHook);
+        if (argc > 2 && std::strcmp(argv[2], "--hook") == 0) exec.setRunLineHook(noHook, nullptr, &hookDue);
         if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
             std::fprintf(stderr, "load failed: %s\n", exec.lastErrorText().c_str());
             return 1;

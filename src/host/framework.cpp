@@ -41,7 +41,8 @@ TFormFramework::TFormFramework(Application& application, script::TPSExec& engine
       engine_(engine),
       log_(std::move(log)),
       savedHook_(engine.runLineHook()),
-      savedHookData_(engine.runLineHookData()) {
+      savedHookData_(engine.runLineHookData()),
+      savedHookDue_(engine.runLineHookDue()) {
     resetCounters();
     setCurrentFramework(this);
 }
@@ -87,7 +88,7 @@ void TFormFramework::DISABLEAUTOPROCESS() {
 }
 
 void TFormFramework::ENABLEAUTOPROCESS() {
-    engine_.setRunLineHook(savedHook_, savedHookData_);
+    engine_.setRunLineHook(savedHook_, savedHookData_, savedHookDue_);
 }
 
 std::string TFormFramework::RESOURCEFILE(const std::string& name) {

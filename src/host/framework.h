@@ -13,6 +13,7 @@
 #include "script/exec.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -91,6 +92,7 @@ class TFormFramework {
     LogFile log_;
     script::TPSRunLineHook savedHook_;
     void* savedHookData_;
+    const std::atomic<bool>* savedHookDue_;
     double lastFrameTime_ = 0.01;
     std::int64_t lastSwapCounter_ = 0;
     std::int64_t timerStartCounter_ = 0;

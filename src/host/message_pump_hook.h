@@ -28,7 +28,7 @@ class MessagePumpHook {
     MessagePumpHook(const MessagePumpHook&) = delete;
     MessagePumpHook& operator=(const MessagePumpHook&) = delete;
 
-    void install(script::TPSExec& engine) { engine.setRunLineHook(&MessagePumpHook::call, this); }
+    void install(script::TPSExec& engine) { engine.setRunLineHook(&MessagePumpHook::call, this, &due_); }
 
     static void call(script::TPSExec&, void* self) {
         auto* hook = static_cast<MessagePumpHook*>(self);

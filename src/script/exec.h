@@ -10,6 +10,7 @@
 //     if (!exec.run()) fail(exec.lastErrorText());
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -154,11 +155,21 @@ class TPSExec {
     virtual void pause();
     // In status Loaded: empties the stacks and re-initialises every global variable.
     virtual void resetGlobals();
-    void setRunLineHook(TPSRunLineHook hook, void* userData = nullptr) {
+    // A hook that does nothing while a flag of its own is clear may name that flag as `due`: the
+    // engine then reads the flag before every instruction and calls the hook only while it is
+    // set, which no observer can tell from calling it always, at a fraction of the cost.
+    void setRunLineHook(TPSRunLineHook hook, void* userData = nullptr,
+                        const std::atomic<bool>* due = nullptr) {
         hook_ = hook;
         hookData_ = userData;
+        hookDue_ = due;
+    }
+    // Whether the hook is to be called before the next instruction.
+    bool hookWanted() const {
+        return hook_ && (!hookDue_ || hookDue_->load(std::memory_order_relaxed));
     }
     TPSRunLineHook runLineHook() const { return hook_; }
+    const std::atomic<bool>* runLineHookDue() const { return hookDue_; }
     void* runLineHookData() const { return hookData_; }
 
     // ---- errors ----
@@ -310,6 +321,7 @@ class TPSExec {
     bool predecoding_ = true;
     TPSRunLineHook hook_ = nullptr;
     void* hookData_ = nullptr;
+    const std::atomic<bool>* hookDue_ = nullptr;
     std::vector<Resource> resources_;
 };
 

@@ -359,7 +359,7 @@ void Interpreter::loop(bool hookApplies) {
     const TPSInternalProcRec* fastProc = nullptr;
     const FastCode* fast = nullptr;
     while (x_.status_ == TPSStatus::Running) {
-        if (hookApplies && x_.hook_) {
+        if (hookApplies && x_.hookWanted()) {
             x_.hook_(x_, x_.hookData_);
             if (x_.status_ != TPSStatus::Running) break;
         }
@@ -830,7 +830,7 @@ Interpreter::chain(const FastCode& fast, int32_t index, bool hookApplies) {
     } while (false)
 #define KX_DISPATCH()                                                                       \
     do {                                                                                    \
-        if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal; \
+        if (hookApplies && x_.hookWanted() && !callHook(in->start, proc)) return ChainEnd::Normal; \
         goto* kHandlers[static_cast<uint8_t>(in->special)];                                 \
     } while (false)
 // Straight-line code steps to the next table entry: the address of the next instruction then
@@ -957,7 +957,7 @@ jump:
 compareS32Cond:
     compared = storeCompareS32(*in);
     in = &instrs[in->nextIndex];
-    if (hookApplies && x_.hook_) {
+    if (hookApplies && x_.hookWanted()) {
         if (!callHook(in->start, proc)) return ChainEnd::Normal;
         compared = load<uint8_t>(in->a.bytes) != 0;  // the hook may have changed the variable
     }
@@ -968,7 +968,7 @@ compareS32Cond:
 inc32Jump:
     store<uint32_t>(in->a.bytes, load<uint32_t>(in->a.bytes) + 1);
     in = &instrs[in->nextIndex];
-    if (hookApplies && x_.hook_ && !callHook(in->start, proc)) return ChainEnd::Normal;
+    if (hookApplies && x_.hookWanted() && !callHook(in->start, proc)) return ChainEnd::Normal;
     KX_CONTINUE(in->targetIndex, in->target);
 
 #undef KX_CHECKED_FLOW

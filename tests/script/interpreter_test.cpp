@@ -2,6 +2,7 @@
 // finally blocks, natives (errors, exceptions, re-entrant runs), globals across runs, the hook.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "engine_fixture.h"
@@ -694,6 +695,32 @@ TEST_P(Hook, CalledBeforeEveryInstructionAndCanStop) {
     EXPECT_EQ(state.calls, 101);
     EXPECT_EQ(globalS32(exec, g), 50);
     EXPECT_EQ(exec.status(), TPSStatus::Loaded);
+}
+
+// A hook that names its flag is called exactly while the flag is set.
+TEST_P(Hook, WithADueFlagCalledOnlyWhileTheFlagIsSet) {
+    ProgramBuilder p;
+    uint32_t g = p.w.addVariable(p.tS32);
+    CodeWriter c;
+    for (int i = 0; i < 6; ++i)
+        c.inc(Op::global(g));
+    c.ret();
+    Bytes bytes = p.withMain(c);
+    TPSExec exec;
+    exec.setPredecoding(Modes::mode());
+    std::atomic<bool> due{false};
+    HookState state{0, -1};
+    exec.setRunLineHook(countingHook, &state, &due);
+    ASSERT_TRUE(exec.load(asText(bytes)));
+    EXPECT_TRUE(exec.run());
+    EXPECT_EQ(state.calls, 0);
+    EXPECT_EQ(globalS32(exec, g), 6);
+
+    due = true;
+    exec.resetGlobals();
+    EXPECT_TRUE(exec.run());
+    EXPECT_EQ(state.calls, 7);  // six increments and the return
+    EXPECT_EQ(globalS32(exec, g), 6);
 }
 
 void pausingHook(TPSExec& exec, void* data) {
