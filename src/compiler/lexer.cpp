@@ -312,12 +312,16 @@ class Lexer {
         };
         switch (c) {
             case '+':
+                if (n == '=') return two(Tok::PlusAssign);
                 return one(Tok::Plus);
             case '-':
+                if (n == '=') return two(Tok::MinusAssign);
                 return one(Tok::Minus);
             case '*':
+                if (n == '=') return two(Tok::StarAssign);
                 return one(Tok::Star);
             case '/':
+                if (n == '=') return two(Tok::SlashAssign);
                 return one(Tok::Slash);
             case '=':
                 return one(Tok::Eq);
@@ -403,6 +407,14 @@ std::string tokenName(Tok kind) {
             return "'>='";
         case Tok::Assign:
             return "':='";
+        case Tok::PlusAssign:
+            return "'+='";
+        case Tok::MinusAssign:
+            return "'-='";
+        case Tok::StarAssign:
+            return "'*='";
+        case Tok::SlashAssign:
+            return "'/='";
         case Tok::LParen:
             return "'('";
         case Tok::RParen:

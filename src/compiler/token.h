@@ -27,6 +27,10 @@ enum class Tok {
     Greater,
     GreaterEq,
     Assign,
+    PlusAssign,  // += -= *= /=
+    MinusAssign,
+    StarAssign,
+    SlashAssign,
     LParen,
     RParen,
     LBracket,
