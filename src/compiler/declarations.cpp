@@ -131,6 +131,19 @@ void Compilation::initializePlace(uint32_t ref, const Type* t, const Expr* init,
         base = pushTemp(types_.pointer());
         code().setPtr(CodeOperand::var(base), *place);
     }
+    if (t->kind == TypeKind::DynArray) {
+        Value arr = operandValue(t, base, false);
+        arr.lvalue = true;
+        ConstValue count;
+        count.i = static_cast<int64_t>(init->args.size());
+        callNamed("SETARRAYLENGTH", {arr, constValue(count, types_.integer(), init->pos)}, init->pos);
+        for (size_t k = 0; k < init->args.size(); ++k) {
+            if (!init->args[k]) continue;
+            CodeOperand el = CodeOperand::constIndex(base, static_cast<uint32_t>(k));
+            initializePlace(base, t->element, init->args[k].get(), &el);
+        }
+        return;
+    }
     if (t->kind == TypeKind::StaticArray) {
         if (static_cast<int64_t>(init->args.size()) != t->count()) {
             error(init->pos, "expected " + std::to_string(t->count()) + " elements but found " +
