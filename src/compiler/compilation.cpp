@@ -19,7 +19,8 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"FRAC", kFrac},         {"EXP", kExp},           {"LN", kLn},         {"STR", kStr},
         {"VAL", kVal},           {"ASSIGNED", kAssigned}, {"EXIT", kExit},     {"BREAK", kBreak},
         {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase}, {"INCLUDE", kInclude},
-        {"EXCLUDE", kExclude},
+        {"EXCLUDE", kExclude},   {"FORMAT", kFormat},     {"MIN", kMin},       {"MAX", kMax},
+        {"POWER", kPower},       {"TRIM", kTrim},         {"TRIMLEFT", kTrimLeft}, {"TRIMRIGHT", kTrimRight},
     };
     return table;
 }

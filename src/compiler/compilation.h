@@ -40,6 +40,13 @@ enum Intrinsic {
     kUpCase,
     kInclude,
     kExclude,
+    kFormat,
+    kMin,
+    kMax,
+    kPower,
+    kTrim,
+    kTrimLeft,
+    kTrimRight,
 };
 
 class Compilation {
@@ -170,6 +177,8 @@ class Compilation {
     Value intrinsic(int which, const std::vector<const Expr*>& args, SourcePos pos, bool asStatement);
     void leave(int kind, SourcePos pos);  // break (1), continue (2) or exit (3) through open frames
     void dispatchLeave(const TryContext& t);
+    Value formatCall(const std::vector<const Expr*>& args, SourcePos pos);
+    Value minMax(bool isMax, const std::vector<const Expr*>& args, SourcePos pos);
     Value stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos);
 
     // ---- Write and WriteLn (write_format.cpp) -------------------------------------------

@@ -137,6 +137,229 @@ begin
   Result := PadL(Result, Width);
 end;
 
+function __Trim(const S: string; Left, Right: Boolean): string;
+var First, Last: Integer;
+begin
+  First := 1;
+  Last := Length(S);
+  if Left then while (First <= Last) and (S[First] <= ' ') do First := First + 1;
+  if Right then while (Last >= First) and (S[Last] <= ' ') do Last := Last - 1;
+  Result := Copy(S, First, Last - First + 1);
+end;
+
+function __IntPower(Base: Extended; Exponent: Integer): Extended;
+var I: Integer;
+begin
+  Result := 1;
+  if (Base = 0) and (Exponent = 0) then Exit;
+  I := Abs(Exponent);
+  while I > 0 do
+  begin
+    while not Odd(I) do begin I := I shr 1; Base := Base * Base; end;
+    I := I - 1;
+    Result := Result * Base;
+  end;
+  if Exponent < 0 then Result := 1 / Result;
+end;
+
+function __Power(Base, Exponent: Extended): Extended;
+begin
+  if Exponent = 0 then Result := 1
+  else if (Base = 0) and (Exponent > 0) then Result := 0
+  else if (Abs(Exponent) <= 2147483647) and (Frac(Exponent) = 0) then
+    Result := __IntPower(Base, Trunc(Exponent))
+  else Result := Exp(Exponent * Ln(Base));
+end;
+
+// The decimal text of a whole number 0 <= X < 2^64 (exact in Extended).
+function __WholeText(X: Extended): string;
+var S: string; P, E: Integer;
+begin
+  if X < 1 then begin Result := '0'; Exit; end;
+  S := __DecimalDigits(X, 20);
+  P := Pos('|', S);
+  E := StrToInt(Copy(S, P + 1, Length(S) - P));
+  Result := Copy(S, 1, E + 1);
+end;
+
+function __HexText(X: Extended; Digits: Integer): string;
+var D: Integer; Q: Extended;
+begin
+  Result := '';
+  repeat
+    Q := Int(X / 16);
+    D := Round(X - Q * 16);
+    Result := Copy('0123456789ABCDEF', D + 1, 1) + Result;
+    X := Q;
+  until X < 1;
+  while Length(Result) < Digits do Result := '0' + Result;
+end;
+
+// Digits with thousands separators: 1234567.5 -> 1,234,567.5
+function __Thousands(const S: string): string;
+var P, I: Integer;
+begin
+  P := Pos('.', S);
+  if P = 0 then P := Length(S) + 1;
+  Result := Copy(S, P, Length(S) - P + 1);
+  I := P - 1;
+  while I > 3 do
+  begin
+    Result := ',' + Copy(S, I - 2, 3) + Result;
+    I := I - 3;
+  end;
+  Result := Copy(S, 1, I) + Result;
+end;
+
+// General form: the shortest of fixed and exponent text for Prec significant digits.
+function __GeneralText(X: Extended; Prec: Integer): string;
+var D, M: string; E, K: Integer;
+begin
+  if X = 0 then begin Result := '0'; Exit; end;
+  D := __RoundDigits(X, Prec, 19, 21, E);
+  K := Length(D);
+  while (K > 1) and (D[K] = '0') do K := K - 1;
+  D := Copy(D, 1, K);
+  if (E >= Prec) or (E < -5) then
+  begin
+    M := Copy(D, 1, 1);
+    if K > 1 then M := M + '.' + Copy(D, 2, K - 1);
+    Result := M + 'E' + IntToStr(E);
+  end
+  else if E < 0 then Result := '0.' + StringOfChar('0', -E - 1) + D
+  else if K <= E + 1 then Result := D + StringOfChar('0', E + 1 - K)
+  else Result := Copy(D, 1, E + 1) + '.' + Copy(D, E + 2, K - E - 1);
+end;
+
+procedure __FormatError(const Fmt: string);
+begin
+  raise Exception.Create('Invalid argument index in format "' + Fmt + '"');
+end;
+
+// Format(Fmt, [Args]): each argument comes as its text, its value as a real and its kind:
+// 0 Integer, 1 Cardinal, 2 Int64, 10..13 a real (Single, Double, Extended, Currency),
+// 20 a string or character, 30 a Boolean.
+function __Format(const Fmt: string; const Texts: array of string; const Reals: array of Extended;
+  const Kinds: array of Integer): string;
+var I, N, Arg, Width, Prec, K, E: Integer; Left, Neg: Boolean; C: Char; S: string; X: Extended;
+
+  function Number(var Value: Integer): Boolean;
+  begin
+    Result := False;
+    if (I <= N) and (Fmt[I] = '*') then
+    begin
+      if (Arg > High(Kinds)) or (Kinds[Arg] > 2) then __FormatError(Fmt);
+      Value := Trunc(Reals[Arg]);
+      Arg := Arg + 1;
+      I := I + 1;
+      Result := True;
+      Exit;
+    end;
+    while (I <= N) and (Fmt[I] >= '0') and (Fmt[I] <= '9') do
+    begin
+      if not Result then Value := 0;
+      Value := Value * 10 + Ord(Fmt[I]) - 48;
+      I := I + 1;
+      Result := True;
+    end;
+  end;
+
+begin
+  Result := '';
+  N := Length(Fmt);
+  I := 1;
+  Arg := 0;
+  while I <= N do
+  begin
+    C := Fmt[I];
+    I := I + 1;
+    if (C <> '%') then begin Result := Result + C; Continue; end;
+    if (I <= N) and (Fmt[I] = '%') then begin Result := Result + '%'; I := I + 1; Continue; end;
+    Width := -1;
+    Prec := -1;
+    K := -1;
+    if Number(K) and (I <= N) and (Fmt[I] = ':') then
+    begin
+      Arg := K;
+      I := I + 1;
+    end
+    else if K >= 0 then Width := K;
+    Left := (I <= N) and (Fmt[I] = '-');
+    if Left then I := I + 1;
+    if Width < 0 then Number(Width);
+    if (I <= N) and (Fmt[I] = '.') then
+    begin
+      I := I + 1;
+      Prec := 0;
+      Number(Prec);
+    end;
+    if I > N then __FormatError(Fmt);
+    C := UpCase(Fmt[I]);
+    I := I + 1;
+    if Arg > High(Kinds) then __FormatError(Fmt);
+    K := Kinds[Arg];
+    X := Reals[Arg];
+    Arg := Arg + 1;
+    Neg := X < 0;
+    case C of
+      'D', 'U', 'X', 'P':
+        begin
+          if K > 2 then __FormatError(Fmt);
+          if Neg and (C <> 'D') then
+          begin
+            if K = 2 then X := X + 18446744073709551616.0 else X := X + 4294967296.0;
+          end;
+          if C = 'D' then S := __WholeText(Abs(X))
+          else if C = 'U' then S := __WholeText(X)
+          else if C = 'X' then S := __HexText(X, 1)
+          else S := __HexText(X, 16);
+          if (C <> 'P') and (Prec > Length(S)) then S := StringOfChar('0', Prec - Length(S)) + S;
+          if Neg and (C = 'D') then S := '-' + S;
+        end;
+      'F', 'N', 'M', 'E', 'G':
+        begin
+          if (K < 10) or (K > 13) then
+            if K > 2 then __FormatError(Fmt);
+          if Neg then X := -X;
+          if C = 'E' then
+          begin
+            if Prec < 0 then Prec := 17;
+            if Prec < 2 then Prec := 2;
+            S := __RoundDigits(X, Prec, 19, 21, E);
+            if X = 0 then E := 0;
+            S := Copy(S, 1, 1) + '.' + Copy(S, 2, Prec - 1) + 'E';
+            if E < 0 then S := S + '-' else S := S + '+';
+            S := S + PadZ(IntToStr(Abs(E)), 3);
+          end
+          else if C = 'G' then
+          begin
+            if Prec <= 0 then Prec := 17;
+            S := __GeneralText(X, Prec);
+          end
+          else
+          begin
+            if Prec < 0 then Prec := 2;
+            if Prec > 18 then Prec := 18;
+            S := __FixedStr(X, Prec, 19, 21);
+            if C <> 'F' then S := __Thousands(S);
+            if C = 'M' then S := S + '$';
+          end;
+          if Neg then S := '-' + S;
+        end;
+      'S':
+        begin
+          if K <> 20 then __FormatError(Fmt);
+          S := Texts[Arg - 1];
+          if (Prec >= 0) and (Prec < Length(S)) then S := Copy(S, 1, Prec);
+        end;
+    else
+      raise Exception.Create('Invalid format specifier "' + C + '" in format "' + Fmt + '"');
+    end;
+    if Left then S := PadR(S, Width) else S := PadL(S, Width);
+    Result := Result + S;
+  end;
+end;
+
 function __ValInt(S: string; var Code: Integer): Int64;
 begin
   Code := 0;
@@ -196,6 +419,7 @@ Procedure* Compilation::preludeProcedure(const std::string& upper) {
     p->isPrelude = true;
     for (const Param& prm : decl.params) {
         const Type* pt = resolveType(prm.type.get());
+        if (prm.openArray && pt) pt = types_.openArrayOf(pt);
         for (const Ident& n : prm.names) {
             ParamInfo info;
             info.name = n.name;
