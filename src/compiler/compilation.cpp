@@ -21,6 +21,7 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase}, {"INCLUDE", kInclude},
         {"EXCLUDE", kExclude},   {"FORMAT", kFormat},     {"MIN", kMin},       {"MAX", kMax},
         {"POWER", kPower},       {"TRIM", kTrim},         {"TRIMLEFT", kTrimLeft}, {"TRIMRIGHT", kTrimRight},
+        {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize},
     };
     return table;
 }
@@ -303,6 +304,13 @@ Value Compilation::lookupName(const Ident& id) {
     if (intr != intrinsicNames().end()) {
         v.kind = Value::Intrinsic;
         v.intrinsic = intr->second;
+        return v;
+    }
+    if (id.upper == "RANDSEED") {
+        VarInfo* seed = randSeed();
+        v = operandValue(seed->type, seed->ref, false);
+        v.lvalue = true;
+        v.var = seed;
         return v;
     }
     if (const HostConstant* c = host_.constant(id.upper)) {

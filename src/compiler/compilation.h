@@ -47,6 +47,8 @@ enum Intrinsic {
     kTrim,
     kTrimLeft,
     kTrimRight,
+    kRandom,
+    kRandomize,
 };
 
 class Compilation {
@@ -178,6 +180,8 @@ class Compilation {
     void leave(int kind, SourcePos pos);  // break (1), continue (2) or exit (3) through open frames
     void dispatchLeave(const TryContext& t);
     Value formatCall(const std::vector<const Expr*>& args, SourcePos pos);
+    Value randomCall(bool randomize, const std::vector<const Expr*>& args, SourcePos pos);
+    VarInfo* randSeed();
     Value minMax(bool isMax, const std::vector<const Expr*>& args, SourcePos pos);
     Value stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos);
 
@@ -203,6 +207,8 @@ class Compilation {
     ProcContext* ctx_ = nullptr;
     Procedure* currentProc_ = nullptr;
     VarInfo* pendingWrite_ = nullptr;  // the text Write collects until the next WriteLn
+    VarInfo* randSeed_ = nullptr;      // RandSeed and the generator's state, made when used
+    VarInfo* randomState_ = nullptr;
     bool usesWrite_ = false;
     std::unique_ptr<Program> prelude_;
     std::unordered_map<std::string, const ProcDecl*> preludeDecls_;

@@ -315,6 +315,11 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             };
             return callPrelude("__TRIM", {text, flag(which != kTrimRight), flag(which != kTrimLeft)}, pos);
         }
+        case kRandom:
+        case kRandomize:
+            if (!argCount(0, which == kRandom ? 1 : 0, "Random")) return {};
+            if (which == kRandom && !needResult("Random")) return {};
+            return randomCall(which == kRandomize, args, pos);
         case kUpCase: {
             if (!argCount(1, 1, "UpCase") || !needResult("UpCase")) return {};
             Value v = rvalue(args[0], types_.char_());
@@ -493,6 +498,74 @@ Value Compilation::formatCall(const std::vector<const Expr*>& args, SourcePos po
         popTo(depth);
     }
     return callPrelude("__FORMAT", {fmt, texts, reals, kinds}, pos);
+}
+
+// RandSeed, and the generator's state, which the start-up routine sizes.
+VarInfo* Compilation::randSeed() {
+    if (randSeed_) return randSeed_;
+    ProcContext* saved = ctx_;
+    Procedure* savedProc = currentProc_;
+    ctx_ = &startupCtx_;
+    currentProc_ = nullptr;
+    randSeed_ = newVariable(Ident{"!RANDSEED", "!RANDSEED", {}}, types_.cardinal(), true);
+    randomState_ = newVariable(Ident{"!RANDOMSTATE", "!RANDOMSTATE", {}}, types_.dynArrayOf(types_.int64()), true);
+    Value state = operandValue(randomState_->type, randomState_->ref, false);
+    state.lvalue = true;
+    ConstValue n;
+    n.i = 626;
+    callNamed("SETARRAYLENGTH", {state, constValue(n, types_.integer(), {})}, {});
+    code().assign(CodeOperand::constIndex(randomState_->ref, 624),
+                  CodeOperand::constant(typeNumber(types_.integer()), uint32_t{625}));
+    ctx_ = saved;
+    currentProc_ = savedProc;
+    return randSeed_;
+}
+
+// Random, Random(N) and Randomize: the host's generator where the host has one (the player),
+// else Free Pascal's.
+Value Compilation::randomCall(bool randomize, const std::vector<const Expr*>& args, SourcePos pos) {
+    const script::FunctionEntry* hostRandom = registry_.findFunction("RANDOM");
+    Value n;
+    if (!args.empty()) {
+        n = rvalue(args[0], types_.integer());
+        if (n.kind == Value::None) return n;
+        if (!n.type || n.type->kind != TypeKind::Integer) {
+            error(args[0]->pos, "Random needs an integer range");
+            return {};
+        }
+    }
+    if (hostRandom) {
+        if (randomize) {
+            if (registry_.findFunction("SETRANDSEED") && registry_.findFunction("NOW")) {
+                Value now = callNamed("NOW", {}, pos);
+                Value seed = toTemp(Value{}, types_.integer());
+                Value ms = callNamed("TRUNC", {now}, pos);
+                code().assign(seed.op, ms.op);
+                callNamed("SETRANDSEED", {seed}, pos);
+            }
+            return voidValue();
+        }
+        if (args.empty()) return callHost(hostRandom, {}, pos);
+        return callNamed("RANDINT", {n}, pos);
+    }
+    VarInfo* seed = randSeed();
+    Value seedValue = operandValue(seed->type, seed->ref, false);
+    seedValue.lvalue = true;
+    Value state = operandValue(randomState_->type, randomState_->ref, false);
+    state.lvalue = true;
+    if (randomize) {
+        // A seed from the clock: milliseconds of the day mixed with the date.
+        Value now = callNamed("NOW", {}, pos);
+        if (now.kind == Value::None) return now;
+        Value scaled = toTemp(now, types_.extended());
+        code().calc(CalcOp::Multiply, scaled.op, CodeOperand::constantExtended(typeNumber(types_.extended()), 86400000.0L));
+        Value whole = callNamed("TRUNC", {scaled}, pos);
+        code().assign(seedValue.op, whole.op);
+        return voidValue();
+    }
+    if (args.empty()) return callPrelude("__RANDOMREAL", {state, seedValue}, pos);
+    bool wide = n.type->base == BaseType::S64 || n.type->base == BaseType::U32;
+    return callPrelude(wide ? "__RANDOMINT64" : "__RANDOMINT", {state, seedValue, n}, pos);
 }
 
 // Min and Max of two numbers, in their common type.

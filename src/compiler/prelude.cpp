@@ -360,6 +360,66 @@ begin
   end;
 end;
 
+// Random numbers as Free Pascal draws them: a Mersenne twister seeded from RandSeed whenever
+// RandSeed changed (which then holds its complement). State: 624 words, the index of the next
+// one, the seed they came from.
+function __RandomWord(var State: array of Int64; var Seed: Cardinal): Int64;
+var I: Integer; Y, Z: Int64;
+begin
+  if (Seed <> State[625]) or (State[624] > 624) then
+  begin
+    State[0] := Seed;
+    for I := 1 to 623 do
+    begin
+      Y := State[I - 1] xor (State[I - 1] shr 30);
+      State[I] := (Y * 1812433253 + I) and $FFFFFFFF;
+    end;
+    Seed := not Seed;
+    State[625] := Seed;
+    State[624] := 624;
+  end;
+  if State[624] >= 624 then
+  begin
+    for I := 0 to 623 do
+    begin
+      Y := (State[I] and $80000000) or (State[(I + 1) mod 624] and $7FFFFFFF);
+      Z := State[(I + 397) mod 624] xor (Y shr 1);
+      if Odd(Y) then Z := Z xor $9908B0DF;
+      State[I] := Z;
+    end;
+    State[624] := 0;
+  end;
+  I := State[624];
+  Y := State[I];
+  State[624] := I + 1;
+  Y := Y xor (Y shr 11);
+  Y := Y xor ((Y shl 7) and $9D2C5680);
+  Y := Y xor ((Y shl 15) and $EFC60000);
+  Y := Y xor (Y shr 18);
+  Result := Y and $FFFFFFFF;
+end;
+
+function __RandomInt(var State: array of Int64; var Seed: Cardinal; L: Integer): Integer;
+var W: Int64;
+begin
+  if L < 0 then L := L + 1;
+  W := __RandomWord(State, Seed) * L;
+  if W >= 0 then Result := W shr 32 else Result := -((-W + 4294967295) shr 32);
+end;
+
+function __RandomInt64(var State: array of Int64; var Seed: Cardinal; L: Int64): Int64;
+var Low: Int64;
+begin
+  Low := __RandomWord(State, Seed);
+  Result := ((__RandomWord(State, Seed) shl 32) or Low) and $7FFFFFFFFFFFFFFF;
+  if L > 0 then Result := Result mod L else Result := 0;
+end;
+
+function __RandomReal(var State: array of Int64; var Seed: Cardinal): Extended;
+begin
+  Result := __RandomWord(State, Seed) / 4294967296.0;
+end;
+
 function __ValInt(S: string; var Code: Integer): Int64;
 begin
   Code := 0;
