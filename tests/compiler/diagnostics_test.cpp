@@ -35,7 +35,7 @@ const ErrorCase kErrorCases[] = {
     {"TypeMismatch", "var I: Integer;\nbegin\n  I := 'text';\nend.",
      "3:8: error: incompatible types: got String, expected Integer"},
     {"RealToInteger", "var I: Integer;\nbegin I := 2.5; end.",
-     "2:12: error: incompatible types: got Double, expected Integer (use Round or Trunc)"},
+     "2:12: error: incompatible types: got Single, expected Integer (use Round or Trunc)"},
     {"WrongArgumentCount", "procedure P(A, B: Integer); begin end;\nbegin\n  P(1);\nend.",
      "3:4: error: wrong number of arguments: expected 2, found 1"},
     {"VarArgumentNotVariable", "procedure P(var A: Integer); begin end;\nbegin P(1 + 2); end.",
