@@ -150,7 +150,9 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
         case ExprKind::AddrOf: {
             Value target = designator(e->left.get());
             if (target.kind != Value::ProcName) {
-                if (target.kind != Value::None) error(e->pos, "'@' applies only to procedures and functions");
+                if (target.kind != Value::None)
+                    error(e->pos, "the address of a variable is not supported (no pointers); '@' applies to "
+                                  "procedures and functions");
                 return Value{};
             }
             if (!procValueAllowed(target.proc, e->pos)) return Value{};

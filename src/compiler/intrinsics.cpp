@@ -368,10 +368,14 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
                 error(args[2]->pos, "Val needs an integer variable for the error position");
                 return {};
             }
+            // The position goes through an Integer cell: Code may be of any integer type.
+            Value position = operandValue(types_.integer(), pushTemp(types_.integer()), true);
+            position.lvalue = true;
             Value result = callPrelude(target.type->kind == TypeKind::Real ? "__VALREAL" : "__VALINT",
-                                       {s, codeVar}, pos);
+                                       {s, position}, pos);
             if (result.kind == Value::None) return result;
             code().assign(target.op, result.op);
+            storeInto(codeVar, position, pos);
             return voidValue();
         }
         case kAssigned: {

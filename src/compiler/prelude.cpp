@@ -420,34 +420,82 @@ begin
   Result := __RandomWord(State, Seed) / 4294967296.0;
 end;
 
-function __ValInt(S: string; var Code: Integer): Int64;
+// Val for integers as Free Pascal reads them: blanks first, a sign, a $, %, & or 0x prefix;
+// Code is the position of the first character that does not belong, 0 when all do.
+function __ValInt(const S: string; var Code: Integer): Int64;
+var I, N, Base, D: Integer; Neg, Any: Boolean; V: Int64; C: Char;
 begin
+  Result := 0;
+  N := Length(S);
+  I := 1;
+  while (I <= N) and ((S[I] = ' ') or (S[I] = #9)) do I := I + 1;
+  Neg := False;
+  if (I <= N) and ((S[I] = '-') or (S[I] = '+')) then begin Neg := S[I] = '-'; I := I + 1; end;
+  Base := 10;
+  if (I <= N) and (S[I] = '$') then begin Base := 16; I := I + 1; end
+  else if (I <= N) and (S[I] = '%') then begin Base := 2; I := I + 1; end
+  else if (I <= N) and (S[I] = '&') then begin Base := 8; I := I + 1; end
+  else if (I < N) and (S[I] = '0') and ((S[I + 1] = 'x') or (S[I + 1] = 'X')) then begin Base := 16; I := I + 2; end;
+  V := 0;
+  Any := False;
+  while I <= N do
+  begin
+    C := UpCase(S[I]);
+    if (C >= '0') and (C <= '9') then D := Ord(C) - 48
+    else if (C >= 'A') and (C <= 'F') then D := Ord(C) - 55
+    else D := 99;
+    if D >= Base then begin Code := I; Exit; end;
+    V := V * Base + D;
+    Any := True;
+    I := I + 1;
+  end;
+  if not Any then begin Code := I; Exit; end;
   Code := 0;
-  Result := StrToIntDef(S, 0);
-  if Result <> StrToIntDef(S, 1) then Code := 1;
+  if Neg then V := -V;
+  Result := V;
 end;
 
-function __ValReal(S: string; var Code: Integer): Extended;
-var I, N: Integer; C: Char; Digits: Boolean;
-begin
-  // Accept what StrToFloat accepts without letting it raise: sign, digits, point, exponent.
-  Code := 0;
-  N := Length(S);
-  Digits := False;
-  for I := 1 to N do
+function __ValReal(const S: string; var Code: Integer): Extended;
+var I, N: Integer; Text, Digits: string; Any: Boolean;
+
+  function Run: string;
   begin
-    C := S[I];
-    if (C >= '0') and (C <= '9') then Digits := True
-    else if not ((C = '.') or (C = 'e') or (C = 'E') or (((C = '+') or (C = '-')) and
-      ((I = 1) or (S[I - 1] = 'e') or (S[I - 1] = 'E')))) then
-    begin
-      Code := I;
-      Result := 0;
-      Exit;
-    end;
+    Result := '';
+    while (I <= N) and (S[I] >= '0') and (S[I] <= '9') do begin Result := Result + S[I]; I := I + 1; end;
   end;
-  if not Digits then begin Code := 1; Result := 0; Exit; end;
-  Result := StrToFloat(S);
+
+begin
+  Result := 0;
+  N := Length(S);
+  I := 1;
+  while (I <= N) and ((S[I] = ' ') or (S[I] = #9)) do I := I + 1;
+  Text := '';
+  if (I <= N) and ((S[I] = '-') or (S[I] = '+')) then begin Text := S[I]; I := I + 1; end;
+  Digits := Run;
+  Any := Digits <> '';
+  if Digits = '' then Digits := '0';
+  Text := Text + Digits + '.';
+  if (I <= N) and (S[I] = '.') then
+  begin
+    I := I + 1;
+    Digits := Run;
+    Any := Any or (Digits <> '');
+    Text := Text + Digits;
+  end;
+  Text := Text + '0';
+  if not Any then begin Code := I; Exit; end;
+  if (I <= N) and ((S[I] = 'e') or (S[I] = 'E')) then
+  begin
+    I := I + 1;
+    Text := Text + 'E';
+    if (I <= N) and ((S[I] = '-') or (S[I] = '+')) then begin Text := Text + S[I]; I := I + 1; end;
+    Digits := Run;
+    if Digits = '' then begin Code := I; Exit; end;
+    Text := Text + Digits;
+  end;
+  if I <= N then begin Code := I; Exit; end;
+  Code := 0;
+  Result := StrToFloat(Text);
 end;
 )PAS";
 }
