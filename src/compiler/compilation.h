@@ -147,6 +147,7 @@ class Compilation {
     uint32_t scratchCell(const Type* t);
     void forStatement(const Stmt* s);
     void forInStatement(const Stmt* s);
+    void forInRange(const Stmt* s, const Value& x, const Type* t);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);

@@ -152,6 +152,8 @@ var I: Integer;
 begin
   Result := 1;
   if (Base = 0) and (Exponent = 0) then Exit;
+  // A negative power is the positive power of the reciprocal, rounded as Free Pascal does.
+  if Exponent < 0 then Base := 1 / Base;
   I := Abs(Exponent);
   while I > 0 do
   begin
@@ -159,7 +161,6 @@ begin
     I := I - 1;
     Result := Result * Base;
   end;
-  if Exponent < 0 then Result := 1 / Result;
 end;
 
 function __Power(Base, Exponent: Extended): Extended;
@@ -417,7 +418,8 @@ end;
 
 function __RandomReal(var State: array of Int64; var Seed: Cardinal): Extended;
 begin
-  Result := __RandomWord(State, Seed) / 4294967296.0;
+  Result := __RandomWord(State, Seed);
+  Result := Result / 4294967296.0;
 end;
 
 // Val for integers as Free Pascal reads them: blanks first, a sign, a $, %, & or 0x prefix;
