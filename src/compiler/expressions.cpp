@@ -627,6 +627,15 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
          rNum = rt->isNumeric() || rt->kind == TypeKind::Variant;
     if (!lNum || !rNum) return opError();
     const Type* t = commonNumeric(lt, rt);
+    // I * 0.5 is a Single, as in Free Pascal (0.5 is a Single constant). Stored straight into a
+    // Double or Extended variable it is computed in that type: the engine's Single arithmetic
+    // is slow, and the two differ only where the integer has more digits than a Single holds.
+    if (into && into->type && into->type->kind == TypeKind::Real && t->base == BaseType::Single &&
+        script::baseTypeSize(into->type->base) > script::baseTypeSize(t->base)) {
+        bool constReal = (l.kind == Value::Const && lt->kind == TypeKind::Real && rt->kind == TypeKind::Integer) ||
+                         (r.kind == Value::Const && rt->kind == TypeKind::Real && lt->kind == TypeKind::Integer);
+        if (constReal) t = into->type;
+    }
     CalcOp cop;
     switch (op) {
         case Tok::Plus:
@@ -668,7 +677,8 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
     // An integer constant takes the operation's type, so that $9908B0DF stays positive in an
     // Int64 operation.
     const Type* constType = nullptr;
-    if (r.kind == Value::Const && r.cval.kind == ConstValue::Int)
+    if (r.kind == Value::Const && t->kind == TypeKind::Real) constType = t;  // same-type operands are fastest
+    if (r.kind == Value::Const && r.cval.kind == ConstValue::Int && t->kind == TypeKind::Integer)
         constType = t->kind == TypeKind::Integer && (t->base == BaseType::S64 || t->base == BaseType::U32)
                         ? t
                         : types_.integerFor(r.cval.i, r.cval.i) == types_.int64() ? types_.int64()
