@@ -57,7 +57,11 @@ enum class PlanBase : uint8_t { Fixed, Cell, FixedRef, CellRef, General };
 enum class PlanSelect : uint8_t { None, StaticIndex, DynIndex };
 enum class PlanIndex : uint8_t { Constant, Fixed, Cell };
 
+// The two shapes that almost every operand has, tested first.
+enum class PlanShape : uint8_t { Direct, PlainCell, Other };
+
 struct OperandPlan {
+    PlanShape shape = PlanShape::Other;  // Direct: Fixed, no selection; PlainCell: Cell, no selection
     PlanBase base = PlanBase::General;
     PlanSelect select = PlanSelect::None;
     PlanIndex indexFrom = PlanIndex::Constant;
@@ -99,9 +103,16 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
     }
 }
 
-// Finds a planned operand again: the address of its value, of type plan.type, or null when
-// any check fails (another cell type, a null pointer, an index out of range; General plans).
-[[gnu::always_inline]] inline uint8_t* locate(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
+// Sets plan.shape from the rest of the plan.
+inline void finishPlan(OperandPlan& plan) {
+    bool whole = plan.select == PlanSelect::None;
+    plan.shape = whole && plan.base == PlanBase::Fixed  ? PlanShape::Direct
+                 : whole && plan.base == PlanBase::Cell ? PlanShape::PlainCell
+                                                        : PlanShape::Other;
+}
+
+// The other shapes: pointers followed, elements selected.
+inline uint8_t* locateOther(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
     uint8_t* data = nullptr;
     switch (plan.base) {
         case PlanBase::Fixed:
@@ -147,6 +158,18 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
     }
     uint8_t* elements = arrayElements(data);
     return index < arrayWordLength(elements) ? elements + std::size_t{index} * plan.elementSize : nullptr;
+}
+
+// Finds a planned operand again: the address of its value, of type plan.type, or null when
+// any check fails (another cell type, a null pointer, an index out of range; General plans).
+[[gnu::always_inline]] inline uint8_t* locate(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
+    if (plan.shape == PlanShape::Direct) [[likely]]
+        return plan.bytes;
+    if (plan.shape == PlanShape::PlainCell) {
+        TPSCell* cell = stack.item(stackBase + plan.rel);
+        return cell && cell->type == plan.cellType ? cell->data() + plan.offset : nullptr;
+    }
+    return locateOther(stack, stackBase, plan);
 }
 
 }  // namespace kx::script
