@@ -7,19 +7,27 @@
 // framework and the sound manager.
 #pragma once
 
+#include "core/asset_reader.h"
+#include "core/handle_table.h"
+#include "core/log.h"
 #include "host/form_gl.h"
 #include "host/startup_hooks.h"
 #include "script/bridge/registry.h"
 
 namespace kx::host {
 
-void registerSubsystems(script::Registry& reg);
+// What the subsystems' registrations receive from the player (or, for a registry built only for
+// its declarations, from the tool that builds it).
+struct SubsystemServices {
+    core::Log log;
+    core::AssetReader assets;
+    core::HandleTable& handles;
+};
+
+void registerSubsystems(script::Registry& reg, const SubsystemServices& services);
 
 // Entry points, renderer start-up, rebuilds after a context recreation, scene drawing.
 void connectSubsystemsToContext(GLContextHooks& hooks);
-
-// The log line sinks of the subsystems that log.
-void connectSubsystemsToLog(const LogFile& log);
 
 StartupHooks subsystemStartupHooks();
 
