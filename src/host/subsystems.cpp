@@ -16,12 +16,4 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     registerFramework(reg);
 }
 
-void connectSubsystemsToContext(GLContextHooks& hooks) {
-    hooks.contextCreated = [] { render::glContextCreated(); };
-}
-
-StartupHooks subsystemStartupHooks() {
-    return {};
-}
-
 }  // namespace kx::host
