@@ -108,7 +108,11 @@ void Player::fail(const std::string& text, Report report, const std::string& pla
 
 int Player::run() {
     try {
-        if (!startUp()) return exitCode_;
+        if (!startUp()) {
+            // What start-up created so far (the sound manager) still goes before the window.
+            if (hooks_.shutdown) hooks_.shutdown();
+            return exitCode_;
+        }
         int code = application_->run();
         shutDown();
         if (exitCode_ == 0) exitCode_ = code;
@@ -147,7 +151,11 @@ bool Player::startUp() {
     hook_->install(*engine_);
     framework_ = std::make_unique<TFormFramework>(*application_, *engine_, LogFile{});  // 5
     events_ = std::make_unique<ScriptEvents>(*framework_);
-    if (hooks_.createSoundManager) hooks_.createSoundManager();
+    if (hooks_.createSoundManager) {
+        application_->afterPump() = hooks_.createSoundManager(
+            {[this] { application_->processMessages(); },
+             [this](std::string_view line) { framework_->WRITELN(std::string(line)); }});
+    }
     registry_ = std::make_unique<script::Registry>();
     registerSubsystems(*registry_);  // 6-8
     bridge_ = std::make_unique<script::HostBridge>(*engine_, *registry_);

@@ -16,9 +16,17 @@ class ScriptEvents;
 // Stores an object into the script global variable of that name when the script declares one.
 using PublishObject = std::function<void(std::string_view name, void* object)>;
 
+// What the sound manager gets from the host: the message processing its settling wait runs, and
+// the log lines it writes through the framework's WRITELN.
+struct SoundServices {
+    std::function<void()> processMessages;
+    std::function<void(std::string_view line)> writeLine;
+};
+
 struct StartupHooks {
-    // After the framework: the sound manager (step 5).
-    std::function<void()> createSoundManager;
+    // After the framework: the sound manager (step 5). It answers what the application must call
+    // each time it has processed messages (streams and the sound clock), or nothing.
+    std::function<std::function<void()>(const SoundServices& services)> createSoundManager;
     // Steps 11 and 12: load the physics library and initialise physics; false ends the player with
     // "PhysicInitialize failed" in the log and exit code 1.
     std::function<bool(const Package& package, const LogFile& log)> initPhysics;
