@@ -58,12 +58,11 @@ std::function<void()> createSoundManager(const SoundServices& services) {
     };
     host.readFile = [](std::string_view name, std::string& error) -> std::optional<std::string> {
         std::ifstream in{std::string(name), std::ios::binary};
-        std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in.eof()) {
-            error = "cannot read the file";
+        if (!in) {
+            error = "cannot open the file";
             return std::nullopt;
         }
-        return bytes;
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     };
     host.soundfont = sound::soundfontPath();
     playerSoundManager() = std::make_unique<sound::TSoundManager>(std::move(host));
