@@ -9,6 +9,8 @@ namespace kx::sound {
 
 class TSoundManager;
 
-void registerSound(script::Registry& reg, TSoundManager& manager);
+// Without a manager (a registry built only for its declarations) every operation fails with a
+// script error when called.
+void registerSound(script::Registry& reg, TSoundManager* manager);
 
 }  // namespace kx::sound

@@ -15,7 +15,7 @@ class MediaTest : public SoundTest {
         manager().SOUNDLOADMEDIA(
             writeTone(folder_ + "/track.ogg", {.seconds = seconds, .channels = 2,
                                                .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS}));
-        ASSERT_TRUE(words_.empty()) << ::testing::PrintToString(log_);
+        ASSERT_TRUE(words().empty()) << ::testing::PrintToString(log_);
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(MediaTest, VolumeAndBalanceSetTheChannelLevels) {
         EXPECT_NEAR(levels.left / full.left, c.left, 0.03) << c.volume << " " << c.balance;
         EXPECT_NEAR(levels.right / full.right, c.right, 0.03) << c.volume << " " << c.balance;
     }
-    EXPECT_TRUE(words_.empty()) << ::testing::PrintToString(log_);
+    EXPECT_TRUE(words().empty()) << ::testing::PrintToString(log_);
 }
 
 TEST_F(MediaTest, LevelsOutOfRangeOrWithoutATrackFailWithTheirWords) {
@@ -86,15 +86,15 @@ TEST_F(MediaTest, LevelsOutOfRangeOrWithoutATrackFailWithTheirWords) {
     EXPECT_FALSE(manager().SOUNDPLAYMEDIA());
     EXPECT_FALSE(manager().SOUNDPAUSEMEDIA());
     EXPECT_FALSE(manager().SOUNDSTOPMEDIA());
-    const std::vector<std::string> withoutTrack = words_;
-    words_.clear();
+    const std::vector<std::string> withoutTrack = words();
+    log_.clear();
     loadTrack();
     for (std::int32_t volume : {1, -10001})
         manager().SOUNDSETMEDIAVOLUME(volume);
     for (std::int32_t balance : {10001, -10001})
         manager().SOUNDSETMEDIABALANCE(balance);
     EXPECT_EQ(withoutTrack, (std::vector<std::string>{"SoundSetMediaVolume", "SoundSetMediaBalance"}));
-    EXPECT_EQ(words_, (std::vector<std::string>{"SoundSetMediaVolume", "SoundSetMediaVolume", "SoundSetMediaBalance",
+    EXPECT_EQ(words(), (std::vector<std::string>{"SoundSetMediaVolume", "SoundSetMediaVolume", "SoundSetMediaBalance",
                                                 "SoundSetMediaBalance"}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(MediaTest, ANewTrackEndsThePlayingOneAndWaitsForPlay) {
     EXPECT_GT(levelsOver(0.3).both(), 0.01);  // MIDI plays as media too
 
     manager().SOUNDLOADMEDIA(folder_ + "/missing.ogg");  // a failed load leaves no track
-    EXPECT_EQ(words_, std::vector<std::string>{"SoundLoadMedia"});
+    EXPECT_EQ(words(), std::vector<std::string>{"SoundLoadMedia"});
     EXPECT_FALSE(manager().SOUNDPLAYMEDIA());
     EXPECT_LT(levelsOver(0.05).both(), kSilence);
 }

@@ -82,22 +82,18 @@ SoundTest::SoundTest() {
         ++messageRounds_;
         if (onMessages_) onMessages_();
     };
-    host.writeLine = [this](std::string_view line) {
-        log_.emplace_back(line);
-        words_.emplace_back(line);
-    };
-    host.diagnostics = [this](std::string_view line) { log_.emplace_back(line); };
-    host.readFile = [](std::string_view name, std::string& error) -> std::optional<std::string> {
-        std::ifstream in{std::string(name), std::ios::binary};
-        if (!in) {
-            error = "no such file";
-            return std::nullopt;
-        }
-        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    };
+    host.log = core::Log([this](std::string_view line) { log_.emplace_back(line); });
     host.openOutput = [] { return AudioOutput::openLoopback(); };
     host.soundfont = soundfontPath();
-    manager_ = std::make_unique<TSoundManager>(std::move(host));
+    manager_ = std::make_unique<OpenALSoundManager>(std::move(host));
+}
+
+std::vector<std::string> SoundTest::words() const {
+    std::vector<std::string> words;
+    for (const std::string& line : log_) {
+        if (!line.starts_with("Sound: ")) words.push_back(line);
+    }
+    return words;
 }
 
 std::vector<float> SoundTest::render(double seconds) {

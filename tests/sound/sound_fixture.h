@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sound/midi_source.h"
-#include "sound/sound_manager.h"
+#include "sound/openal_sound_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +42,19 @@ class SoundTest : public ::testing::Test {
   protected:
     SoundTest();
 
-    TSoundManager& manager() { return *manager_; }
+    OpenALSoundManager& manager() { return *manager_; }
+    // The log words: the lines that are not tagged "Sound: ".
+    std::vector<std::string> words() const;
     // Renders the next `seconds` of output, pumping the manager between blocks as the player's
     // message processing would.
     std::vector<float> render(double seconds);
     Levels levelsOver(double seconds) { return levelsOf(render(seconds)); }
 
     std::string folder_ = testFolder();
-    std::vector<std::string> log_;  // the log words and diagnostics, in order
-    std::vector<std::string> words_;  // the log words only
+    std::vector<std::string> log_;  // every line the manager logged
     int messageRounds_ = 0;
     std::function<void()> onMessages_;  // runs inside each round of message processing
-    std::unique_ptr<TSoundManager> manager_;
+    std::unique_ptr<OpenALSoundManager> manager_;
 };
 
 }  // namespace kx::sound::testing

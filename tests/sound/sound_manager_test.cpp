@@ -29,7 +29,7 @@ TEST_F(SoundManagerTest, AWavePlaysUntilStoppedOrOver) {
     EXPECT_GT(levelsOver(0.4).both(), kHeard);
     render(0.2);
     EXPECT_FALSE(manager().SOUNDISPLAYING(handle));
-    EXPECT_TRUE(words_.empty()) << ::testing::PrintToString(log_);
+    EXPECT_TRUE(words().empty()) << ::testing::PrintToString(log_);
 }
 
 TEST_F(SoundManagerTest, PlayingAHandleAgainMixesASecondCopy) {
@@ -142,7 +142,7 @@ TEST_F(SoundManagerTest, OperationsOnHandlesThatHoldNoSoundDoNothing) {
     const std::int32_t handle = manager().SOUNDGETHANDLE(tone("tone.wav"));
     manager().SOUNDGETHANDLE(tone("other.wav"));
     manager().SOUNDFREE(1);
-    for (std::int32_t bad : {-1, 1, 2, TSoundManager::kNoHandle}) {
+    for (std::int32_t bad : {-1, 1, 2, OpenALSoundManager::kNoHandle}) {
         manager().SOUNDPLAY(bad);
         manager().SOUNDSETPOS(bad, {1, 0, 0});
         manager().SOUNDSET3DPARAMETERS(bad, 2, 3);
@@ -166,15 +166,14 @@ TEST_F(SoundManagerTest, AFailedLoadAnswersNoHandleSaysWhyAndNeverPlaysAnotherSl
         std::string reason;
     };
     const std::string longName(300, 'x');
-    for (const Case& c : {Case{folder_ + "/missing.wav", "no such file"},
+    for (const Case& c : {Case{folder_ + "/missing.wav", "cannot find"},
                           Case{writeFile(folder_ + "/text.wav", "plain text, no sound"), "not a sound file"},
                           Case{writeFile(folder_ + "/empty.wav", ""), "not a sound file"},
                           Case{folder_ + "/" + longName + ".wav", "file name too long"}}) {
         log_.clear();
-        words_.clear();
         const std::int32_t handle = manager().SOUNDGETHANDLE(c.file);
-        EXPECT_EQ(handle, TSoundManager::kNoHandle) << c.file;
-        EXPECT_EQ(words_, std::vector<std::string>{"SoundGetHandle"});
+        EXPECT_EQ(handle, OpenALSoundManager::kNoHandle) << c.file;
+        EXPECT_EQ(words(), std::vector<std::string>{"SoundGetHandle"});
         ASSERT_EQ(log_.size(), 2u);
         EXPECT_NE(log_[1].find("[" + c.file + "]"), std::string::npos) << log_[1];
         EXPECT_NE(log_[1].find(c.reason), std::string::npos) << log_[1];
@@ -197,15 +196,15 @@ TEST_F(SoundManagerTest, PrimaryWavesOggAndMidiPlayByTheirNamesOrTheirContent) {
                           Case{writeFile(folder_ + "/chord.midi", chord), true},  // MIDI by its content
                           Case{tone("wave.midi"), true},                           // a wave after all
                           Case{tone("wave.mid"), false}}) {                        // named MIDI, is not
-        words_.clear();
+        log_.clear();
         manager().SOUNDLOADPRIMARY(c.file);
         manager().SOUNDPLAYPRIMARY();
         if (c.loads) {
-            EXPECT_TRUE(words_.empty()) << c.file << ": " << ::testing::PrintToString(log_);
+            EXPECT_TRUE(words().empty()) << c.file << ": " << ::testing::PrintToString(log_);
             EXPECT_TRUE(manager().SOUNDISPLAYINGPRIMARY()) << c.file;
             EXPECT_GT(levelsOver(0.3).both(), 0.01) << c.file;
         } else {
-            EXPECT_EQ(words_, std::vector<std::string>{"SoundLoadPrimary"}) << c.file;
+            EXPECT_EQ(words(), std::vector<std::string>{"SoundLoadPrimary"}) << c.file;
             EXPECT_EQ(manager().primary(), nullptr);
         }
     }
@@ -261,10 +260,10 @@ TEST_F(SoundManagerTest, TheSettlingWaitProcessesMessagesForAMillisecondAtLeastO
 
 TEST_F(SoundManagerTest, ALoadInsideTheSettlingWaitOfAnotherTakesItsOwnSlot) {
     const std::string file = tone("tone.wav");
-    std::int32_t nested = TSoundManager::kNoHandle;
+    std::int32_t nested = OpenALSoundManager::kNoHandle;
     onMessages_ = [&] {
-        if (nested != TSoundManager::kNoHandle) return;
-        nested = TSoundManager::kNoHandle - 1;  // only once
+        if (nested != OpenALSoundManager::kNoHandle) return;
+        nested = OpenALSoundManager::kNoHandle - 1;  // only once
         nested = manager().SOUNDGETHANDLE(file);
     };
     const std::int32_t outer = manager().SOUNDGETHANDLE(file);
@@ -277,10 +276,12 @@ TEST_F(SoundManagerTest, ALoadInsideTheSettlingWaitOfAnotherTakesItsOwnSlot) {
 TEST(SoundManagerWithoutOutput, LoadsFailWithTheirWordsAndEverythingElseDoesNothing) {
     std::vector<std::string> lines;
     SoundHost host;
-    host.writeLine = [&](std::string_view line) { lines.emplace_back(line); };
+    host.log = core::Log([&](std::string_view line) {
+        if (!line.starts_with("Sound: ")) lines.emplace_back(line);
+    });
     host.openOutput = [] { return std::unique_ptr<AudioOutput>(); };
-    TSoundManager manager(std::move(host));
-    EXPECT_EQ(manager.SOUNDGETHANDLE("any.wav"), TSoundManager::kNoHandle);
+    OpenALSoundManager manager(std::move(host));
+    EXPECT_EQ(manager.SOUNDGETHANDLE("any.wav"), OpenALSoundManager::kNoHandle);
     manager.SOUNDLOADPRIMARY("any.mid");
     manager.SOUNDLOADMEDIA("any.ogg");
     manager.SOUNDPLAY(0);

@@ -15,7 +15,8 @@ class SoundScriptTest : public kx::testing::DisplayTest {};
 
 TEST_F(SoundScriptTest, AScriptPlaysStopsAndFreesSoundsAndTheTrackAndEndsCleanly) {
     const std::string folder = testFolder();
-    const std::string wave = writeTone(folder + "/Short.wav", {.seconds = 0.1});
+    writeTone(folder + "/Short.wav", {.seconds = 0.1});
+    const std::string wave = folder + "\\SHORT.wav";  // as a script may write it
     const std::string track = writeTone(folder + "/track.ogg", {.channels = 2, .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS});
     const std::string source = R"(
 var
@@ -44,19 +45,17 @@ begin
 end.
 )";
     script::Registry host;
-    host::registerSubsystems(host);
+    core::HandleTable handles;
+    host::registerSubsystems(host, {core::Log(), core::AssetReader(), handles});
     const compiler::CompileResult compiled = compiler::compile(source, "sound.pas", host);
     ASSERT_TRUE(compiled.bytes) << compiled.messages;
     host::testing::PlayerProcess player(std::string(compiled.bytes->begin(), compiled.bytes->end()),
                                         {"LOG", "--frames", "1"});
     EXPECT_EQ(player.wait(), 0) << player.errorText();
-    std::vector<std::string> lines = player.logLines();
-    const std::string reason = "Sound: cannot load [nowhere.wav]: ";
-    for (std::string& line : lines) {
-        if (line.starts_with(reason)) line = reason;  // the reason itself is the file reader's
-    }
-    EXPECT_EQ(lines, (std::vector<std::string>{"handle 0", "playing", "ended", "stopped", "SoundGetHandle", reason,
-                                               "missing -1", "media playing", "media stopped"}))
+    EXPECT_EQ(player.logLines(),
+              (std::vector<std::string>{"handle 0", "playing", "ended", "stopped", "SoundGetHandle",
+                                        "Sound: cannot load [nowhere.wav]: cannot find 'nowhere.wav'", "missing -1",
+                                        "media playing", "media stopped"}))
         << player.errorText();
 }
 

@@ -19,10 +19,8 @@
 #include "script/exec.h"
 #include "script/values.h"
 
-#if defined(KX_HAVE_math) && __has_include("math/register_math.h")
 #include "math/register_math.h"
-#define KX_RUN_WITH_MATH 1
-#endif
+#include "render/register_render.h"
 
 namespace {
 
@@ -34,9 +32,8 @@ void writeLine(const std::string& text) {
 void registerHeadlessNames(kx::script::Registry& registry) {
     kx::script::registerBuiltins(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
-#ifdef KX_RUN_WITH_MATH
     kx::math::registerMath(registry);
-#endif
+    kx::render::registerRender(registry);
 }
 
 int run(int argc, char** argv) {
