@@ -11,8 +11,8 @@
 #include <numbers>
 #include <vector>
 
-#include "sound/openal_sound_manager.h"
 #include "../support/ratio_reporter.h"
+#include "sound/openal_sound_manager.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ std::string writeShortTone() {
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     std::vector<float> samples(22050);  // half a second
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 660 * static_cast<double>(i) / 44100));
+        samples[i] =
+            0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 660 * static_cast<double>(i) / 44100));
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
     return path;

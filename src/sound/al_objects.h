@@ -37,7 +37,8 @@ using AlSource = AlName<alGenSources, alDeleteSources>;
 using AlBuffer = AlName<alGenBuffers, alDeleteBuffers>;
 
 // Uploads 16-bit samples of one or two channels.
-inline bool uploadPcm16(ALuint buffer, int channels, const short* samples, std::size_t count, int sampleRate) {
+inline bool uploadPcm16(ALuint buffer, int channels, const short* samples, std::size_t count,
+                        int sampleRate) {
     alGetError();
     alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples,
                  static_cast<ALsizei>(count * sizeof(short)), sampleRate);

@@ -20,10 +20,12 @@ const LoopbackEntryPoints& loopbackEntryPoints() {
     static const LoopbackEntryPoints entries = [] {
         LoopbackEntryPoints e;
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return e;
-        e.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        e.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         e.formatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
             alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
-        e.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        e.render =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         return e;
     }();
     return entries;
@@ -53,7 +55,8 @@ std::unique_ptr<AudioOutput> AudioOutput::openDefault() {
     if (ALCdevice* device = alcOpenDevice(nullptr)) {
         ALCint rate = kDefaultSampleRate;
         alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
-        std::unique_ptr<AudioOutput> output(new AudioOutput(Kind::Device, device, rate > 0 ? rate : kDefaultSampleRate));
+        std::unique_ptr<AudioOutput> output(
+            new AudioOutput(Kind::Device, device, rate > 0 ? rate : kDefaultSampleRate));
         if (output->createContext(nullptr)) return output;
     }
     return openLoopbackOf(Kind::Silent, kDefaultSampleRate);
@@ -70,8 +73,13 @@ std::unique_ptr<AudioOutput> AudioOutput::openLoopbackOf(Kind kind, int sampleRa
     if (device == nullptr) return nullptr;
     std::unique_ptr<AudioOutput> output(new AudioOutput(kind, device, sampleRate));
     if (!loopback.formatSupported(device, sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) return nullptr;
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY, sampleRate, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY,
+                                 sampleRate,
+                                 0};
     if (!output->createContext(attributes)) return nullptr;
     return output;
 }

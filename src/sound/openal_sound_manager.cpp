@@ -83,7 +83,8 @@ void OpenALSoundManager::fail(std::string_view word, const std::string& fileName
     host_.log.tagged("Sound", "cannot load [" + fileName + "]: " + reason);
 }
 
-std::shared_ptr<const std::string> OpenALSoundManager::readSound(const std::string& fileName, std::string& error) {
+std::shared_ptr<const std::string> OpenALSoundManager::readSound(const std::string& fileName,
+                                                                 std::string& error) {
     if (nameTooLong(fileName)) {
         error = "file name too long";
         return nullptr;
@@ -93,7 +94,8 @@ std::shared_ptr<const std::string> OpenALSoundManager::readSound(const std::stri
     return std::make_shared<const std::string>(std::move(*bytes));
 }
 
-std::unique_ptr<SampleSource> OpenALSoundManager::openDecoder(const std::string& fileName, bool midi, std::string& error) {
+std::unique_ptr<SampleSource> OpenALSoundManager::openDecoder(const std::string& fileName, bool midi,
+                                                              std::string& error) {
     AudioOutput* out = output();
     if (out == nullptr) {
         error = "no audio output";
@@ -105,10 +107,11 @@ std::unique_ptr<SampleSource> OpenALSoundManager::openDecoder(const std::string&
 }
 
 std::unique_ptr<PositionalSound> OpenALSoundManager::loadSound(const std::string& fileName, bool midi,
-                                                          std::string_view word) {
+                                                               std::string_view word) {
     std::string error;
     std::unique_ptr<SampleSource> decoder = openDecoder(fileName, midi, error);
-    std::unique_ptr<PositionalSound> sound = decoder ? PositionalSound::create(std::move(decoder), error) : nullptr;
+    std::unique_ptr<PositionalSound> sound =
+        decoder ? PositionalSound::create(std::move(decoder), error) : nullptr;
     if (!sound) {
         fail(word, fileName, error);
         return nullptr;
@@ -221,7 +224,8 @@ void OpenALSoundManager::SOUNDSET3DPARAMETERS(std::int32_t handle, float minDist
 }
 
 void OpenALSoundManager::SOUNDSETPOS(std::int32_t handle, const math::TVec3f& position) {
-    if (PositionalSound* sound = slot(handle)) sound->setPosition(heardPosition(position, stereoCompatibility_));
+    if (PositionalSound* sound = slot(handle))
+        sound->setPosition(heardPosition(position, stereoCompatibility_));
 }
 
 bool OpenALSoundManager::SOUNDISPLAYING(std::int32_t handle) {

@@ -28,7 +28,8 @@ bool decodeWhole(SampleSource& decoder, std::vector<float>& mono, std::string& e
 
 }  // namespace
 
-std::unique_ptr<PositionalSound> PositionalSound::create(std::unique_ptr<SampleSource> decoder, std::string& error) {
+std::unique_ptr<PositionalSound> PositionalSound::create(std::unique_ptr<SampleSource> decoder,
+                                                         std::string& error) {
     std::unique_ptr<PositionalSound> sound(new PositionalSound);
     if (decoder->synthesized()) {
         sound->stream_ = std::make_unique<StreamPlayer>(std::move(decoder), 1);
@@ -42,7 +43,8 @@ std::unique_ptr<PositionalSound> PositionalSound::create(std::unique_ptr<SampleS
     std::vector<float> mono;
     if (!decodeWhole(*decoder, mono, error)) return nullptr;
     const std::vector<std::int16_t> pcm = toPcm16(mono);
-    if (!sound->buffer_ || !uploadPcm16(sound->buffer_.id(), 1, pcm.data(), pcm.size(), decoder->sampleRate())) {
+    if (!sound->buffer_ ||
+        !uploadPcm16(sound->buffer_.id(), 1, pcm.data(), pcm.size(), decoder->sampleRate())) {
         error = "the sound does not fit in a buffer";
         return nullptr;
     }
@@ -127,7 +129,8 @@ void PositionalSound::setDistances(float minDistance, float maxDistance) {
 
 void PositionalSound::setPosition(const math::TVec3f& position) {
     placement_.position = position;
-    forEachSource([&](ALuint source) { alSource3f(source, AL_POSITION, position.x, position.y, position.z); });
+    forEachSource(
+        [&](ALuint source) { alSource3f(source, AL_POSITION, position.x, position.y, position.z); });
 }
 
 void PositionalSound::setGain(float gain) {

@@ -22,7 +22,8 @@ struct MemoryIo {
     }
     static sf_count_t read(void* out, sf_count_t count, void* data) {
         SndfileSource& s = self(data);
-        const sf_count_t n = std::clamp<sf_count_t>(size(data) - s.position_, 0, std::max<sf_count_t>(count, 0));
+        const sf_count_t n =
+            std::clamp<sf_count_t>(size(data) - s.position_, 0, std::max<sf_count_t>(count, 0));
         std::memcpy(out, s.bytes_->data() + s.position_, static_cast<std::size_t>(n));
         s.position_ += n;
         return n;
@@ -41,7 +42,8 @@ SF_VIRTUAL_IO memoryIo = {MemoryIo::size, MemoryIo::seek, MemoryIo::read, Memory
 
 }  // namespace
 
-std::unique_ptr<SndfileSource> SndfileSource::open(std::shared_ptr<const std::string> bytes, std::string& error) {
+std::unique_ptr<SndfileSource> SndfileSource::open(std::shared_ptr<const std::string> bytes,
+                                                   std::string& error) {
     std::unique_ptr<SndfileSource> source(new SndfileSource(std::move(bytes)));
     SF_INFO info{};
     source->file_ = sf_open_virtual(&memoryIo, SFM_READ, &info, source.get());
@@ -49,7 +51,8 @@ std::unique_ptr<SndfileSource> SndfileSource::open(std::shared_ptr<const std::st
         error = std::string("not a sound file (") + sf_strerror(nullptr) + ")";
         return nullptr;
     }
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 || info.samplerate > kMaxSampleRate) {
+    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 ||
+        info.samplerate > kMaxSampleRate) {
         error = "unsupported sound format (" + std::to_string(info.channels) + " channels at " +
                 std::to_string(info.samplerate) + " Hz)";
         return nullptr;

@@ -18,7 +18,8 @@ StreamPlayer::~StreamPlayer() {
 }
 
 bool StreamPlayer::valid() const {
-    return source_ && std::all_of(buffers_.begin(), buffers_.end(), [](const AlBuffer& b) { return bool(b); });
+    return source_ &&
+           std::all_of(buffers_.begin(), buffers_.end(), [](const AlBuffer& b) { return bool(b); });
 }
 
 bool StreamPlayer::fill(ALuint buffer) {

@@ -21,8 +21,8 @@ TEST(Levels, BalanceLowersTheOppositeChannel) {
         std::int32_t balance;
         float left, right;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{2000, 0.1f, 1}, Case{-2000, 1, 0.1f}, Case{10000, 0, 1},
-                          Case{-10000, 1, 0}}) {
+    for (const Case& c :
+         {Case{0, 1, 1}, Case{2000, 0.1f, 1}, Case{-2000, 1, 0.1f}, Case{10000, 0, 1}, Case{-10000, 1, 0}}) {
         const std::optional<ChannelGains> gains = mediaBalance(c.balance);
         ASSERT_TRUE(gains) << c.balance;
         EXPECT_NEAR(gains->left, c.left, 1e-6) << c.balance;

@@ -13,8 +13,8 @@ class MediaTest : public SoundTest {
   protected:
     void loadTrack(double seconds = 2) {
         manager().SOUNDLOADMEDIA(
-            writeTone(folder_ + "/track.ogg", {.seconds = seconds, .channels = 2,
-                                               .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS}));
+            writeTone(folder_ + "/track.ogg",
+                      {.seconds = seconds, .channels = 2, .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS}));
         ASSERT_TRUE(words().empty()) << ::testing::PrintToString(log_);
     }
 };
@@ -68,8 +68,9 @@ TEST_F(MediaTest, VolumeAndBalanceSetTheChannelLevels) {
         std::int32_t volume, balance;
         double left, right;  // relative to full volume
     };
-    for (const Case& c : {Case{-600, 0, 0.5, 0.5}, Case{0, 600, 0.5, 1}, Case{0, -2000, 1, 0.1},
-                          Case{0, 10000, 0, 1}, Case{0, -10000, 1, 0}, Case{-10000, 0, 0, 0}, Case{0, 0, 1, 1}}) {
+    for (const Case& c :
+         {Case{-600, 0, 0.5, 0.5}, Case{0, 600, 0.5, 1}, Case{0, -2000, 1, 0.1}, Case{0, 10000, 0, 1},
+          Case{0, -10000, 1, 0}, Case{-10000, 0, 0, 0}, Case{0, 0, 1, 1}}) {
         manager().SOUNDSETMEDIAVOLUME(c.volume);
         manager().SOUNDSETMEDIABALANCE(c.balance);
         render(0.5);  // the balance applies to what is queued from now on
@@ -94,8 +95,8 @@ TEST_F(MediaTest, LevelsOutOfRangeOrWithoutATrackFailWithTheirWords) {
     for (std::int32_t balance : {10001, -10001})
         manager().SOUNDSETMEDIABALANCE(balance);
     EXPECT_EQ(withoutTrack, (std::vector<std::string>{"SoundSetMediaVolume", "SoundSetMediaBalance"}));
-    EXPECT_EQ(words(), (std::vector<std::string>{"SoundSetMediaVolume", "SoundSetMediaVolume", "SoundSetMediaBalance",
-                                                "SoundSetMediaBalance"}));
+    EXPECT_EQ(words(), (std::vector<std::string>{"SoundSetMediaVolume", "SoundSetMediaVolume",
+                                                 "SoundSetMediaBalance", "SoundSetMediaBalance"}));
 }
 
 TEST_F(MediaTest, ANewTrackEndsThePlayingOneAndWaitsForPlay) {

@@ -10,7 +10,8 @@ namespace {
 
 TEST(RegisterSound, EveryDeclarationMatchesItsOperationWithOrWithoutAManager) {
     OpenALSoundManager manager{SoundHost{}};
-    for (TSoundManager* bound : {static_cast<TSoundManager*>(&manager), static_cast<TSoundManager*>(nullptr)}) {
+    for (TSoundManager* bound :
+         {static_cast<TSoundManager*>(&manager), static_cast<TSoundManager*>(nullptr)}) {
         script::Registry reg;
         registerSound(reg, bound);
         EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});

@@ -32,7 +32,8 @@ std::string writeTone(const std::string& path, const Tone& tone) {
     std::vector<float> samples;
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / tone.sampleRate;
-        const auto s = static_cast<float>(tone.amplitude * std::sin(2 * std::numbers::pi * tone.frequency * t));
+        const auto s =
+            static_cast<float>(tone.amplitude * std::sin(2 * std::numbers::pi * tone.frequency * t));
         samples.insert(samples.end(), static_cast<std::size_t>(tone.channels), s);
     }
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(frames));
@@ -43,7 +44,7 @@ std::string writeTone(const std::string& path, const Tone& tone) {
 std::string midiChord(int beats) {
     const std::uint32_t ticks = 480u * static_cast<std::uint32_t>(beats);
     std::string track = {
-        '\x00', '\xC0', '\x00',                                            // piano
+        '\x00', '\xC0', '\x00',                                                          // piano
         '\x00', '\x90', '\x3C', '\x64', '\x00', '\x40', '\x64', '\x00', '\x43', '\x64',  // C E G on
     };
     track += static_cast<char>(0x80 | ((ticks >> 7) & 0x7F));  // the delta as a variable-length number
@@ -54,8 +55,8 @@ std::string midiChord(int beats) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     };
-    return std::string("MThd") + bigEndian32(6) + std::string{'\0', '\0', '\0', '\x01', '\x01', '\xE0'} + "MTrk" +
-           bigEndian32(track.size()) + track;
+    return std::string("MThd") + bigEndian32(6) + std::string{'\0', '\0', '\0', '\x01', '\x01', '\xE0'} +
+           "MTrk" + bigEndian32(track.size()) + track;
 }
 
 std::string writeFile(const std::string& path, const std::string& bytes) {

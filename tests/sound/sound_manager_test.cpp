@@ -11,7 +11,9 @@ constexpr double kSilence = 1e-4;  // RMS of nothing at all
 
 class SoundManagerTest : public SoundTest {
   protected:
-    std::string tone(const std::string& name, const Tone& t = {}) { return writeTone(folder_ + "/" + name, t); }
+    std::string tone(const std::string& name, const Tone& t = {}) {
+        return writeTone(folder_ + "/" + name, t);
+    }
 };
 
 TEST_F(SoundManagerTest, AWavePlaysUntilStoppedOrOver) {
@@ -49,8 +51,8 @@ TEST_F(SoundManagerTest, SoundsAreHeardWhereTheScriptPlacesThem) {
         math::TVec3f position;
         bool louderRight;
     };
-    for (const Case& c : {Case{{2, 0, 0}, true}, Case{{-2, 0, 0}, false}, Case{{3, 0, -1}, true},
-                          Case{{-3, 0, 5}, false}}) {
+    for (const Case& c :
+         {Case{{2, 0, 0}, true}, Case{{-2, 0, 0}, false}, Case{{3, 0, -1}, true}, Case{{-3, 0, 5}, false}}) {
         manager().SOUNDSETPOS(handle, c.position);
         render(0.02);  // OpenAL Soft glides to a new position
         const Levels levels = levelsOver(0.05);
@@ -103,7 +105,8 @@ TEST_F(SoundManagerTest, GlobalDistancesReachTheLoadedSoundsOnly) {
 }
 
 TEST_F(SoundManagerTest, MasterVolumeScalesThePositionalSoundsInHundredthsOfADecibel) {
-    const std::int32_t handle = manager().SOUNDGETHANDLE(tone("tone.wav", {.seconds = 2, .amplitude = 0.25f}));
+    const std::int32_t handle =
+        manager().SOUNDGETHANDLE(tone("tone.wav", {.seconds = 2, .amplitude = 0.25f}));
     manager().SOUNDPLAY(handle);
     const double full = levelsOver(0.1).both();
     for (auto [volume, ratio] : {std::pair{-600, 0.5}, std::pair{600, 2.0}, std::pair{-2000, 0.1}}) {
@@ -113,7 +116,8 @@ TEST_F(SoundManagerTest, MasterVolumeScalesThePositionalSoundsInHundredthsOfADec
     }
     manager().SOUNDSETVOLUME(-600);  // sounds loaded later get the same level
     manager().SOUNDSTOP(handle);
-    const std::int32_t later = manager().SOUNDGETHANDLE(tone("later.wav", {.seconds = 2, .amplitude = 0.25f}));
+    const std::int32_t later =
+        manager().SOUNDGETHANDLE(tone("later.wav", {.seconds = 2, .amplitude = 0.25f}));
     manager().SOUNDPLAY(later);
     EXPECT_NEAR(levelsOver(0.1).both() / full, 0.5, 0.03);
 }
@@ -194,8 +198,8 @@ TEST_F(SoundManagerTest, PrimaryWavesOggAndMidiPlayByTheirNamesOrTheirContent) {
                           Case{writeFile(folder_ + "/chord.mid", chord), true},
                           Case{writeFile(folder_ + "/CHORD2.MiD", chord), true},
                           Case{writeFile(folder_ + "/chord.midi", chord), true},  // MIDI by its content
-                          Case{tone("wave.midi"), true},                           // a wave after all
-                          Case{tone("wave.mid"), false}}) {                        // named MIDI, is not
+                          Case{tone("wave.midi"), true},                          // a wave after all
+                          Case{tone("wave.mid"), false}}) {                       // named MIDI, is not
         log_.clear();
         manager().SOUNDLOADPRIMARY(c.file);
         manager().SOUNDPLAYPRIMARY();

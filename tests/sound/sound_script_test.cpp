@@ -17,13 +17,15 @@ TEST_F(SoundScriptTest, AScriptPlaysStopsAndFreesSoundsAndTheTrackAndEndsCleanly
     const std::string folder = testFolder();
     writeTone(folder + "/Short.wav", {.seconds = 0.1});
     const std::string wave = folder + "\\SHORT.wav";  // as a script may write it
-    const std::string track = writeTone(folder + "/track.ogg", {.channels = 2, .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS});
+    const std::string track =
+        writeTone(folder + "/track.ogg", {.channels = 2, .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS});
     const std::string source = R"(
 var
   H: Integer;
   P: TVec3f;
 begin
-  H := SoundGetHandle(')" + wave + R"(');
+  H := SoundGetHandle(')" + wave +
+                               R"(');
   WriteLn('handle ' + IntToStr(H));
   P.X := 2; P.Y := 0; P.Z := -1;
   SoundSetPos(H, P);
@@ -54,8 +56,8 @@ end.
     EXPECT_EQ(player.wait(), 0) << player.errorText();
     EXPECT_EQ(player.logLines(),
               (std::vector<std::string>{"handle 0", "playing", "ended", "stopped", "SoundGetHandle",
-                                        "Sound: cannot load [nowhere.wav]: cannot find 'nowhere.wav'", "missing -1",
-                                        "media playing", "media stopped"}))
+                                        "Sound: cannot load [nowhere.wav]: cannot find 'nowhere.wav'",
+                                        "missing -1", "media playing", "media stopped"}))
         << player.errorText();
 }
 
