@@ -11,6 +11,11 @@
 #include "sound/pcm.h"
 #include "sound/sound_data.h"
 
+// libvorbis keeps a block of a damaged stream that libsndfile cannot hand back; it is theirs.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbis.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr int kRate = 22050;
     auto bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size);
