@@ -2,6 +2,7 @@
 // optional; an empty one is skipped. subsystems.cpp fills them for the subsystems of this build.
 #pragma once
 
+#include "core/object.h"
 #include "host/log_file.h"
 #include "package/package.h"
 #include "script/exec.h"
@@ -16,7 +17,7 @@ using package::Package;
 class ScriptEvents;
 
 // Stores an object into the script global variable of that name when the script declares one.
-using PublishObject = std::function<void(std::string_view name, void* object)>;
+using PublishObject = std::function<void(std::string_view name, core::TObject* object)>;
 
 struct StartupHooks {
     // After the framework: the sound manager (step 5).

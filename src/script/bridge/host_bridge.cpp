@@ -173,10 +173,10 @@ HostBridge::~HostBridge() {
 }
 
 bool HostBridge::isInstanceOf(void* object, std::string_view className) const {
+    // The engine hands over the word of the Class cell, which is the object's reference.
+    core::TObject* live = liveObjectOf(static_cast<core::ObjectRef>(reinterpret_cast<std::uintptr_t>(object)));
     const ClassEntry* target = registry_.findClass(className);
-    if (target == nullptr || object == nullptr) return false;
-    const ClassEntry* actual = registry_.exactClass(object, *target);
-    return actual != nullptr && actual->inheritsFrom(*target);
+    return live != nullptr && target != nullptr && target->isInstance(*live);
 }
 
 ScriptProcedure* procedureAsCallback(TPSExec& exec, std::uint32_t procNo) {
@@ -198,11 +198,11 @@ ScriptProcedure* procedureByName(TPSExec& exec, std::string_view name) {
     return procNo < 0 ? nullptr : procedureAsCallback(exec, static_cast<std::uint32_t>(procNo));
 }
 
-bool setVariableToObject(TPSExec& exec, std::string_view name, void* object) {
+bool setVariableToObject(TPSExec& exec, std::string_view name, core::TObject* object) {
     const std::int64_t varNo = exec.findVar(name);
     if (varNo < 0) return false;
     TPSCell* cell = exec.global(static_cast<std::uint32_t>(varNo));
-    if (cell != nullptr && cell->type->baseType == BaseType::Class) storePointer(cell->data(), object);
+    if (cell != nullptr && cell->type->baseType == BaseType::Class) storeObjectRef(cell->data(), core::refOf(object));
     return true;
 }
 
