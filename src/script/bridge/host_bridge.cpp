@@ -119,6 +119,13 @@ void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg re
     if (decl.resultType >= 0) refs.push_back({values.back().data(), values.back().type()});
 
     bool ok = false;
+    // The outer run may be inside a finally or except block with an error pending; the nested
+    // run starts by clearing the last error, so it is put back afterwards, however the run ends.
+    struct PendingError {
+        TPSExec& exec;
+        TPSError error;
+        ~PendingError() { exec.restoreLastError(std::move(error)); }
+    } pending{exec_, exec_.lastError()};
     {
         // The barrier goes away however the run ends, an exception included.
         struct Barrier {
@@ -133,7 +140,6 @@ void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg re
         // after a native caller handled it.
         std::exception_ptr object = exec_.takeExceptionObject();
         EPSException error(exec_.lastErrorText(), &exec_, exec_.lastErrorProc(), exec_.lastErrorPosition());
-        exec_.recordError(ErrorCode::NoError, "");
         if (object) std::rethrow_exception(object);
         throw error;
     }
