@@ -217,7 +217,9 @@ bool Player::loadScript(const std::string& bytes) {
 void Player::publishScene() {
     if (!hooks_.publishScene) return;
     hooks_.publishScene(
-        [this](std::string_view name, void* object) { script::setVariableToObject(*engine_, name, object); });
+        [this](std::string_view name, core::TObject* object) {
+            script::setVariableToObject(*engine_, name, object);
+        });
 }
 
 void Player::installStarter() {

@@ -4,6 +4,7 @@
 
 #include "core/asset_reader.h"
 #include "core/log.h"
+#include "core/object.h"
 #include "host/log_file.h"
 #include "package/package.h"
 #include "script/exec.h"
@@ -23,7 +24,7 @@ using package::Package;
 class ScriptEvents;
 
 // Stores an object into the script global variable of that name when the script declares one.
-using PublishObject = std::function<void(std::string_view name, void* object)>;
+using PublishObject = std::function<void(std::string_view name, core::TObject* object)>;
 
 // What the sound manager gets from the host: the message processing its settling wait runs, the
 // log (through the framework's WRITELN) and the reader of the files scripts name.
