@@ -2,11 +2,10 @@
 
 #include "host/error_box.h"
 #include "host/gl_capabilities.h"
+#include "host/gl_entry_points.h"
 #include "host/keyboard_text.h"
 #include "host/virtual_keys.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "render/gl/gl_api.h"
 
 #include <string>
 
@@ -14,12 +13,12 @@ namespace kx::host {
 namespace {
 
 const char* glString(GLenum name) {
-    const GLubyte* text = glGetString(name);
+    const GLubyte* text = gl::glGetString(name);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
 const char* gluString(GLenum name) {
-    const GLubyte* text = gluGetString(name);
+    const GLubyte* text = gl::gluGetString(name);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
@@ -115,19 +114,20 @@ void TformGL::initGL() {
     createContext();
     if (SDL_GL_MakeCurrent(window_, context_) != 0) throw StartupError("wglMakeCurrent failed");
     pixelFormat_ = describeCurrentPixelFormat();
+    render::gl::resolveEntryPoints(lookUpGLProc);
     setGLCapabilities(
         detectCapabilities(glString(GL_VERSION), glString(GL_EXTENSIONS), gluString(GLU_VERSION)));
-    if (hooks_.resolveEntryPoints) hooks_.resolveEntryPoints();
+    if (hooks_.contextCreated) hooks_.contextCreated();
     lastClientWidth_ = clientWidth();
     lastClientHeight_ = clientHeight();
     if (hooks_.startRenderer) {
         hooks_.startRenderer(lastClientWidth_, lastClientHeight_);
     } else {
-        glViewport(0, 0, lastClientWidth_, lastClientHeight_);
+        gl::glViewport(0, 0, lastClientWidth_, lastClientHeight_);
     }
     if (hooks_.rebuildObjects) hooks_.rebuildObjects();
     if (hooks_.recompileAssets) hooks_.recompileAssets();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (hooks_.drawScene) hooks_.drawScene();
     swapBuffers();
 }
@@ -390,7 +390,7 @@ void TformGL::sizeChanged(int width, int height) {
         if (hooks_.resizeViewport) {
             hooks_.resizeViewport(width, height);
         } else {
-            glViewport(0, 0, width, height);
+            gl::glViewport(0, 0, width, height);
         }
     }
     if (events_.onResize) events_.onResize();

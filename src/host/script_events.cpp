@@ -1,6 +1,6 @@
 #include "host/script_events.h"
 
-#include "host/framework.h"
+#include "host/form_framework.h"
 #include "script/bridge/host_bridge.h"
 
 namespace kx::host {

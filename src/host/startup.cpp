@@ -3,15 +3,16 @@
 #include "host/application.h"
 #include "host/error_box.h"
 #include "host/form_gl.h"
-#include "host/framework.h"
+#include "host/form_framework.h"
 #include "host/message_pump_hook.h"
-#include "host/package_error.h"
-#include "host/package_extraction.h"
+#include "package/package_error.h"
+#include "package/package_extraction.h"
 #include "host/screenshot.h"
 #include "host/script_events.h"
+#include "host/subsystem_hooks.h"
 #include "host/subsystems.h"
-#include "host/work_folder.h"
-#include "compiler/error_place.h"
+#include "package/work_folder.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
 
 #include <SDL.h>
@@ -23,6 +24,16 @@
 
 namespace kx::host {
 namespace {
+
+using package::DeleteExtractedFiles;
+using package::ExtractPhysicsLibrary;
+using package::OpenPackage;
+using package::packageNamesOf;
+using package::PackageError;
+using package::PrepareWorkFolder;
+using package::ResourceFile;
+using package::WorkFolder;
+using package::WorkFolderError;
 
 constexpr int kExitFailure = 1;
 
@@ -80,6 +91,7 @@ class Player {
     std::string packagePath_;
     PackageNames names_;
     std::optional<WorkFolder> folder_;
+    core::HandleTable handles_;  // before everything that registers or runs natives
     std::unique_ptr<VideoSession> video_;
     std::unique_ptr<TformGL> form_;
     std::unique_ptr<Application> application_;
@@ -149,11 +161,15 @@ bool Player::startUp() {
     events_ = std::make_unique<ScriptEvents>(*framework_);
     if (hooks_.createSoundManager) hooks_.createSoundManager();
     registry_ = std::make_unique<script::Registry>();
-    registerSubsystems(*registry_);  // 6-8
+    // The subsystems log through log_, which the command line switches on in step 9.
+    registerSubsystems(*registry_, {core::Log([this](std::string_view line) { log_.WRITELN(line); }),
+                                    core::AssetReader([this](std::string_view name) {
+                                        return framework_->RESOURCEFILE(std::string(name));
+                                    }),
+                                    handles_});  // 6-8
     bridge_ = std::make_unique<script::HostBridge>(*engine_, *registry_);
     log_ = ReadCommandLine(options_.arguments, names_);  // 9
     framework_->setLog(log_);
-    connectSubsystemsToLog(log_);
     std::string script;
     if (!loadPackage(script)) return false;  // 10-14
     if (!loadScript(script)) return false;   // 15
@@ -232,7 +248,7 @@ void Player::firstActivation() {
     if (hooks_.eventsConnected) hooks_.eventsConnected(*events_);
     if (!engine_->run()) {
         // An error reported as an error: the text, and a failure status for the process.
-        fail(engine_->lastErrorText(), Report::WithBox, compiler::errorPlace(*engine_));
+        fail(engine_->lastErrorText(), Report::WithBox, script::errorPlace(*engine_));
     }
     events_->disconnect();
     application_->quit(exitCode_);

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "host/log_file.h"
-#include "host/package.h"
+#include "package/package.h"
 #include "script/exec.h"
 
 #include <functional>
 #include <string_view>
 
 namespace kx::host {
+
+using package::Package;
 
 class ScriptEvents;
 

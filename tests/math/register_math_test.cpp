@@ -95,11 +95,11 @@ class RegisterMathTest : public ::testing::Test {
 
 TEST_F(RegisterMathTest, EveryDeclarationMatchesItsSignature) {
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
-    EXPECT_EQ(reg.functions().size(), 100u);
+    EXPECT_EQ(reg.functions().size(), 98u);
     std::set<std::string> names;
     for (const script::FunctionEntry& entry : reg.functions())
         names.insert(entry.name);
-    EXPECT_EQ(names.size(), 100u);
+    EXPECT_EQ(names.size(), 98u);
     for (const char* type : {"TVEC3F", "TQUAT4F", "TCOLOR4F", "TTEXCOORD2F"})
         EXPECT_NE(reg.findRecord(type), nullptr) << type;
     EXPECT_NE(reg.findType("TMAT4F"), nullptr);

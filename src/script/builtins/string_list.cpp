@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "script/builtins/file_names.h"
+#include "core/file_names.h"
 #include "script/builtins/text_functions.h"
 #include "script/errors.h"
 
@@ -65,13 +65,13 @@ std::int32_t TStrings::IndexOf(const std::string& s) const {
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-    std::ifstream file(resolveScriptPath(fileName), std::ios::binary);
+    std::ifstream file(core::resolveFileName(fileName), std::ios::binary);
     if (!file) throw EScriptError("Cannot open file \"" + fileName + "\"");
     SetText(std::string(std::istreambuf_iterator<char>(file), {}));
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-    std::ofstream file(resolveScriptPath(fileName), std::ios::binary | std::ios::trunc);
+    std::ofstream file(core::resolveFileName(fileName), std::ios::binary | std::ios::trunc);
     const std::string text = GetText();
     if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())))
         throw EScriptError("Cannot create file \"" + fileName + "\"");
