@@ -12,7 +12,7 @@
 #include "host/subsystem_hooks.h"
 #include "host/subsystems.h"
 #include "package/work_folder.h"
-#include "compiler/error_place.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
 #include "sound/sound_manager.h"
 
@@ -257,7 +257,7 @@ void Player::firstActivation() {
     if (hooks_.eventsConnected) hooks_.eventsConnected(*events_);
     if (!engine_->run()) {
         // An error reported as an error: the text, and a failure status for the process.
-        fail(engine_->lastErrorText(), Report::WithBox, compiler::errorPlace(*engine_));
+        fail(engine_->lastErrorText(), Report::WithBox, script::errorPlace(*engine_));
     }
     events_->disconnect();
     application_->quit(exitCode_);

@@ -1,8 +1,10 @@
 #include "host/subsystem_hooks.h"
 
 #include "render/gl/register_gl.h"
+#ifdef KX_WITH_SOUND
 #include "sound/midi_source.h"
 #include "sound/openal_sound_manager.h"
+#endif
 
 namespace kx::host {
 
@@ -10,6 +12,7 @@ void connectSubsystemsToContext(GLContextHooks& hooks) {
     hooks.contextCreated = [] { render::glContextCreated(); };
 }
 
+#ifdef KX_WITH_SOUND
 namespace {
 
 std::unique_ptr<sound::TSoundManager> createSoundManager(const SoundServices& services) {
@@ -22,10 +25,13 @@ std::unique_ptr<sound::TSoundManager> createSoundManager(const SoundServices& se
 }
 
 }  // namespace
+#endif
 
 StartupHooks subsystemStartupHooks() {
     StartupHooks hooks;
+#ifdef KX_WITH_SOUND
     hooks.createSoundManager = createSoundManager;
+#endif
     return hooks;
 }
 
