@@ -22,9 +22,9 @@
 //
 // Code that calls out while walking the graph (Display runs script draw callbacks, which may
 // free any object, even the one being drawn or its parent) holds core::ObjectRef references and
-// asks core::liveObject after every call out before it touches an object again; child tables
-// are walked by index, re-reading their size. Scripts hold references the bridge checks the same
-// way, so a freed object is an engine error, never a dangling pointer.
+// asks core::liveObject after every call out before it touches an object again; Display walks
+// the references of the child table as it was when the walk began. Scripts hold references the
+// bridge checks the same way, so a freed object is an engine error, never a dangling pointer.
 //
 // Joint and animation storage of the object (skeleton, keyframe animations) joins this class
 // later; RemoveChild, RemoveChildIndex and RemoveChildrenTbl then also clear joint connections.
@@ -202,6 +202,9 @@ class TObj : public core::TObject {
     // The per-frame traversal: culls, queues shadow casters and transparent objects, draws the
     // opaque ones, then descends into the children.
     virtual void Display();
+    // Display of every child, in table order; for subclasses that draw differently but descend
+    // alike.
+    void DisplayChildren();
     // The picking traversal: loads the registry index as the selection name and draws.
     void FillSelectionBuffer();
     // After a new OpenGL context: rebuild whatever GL objects the object owns (display lists,

@@ -1,4 +1,6 @@
 // TObj: the per-frame Display traversal and the picking traversal.
+#include <vector>
+
 #include "math/vector.h"
 #include "render/gl/gl_api.h"
 #include "scene/frustum.h"
@@ -12,6 +14,27 @@ namespace {
 bool alive(core::ObjectRef ref) {
     return core::liveObject(ref) != nullptr;
 }
+
+// The children still to visit of every Display on the call stack, as references: a draw callback
+// may destroy, remove or move any of them (or add new ones) while the walk is under way. One
+// stack for all levels, so a frame allocates nothing once it has grown.
+std::vector<core::ObjectRef>& pendingChildren() {
+    static std::vector<core::ObjectRef> stack;
+    return stack;
+}
+
+// Gives back a Display's part of the stack, also when a callback throws.
+class PendingSegment {
+  public:
+    PendingSegment() : base_(pendingChildren().size()) {}
+    ~PendingSegment() { pendingChildren().resize(base_); }
+    PendingSegment(const PendingSegment&) = delete;
+    PendingSegment& operator=(const PendingSegment&) = delete;
+    std::size_t base() const { return base_; }
+
+  private:
+    std::size_t base_;
+};
 
 }  // namespace
 
@@ -44,7 +67,6 @@ bool TObj::drawNow() {
 }
 
 void TObj::Display() {
-    const core::ObjectRef self = ref();
     RendererState& renderer = rendererState();
     if (Visible) {
         const TVec3f centre = worldCentre();
@@ -61,12 +83,21 @@ void TObj::Display() {
             }
         }
     }
-    // By index, reading the size again: a child's callbacks may change this table.
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        if (TObj* child = children_[i]) {
-            child->Display();
-            if (!alive(self)) return;
-        }
+    DisplayChildren();
+}
+
+void TObj::DisplayChildren() {
+    // The table as it is now, in order; a child destroyed or taken elsewhere by a callback before
+    // its turn is skipped, one added meanwhile waits for the next frame.
+    const core::ObjectRef self = ref();
+    const PendingSegment segment;
+    for (TObj* child : children_)
+        if (child != nullptr) pendingChildren().push_back(child->ref());
+    for (std::size_t i = segment.base(); i < pendingChildren().size(); ++i) {
+        auto* child = static_cast<TObj*>(core::liveObject(pendingChildren()[i]));
+        if (child == nullptr || child->parent_ != this || !child->inParentTable_) continue;
+        child->Display();
+        if (!alive(self)) return;
     }
 }
 

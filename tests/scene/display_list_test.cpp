@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gl_scene_fixture.h"
+#include "scene/gl_scene_fixture.h"
 #include "scene/applied_shaders.h"
 #include "support/image.h"
 

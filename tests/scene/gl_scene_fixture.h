@@ -18,9 +18,10 @@
 namespace kx::scene::testing {
 
 class GLSceneTest : public kx::testing::DisplayTest {
-  protected:
+  public:
     static constexpr int kSize = 128;
 
+  protected:
     void SetUp() override {
         DisplayTest::SetUp();
         openContext();
