@@ -5,6 +5,9 @@
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
 #include "script/builtins/register_builtins.h"
+#if KX_WITH_SOUND
+#include "sound/register_sound.h"
+#endif
 
 namespace kx::host {
 
@@ -14,14 +17,9 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     math::registerMath(reg);
     render::registerRender(reg);
     registerFramework(reg);
-}
-
-void connectSubsystemsToContext(GLContextHooks& hooks) {
-    hooks.contextCreated = [] { render::glContextCreated(); };
-}
-
-StartupHooks subsystemStartupHooks() {
-    return {};
+#if KX_WITH_SOUND
+    sound::registerSound(reg, services.sound);
+#endif
 }
 
 }  // namespace kx::host

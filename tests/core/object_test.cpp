@@ -37,17 +37,18 @@ TEST(ObjectLifetime, UnknownReferencesAreNull) {
 }
 
 TEST(ObjectLifetime, ListenersHearEveryDestructionOnceIncludingNestedOnes) {
-    std::vector<TObject*> heard;
+    std::vector<ObjectRef> heard;
     const auto subscription = onObjectDestroyed([&](TObject& object) {
-        heard.push_back(&object);
+        heard.push_back(object.ref());
         EXPECT_EQ(liveObject(object.ref()), nullptr);  // the reference is already dead
     });
     auto* parent = new Node;
     parent->child = std::make_unique<Node>();
-    TObject* child = parent->child.get();
+    const ObjectRef child = parent->child->ref();
+    const ObjectRef parentRef = parent->ref();
     delete parent;
     // ~TObject of the parent runs after its members, so the child is heard first.
-    EXPECT_EQ(heard, (std::vector<TObject*>{child, parent}));
+    EXPECT_EQ(heard, (std::vector<ObjectRef>{child, parentRef}));
 }
 
 TEST(ObjectLifetime, ListenersMayUnsubscribeThemselvesAndOthersWhileNotified) {

@@ -4,7 +4,7 @@
 #include "package/package_error.h"
 #include "host/player_options.h"
 #include "host/startup.h"
-#include "host/subsystems.h"
+#include "host/subsystem_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "host/framework.h"
+#include "host/form_framework.h"
 
 #include "host/high_res_counter.h"
 #include "host/register_framework.h"

@@ -1,0 +1,38 @@
+#include "host/subsystem_hooks.h"
+
+#include "render/gl/register_gl.h"
+#if KX_WITH_SOUND
+#include "sound/midi_source.h"
+#include "sound/openal_sound_manager.h"
+#endif
+
+namespace kx::host {
+
+void connectSubsystemsToContext(GLContextHooks& hooks) {
+    hooks.contextCreated = [] { render::glContextCreated(); };
+}
+
+namespace {
+
+#if KX_WITH_SOUND
+std::unique_ptr<sound::TSoundManager> createSoundManager(const SoundServices& services) {
+    sound::SoundHost host;
+    host.processMessages = services.processMessages;
+    host.log = services.log;
+    host.assets = services.assets;
+    host.soundfont = sound::soundfontPath();
+    return std::make_unique<sound::OpenALSoundManager>(std::move(host));
+}
+#endif
+
+}  // namespace
+
+StartupHooks subsystemStartupHooks() {
+    StartupHooks hooks;
+#if KX_WITH_SOUND
+    hooks.createSoundManager = createSoundManager;
+#endif
+    return hooks;
+}
+
+}  // namespace kx::host

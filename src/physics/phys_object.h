@@ -1,0 +1,69 @@
+// The root of every physics wrapper.
+//
+// Each wrapper sits in the list of live wrappers, so a re-initialisation of physics can reach
+// every one of them and take away its ODE object (the wrapper stays valid, and freeing it later
+// is safe). Each also has a lifetime token: a PhysRef<T> remembers a wrapper without owning it
+// and reads null once that wrapper is freed.
+#pragma once
+
+#include <memory>
+
+namespace kx::physics {
+
+class PhysObject {
+  public:
+    PhysObject();
+    virtual ~PhysObject();
+    PhysObject(const PhysObject&) = delete;
+    PhysObject& operator=(const PhysObject&) = delete;
+
+    // FREE: destroys the wrapper and its ODE object; nothing happens for null.
+    static void Free(PhysObject* self) { delete self; }
+
+    // ODE's side of this wrapper is gone or going (the cleanup of a space or transform, the end
+    // of a joint group or world): forget every ODE handle.
+    virtual void odeObjectGone() = 0;
+    // Destroys the ODE object now, as freeing the wrapper would, and leaves the wrapper without
+    // one. A re-initialisation does this rank by rank (geoms 0, spaces 1, joints 2, joint groups
+    // 3, bodies 4, worlds 5), so no ODE object is destroyed twice.
+    virtual void releaseOde() = 0;
+    virtual int releaseRank() const = 0;
+
+    PhysObject* nextLive() const { return next_; }
+
+  private:
+    template <typename T>
+    friend class PhysRef;
+    friend class LiveObjects;
+
+    std::shared_ptr<PhysObject*> token_;
+    PhysObject* prev_ = nullptr;
+    PhysObject* next_ = nullptr;
+};
+
+// Every live wrapper, oldest first.
+class LiveObjects {
+  public:
+    void add(PhysObject& object);
+    void remove(PhysObject& object);
+    PhysObject* first() const { return first_; }
+
+  private:
+    PhysObject* first_ = nullptr;
+    PhysObject* last_ = nullptr;
+};
+
+template <typename T>
+class PhysRef {
+  public:
+    PhysRef() = default;
+    PhysRef(T* object) : token_(object != nullptr ? object->token_ : nullptr) {}  // NOLINT: a reference is made implicitly
+    T* get() const { return token_ != nullptr ? static_cast<T*>(*token_) : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+  private:
+    std::shared_ptr<PhysObject*> token_;
+};
+
+}  // namespace kx::physics
