@@ -1,6 +1,9 @@
 #include "host/subsystem_hooks.h"
 
+#include "host/gl_capabilities.h"
 #include "render/gl/register_gl.h"
+#include "scene/display_list.h"
+#include "scene/gl_features.h"
 #if KX_WITH_SOUND
 #include "sound/midi_source.h"
 #include "sound/openal_sound_manager.h"
@@ -9,7 +12,12 @@
 namespace kx::host {
 
 void connectSubsystemsToContext(GLContextHooks& hooks) {
-    hooks.contextCreated = [] { render::glContextCreated(); };
+    hooks.contextCreated = [] {
+        render::glContextCreated();
+        const GLCapabilities& gl = glCapabilities();
+        scene::setGLFeatures({gl.gl12, gl.gl13, gl.gl14, gl.gl15, gl.arbVertexProgram});
+    };
+    hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
 }
 
 namespace {

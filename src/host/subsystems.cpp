@@ -2,8 +2,10 @@
 
 #include "host/register_framework.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
+#include "scene/register_scene.h"
 #include "script/builtins/register_builtins.h"
 #if KX_WITH_SOUND
 #include "sound/register_sound.h"
@@ -13,6 +15,8 @@ namespace kx::host {
 
 void registerSubsystems(script::Registry& reg, const SubsystemServices& services) {
     script::registerBuiltins(reg);
+    mesh::registerMesh(reg);
+    scene::registerScene(reg, services.assets, services.log);
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg);
