@@ -1,6 +1,9 @@
 #include "host/subsystem_hooks.h"
 
+#include "host/gl_capabilities.h"
+#include "render/asset_registries.h"
 #include "render/gl/register_gl.h"
+#include "render/render_context.h"
 #if KX_WITH_SOUND
 #include "sound/midi_source.h"
 #include "sound/openal_sound_manager.h"
@@ -9,7 +12,12 @@
 namespace kx::host {
 
 void connectSubsystemsToContext(GLContextHooks& hooks) {
-    hooks.contextCreated = [] { render::glContextCreated(); };
+    hooks.contextCreated = [] {
+        render::glContextCreated();
+        const GLCapabilities& caps = glCapabilities();
+        render::startRenderContext({caps.gl12, caps.gl13, caps.gl14, caps.arbVertexProgram});
+    };
+    hooks.recompileAssets = [] { render::compileAllAssets(); };
 }
 
 namespace {
