@@ -1,7 +1,9 @@
 #include "host/subsystem_hooks.h"
 
 #include "host/gl_capabilities.h"
+#include "render/asset_registries.h"
 #include "render/gl/register_gl.h"
+#include "render/render_context.h"
 #include "scene/display_list.h"
 #include "scene/gl_features.h"
 #if KX_WITH_SOUND
@@ -14,10 +16,12 @@ namespace kx::host {
 void connectSubsystemsToContext(GLContextHooks& hooks) {
     hooks.contextCreated = [] {
         render::glContextCreated();
-        const GLCapabilities& gl = glCapabilities();
-        scene::setGLFeatures({gl.gl12, gl.gl13, gl.gl14, gl.gl15, gl.arbVertexProgram});
+        const GLCapabilities& caps = glCapabilities();
+        scene::setGLFeatures({caps.gl12, caps.gl13, caps.gl14, caps.gl15, caps.arbVertexProgram});
+        render::startRenderContext({caps.gl12, caps.gl13, caps.gl14, caps.arbVertexProgram});
     };
     hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
+    hooks.recompileAssets = [] { render::compileAllAssets(); };
 }
 
 namespace {
