@@ -6,16 +6,27 @@
 
 namespace kx::scene {
 
+// The binary operators and the functions, in one list each, so that every one of them gets its
+// own instruction (and the operators a second one with a constant right operand).
+#define KX_EXPRESSION_OPERATORS(X) \
+    X(GreaterEqual) X(Greater) X(LessEqual) X(Less) X(Equal) X(And) X(Or) X(Xor) X(Add) X(Sub) X(Mul) X(Div) X(Pow)
+#define KX_EXPRESSION_FUNCTIONS(X) \
+    X(Abs) X(Atan) X(Cos) X(Deg) X(Fac) X(Frac) X(Exp) X(Int) X(Ln) X(Not) X(Sign) X(Sin) X(Sqrt) X(Tan)
+
 // Postfix code: each instruction pops its operands and pushes one value.
 enum class Expression::Op : std::uint8_t {
-    Constant,         // push value
-    Variable,         // push the shared variable `kind`
-    Random,           // push one RND draw
-    Function,         // x := function `kind` of x
-    Binary,           // a b := operator `kind` of a and b
-    DropRight,        // a b := a (an unknown operator: its operand is read and dropped)
-    Finish,           // x := x after the range rule, rounded to float64 (the end of a text)
-    FailAfterDraws,   // draw `count` RND values and push 1 (a text whose evaluation failed)
+    Constant,        // push value
+    Variable,        // push the shared variable `index`
+    Random,          // push one RND draw
+    DropRight,       // a b := a (an unknown operator: its operand is read and dropped)
+    Finish,          // x := x after the range rule, rounded to float64 (the end of a text)
+    FailAfterDraws,  // draw `index` RND values and push 1 (a text whose evaluation failed)
+#define KX_BINARY(name) name, name##Constant,  // a b := a op b;  a := a op value
+    KX_EXPRESSION_OPERATORS(KX_BINARY)
+#undef KX_BINARY
+#define KX_FUNCTION(name) name,  // x := f(x)
+    KX_EXPRESSION_FUNCTIONS(KX_FUNCTION)
+#undef KX_FUNCTION
 };
 
 namespace {
@@ -27,50 +38,49 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 // Deeper parentheses count as unclosed, so no text can exhaust the native stack.
 constexpr int kMaxNesting = 256;
 
-enum class Function : std::uint8_t { Abs, Atan, Cos, Deg, Fac, Frac, Exp, Int, Ln, Not, Sign, Sin, Sqrt, Tan };
-
 struct FunctionName {
     std::string_view name;
-    Function function;
+    Op function;
 };
 
 constexpr FunctionName kFunctions[] = {
-    {"ABS", Function::Abs}, {"ATAN", Function::Atan}, {"COS", Function::Cos},   {"DEG", Function::Deg},
-    {"FAC", Function::Fac}, {"FRAC", Function::Frac}, {"EXP", Function::Exp},   {"INT", Function::Int},
-    {"LN", Function::Ln},   {"NOT", Function::Not},   {"SIGN", Function::Sign}, {"SIN", Function::Sin},
-    {"SQRT", Function::Sqrt}, {"TAN", Function::Tan},
-};
-
-enum class Operator : std::uint8_t {
-    None,  // end of text
-    GreaterEqual, Greater, LessEqual, Less, Equal, And, Or, Xor, Add, Sub, Mul, Div, Pow,
-    Unknown,  // any other character; not consumed
+    {"ABS", Op::Abs}, {"ATAN", Op::Atan}, {"COS", Op::Cos},   {"DEG", Op::Deg},   {"FAC", Op::Fac},
+    {"FRAC", Op::Frac}, {"EXP", Op::Exp}, {"INT", Op::Int},   {"LN", Op::Ln},     {"NOT", Op::Not},
+    {"SIGN", Op::Sign}, {"SIN", Op::Sin}, {"SQRT", Op::Sqrt}, {"TAN", Op::Tan},
 };
 
 struct OperatorToken {
-    Operator op;
+    enum Kind { None, Known, Unknown } kind;  // None: the end of the text; Unknown: not consumed
+    Op op;
     int precedence;
     std::size_t length;
 };
 
 OperatorToken operatorAt(std::string_view text, std::size_t pos) {
-    if (pos >= text.size()) return {Operator::None, 0, 0};
-    const char c = text[pos];
+    if (pos >= text.size()) return {OperatorToken::None, Op::Constant, 0, 0};
     const bool equalsNext = pos + 1 < text.size() && text[pos + 1] == '=';
-    switch (c) {
-    case '>': return equalsNext ? OperatorToken{Operator::GreaterEqual, 1, 2} : OperatorToken{Operator::Greater, 1, 1};
-    case '<': return equalsNext ? OperatorToken{Operator::LessEqual, 2, 2} : OperatorToken{Operator::Less, 2, 1};
-    case '=': return {Operator::Equal, 3, 1};
-    case '&': return {Operator::And, 4, 1};
-    case '|': return {Operator::Or, 4, 1};
-    case '%': return {Operator::Xor, 5, 1};
-    case '+': return {Operator::Add, 6, 1};
-    case '-': return {Operator::Sub, 6, 1};
-    case '*': return {Operator::Mul, 7, 1};
-    case '/': return {Operator::Div, 7, 1};
-    case '^': return {Operator::Pow, 8, 1};
-    default: return {Operator::Unknown, 127, 0};
+    auto known = [](Op op, int precedence, std::size_t length = 1) {
+        return OperatorToken{OperatorToken::Known, op, precedence, length};
+    };
+    switch (text[pos]) {
+    case '>': return equalsNext ? known(Op::GreaterEqual, 1, 2) : known(Op::Greater, 1);
+    case '<': return equalsNext ? known(Op::LessEqual, 2, 2) : known(Op::Less, 2);
+    case '=': return known(Op::Equal, 3);
+    case '&': return known(Op::And, 4);
+    case '|': return known(Op::Or, 4);
+    case '%': return known(Op::Xor, 5);
+    case '+': return known(Op::Add, 6);
+    case '-': return known(Op::Sub, 6);
+    case '*': return known(Op::Mul, 7);
+    case '/': return known(Op::Div, 7);
+    case '^': return known(Op::Pow, 8);
+    default: return {OperatorToken::Unknown, Op::Constant, 127, 0};
     }
+}
+
+// The instruction of a binary operator with a constant right operand.
+Op withConstantRight(Op op) {
+    return static_cast<Op>(static_cast<std::uint8_t>(op) + 1);
 }
 
 // Characters that end a name.
@@ -96,45 +106,43 @@ long double factorial(long double x) {
     return product;
 }
 
-long double applyFunction(Function f, long double x) {
+inline long double applyFunction(Op f, long double x) {
     switch (f) {
-    case Function::Abs: return std::fabs(x);
-    case Function::Atan: return std::atan(x);
-    case Function::Cos: return std::cos(degrees(x));
-    case Function::Deg: return degrees(x);
-    case Function::Fac: return factorial(x);
-    case Function::Frac: return x - std::trunc(x);
-    case Function::Exp: return std::exp(x);
-    case Function::Int: return std::trunc(x);
-    case Function::Ln: return std::log(x);
-    case Function::Not: return x == 0 ? 1 : 0;
-    case Function::Sign: return x > 0 ? 1 : (x < 0 ? -1 : 0);
-    case Function::Sin: return std::sin(degrees(x));
-    case Function::Sqrt: return std::sqrt(x);
-    case Function::Tan: return std::sin(degrees(x)) / std::cos(degrees(x));
+    case Op::Abs: return std::fabs(x);
+    case Op::Atan: return std::atan(x);
+    case Op::Cos: return std::cos(degrees(x));
+    case Op::Deg: return degrees(x);
+    case Op::Fac: return factorial(x);
+    case Op::Frac: return x - std::trunc(x);
+    case Op::Exp: return std::exp(x);
+    case Op::Int: return std::trunc(x);
+    case Op::Ln: return std::log(x);
+    case Op::Not: return x == 0 ? 1 : 0;
+    case Op::Sign: return x > 0 ? 1 : (x < 0 ? -1 : 0);
+    case Op::Sin: return std::sin(degrees(x));
+    case Op::Sqrt: return std::sqrt(x);
+    case Op::Tan: return std::sin(degrees(x)) / std::cos(degrees(x));
+    default: return x;
     }
-    return x;
 }
 
-long double applyOperator(Operator op, long double a, long double b) {
+inline long double applyOperator(Op op, long double a, long double b) {
     switch (op) {
-    case Operator::GreaterEqual: return a >= b ? 1 : 0;
-    case Operator::Greater: return a > b ? 1 : 0;
-    case Operator::LessEqual: return a <= b ? 1 : 0;
-    case Operator::Less: return a < b ? 1 : 0;
-    case Operator::Equal: return a == b ? 1 : 0;
-    case Operator::And: return a != 0 && b != 0 ? 1 : 0;
-    case Operator::Or: return a != 0 || b != 0 ? 1 : 0;
-    case Operator::Xor: return (a != 0) != (b != 0) ? 1 : 0;
-    case Operator::Add: return a + b;
-    case Operator::Sub: return a - b;
-    case Operator::Mul: return a * b;
-    case Operator::Div: return a / b;
-    case Operator::Pow: return std::exp(b * std::log(a));
-    case Operator::None:
-    case Operator::Unknown: break;
+    case Op::GreaterEqual: return a >= b ? 1 : 0;
+    case Op::Greater: return a > b ? 1 : 0;
+    case Op::LessEqual: return a <= b ? 1 : 0;
+    case Op::Less: return a < b ? 1 : 0;
+    case Op::Equal: return a == b ? 1 : 0;
+    case Op::And: return a != 0 && b != 0 ? 1 : 0;
+    case Op::Or: return a != 0 || b != 0 ? 1 : 0;
+    case Op::Xor: return (a != 0) != (b != 0) ? 1 : 0;
+    case Op::Add: return a + b;
+    case Op::Sub: return a - b;
+    case Op::Mul: return a * b;
+    case Op::Div: return a / b;
+    case Op::Pow: return std::exp(b * std::log(a));
+    default: return a;
     }
-    return a;
 }
 
 // The range rule of a finished text, then the float64 that a text evaluates to.
@@ -146,39 +154,65 @@ long double finish(long double x) {
 
 // Runs code on a stack with room for it; returns the value left on top.
 long double execute(const Instruction* code, std::size_t count, long double* stack) {
+    const double* variables = expressionState().variables.data();
     long double* top = stack - 1;
     for (const Instruction* in = code; in != code + count; ++in) {
         switch (in->op) {
         case Op::Constant: *++top = in->value; break;
-        case Op::Variable: *++top = expressionState().variables[in->kind]; break;
+        case Op::Variable: *++top = variables[in->index]; break;
         case Op::Random: *++top = expressionRandom(); break;
-        case Op::Function: *top = applyFunction(static_cast<Function>(in->kind), *top); break;
-        case Op::Binary:
-            top[-1] = applyOperator(static_cast<Operator>(in->kind), top[-1], top[0]);
-            --top;
-            break;
         case Op::DropRight: --top; break;
         case Op::Finish: *top = finish(*top); break;
         case Op::FailAfterDraws:
-            for (std::uint32_t k = 0; k < in->count; ++k)
+            for (std::uint32_t k = 0; k < in->index; ++k)
                 expressionRandom();
             *++top = 1;
             break;
+#define KX_BINARY(name)                                                \
+    case Op::name:                                                     \
+        top[-1] = applyOperator(Op::name, top[-1], top[0]);            \
+        --top;                                                         \
+        break;                                                         \
+    case Op::name##Constant: *top = applyOperator(Op::name, *top, in->value); break;
+            KX_EXPRESSION_OPERATORS(KX_BINARY)
+#undef KX_BINARY
+#define KX_FUNCTION(name) \
+    case Op::name: *top = applyFunction(Op::name, *top); break;
+            KX_EXPRESSION_FUNCTIONS(KX_FUNCTION)
+#undef KX_FUNCTION
         }
     }
     return *top;
+}
+
+// How many values an instruction leaves on the stack beyond those it takes.
+int stackEffect(Op op) {
+    switch (op) {
+    case Op::Constant:
+    case Op::Variable:
+    case Op::Random:
+    case Op::FailAfterDraws: return 1;
+    case Op::DropRight: return -1;
+    case Op::Finish: return 0;
+#define KX_BINARY(name) \
+    case Op::name: return -1; \
+    case Op::name##Constant: return 0;
+        KX_EXPRESSION_OPERATORS(KX_BINARY)
+#undef KX_BINARY
+    default: return 0;  // the functions
+    }
 }
 
 // Code that pushes one value.
 struct Operand {
     std::vector<Instruction> code;
 
-    static Operand constant(long double value) { return {{Instruction{Op::Constant, 0, 0, value}}}; }
+    static Operand constant(long double value) { return {{Instruction{Op::Constant, 0, value}}}; }
     bool isConstant() const { return code.size() == 1 && code[0].op == Op::Constant; }
     long double constantValue() const { return code[0].value; }
     bool draws() const {
         for (const Instruction& in : code)
-            if (in.op == Op::Random || (in.op == Op::FailAfterDraws && in.count > 0)) return true;
+            if (in.op == Op::Random || (in.op == Op::FailAfterDraws && in.index > 0)) return true;
         return false;
     }
 };
@@ -222,10 +256,10 @@ class Translator {
         try {
             Operand value = climb(primary(), 0);
             draws = draws_;
-            return withInstruction(std::move(value), {Op::Finish, 0, 0, 0}, 1);
+            return withInstruction(std::move(value), {Op::Finish, 0, 0}, 1);
         } catch (const EvaluationEnded&) {
             draws = draws_;
-            return {{Instruction{Op::FailAfterDraws, 0, draws_, 0}}};
+            return {{Instruction{Op::FailAfterDraws, draws_, 0}}};
         }
     }
 
@@ -326,14 +360,14 @@ class Translator {
         pos_ = end;
         for (const FunctionName& f : kFunctions)
             if (word == f.name)
-                return withInstruction(primary(), {Op::Function, static_cast<std::uint8_t>(f.function), 0, 0}, 1);
+                return withInstruction(primary(), {f.function, 0, 0}, 1);
         if (word == "PI") return Operand::constant(kPi);
         if (word == "RND") {
             ++draws_;
-            return {{Instruction{Op::Random, 0, 0, 0}}};
+            return {{Instruction{Op::Random, 0, 0}}};
         }
         if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'Z')
-            return {{Instruction{Op::Variable, static_cast<std::uint8_t>(word[0] - 'A'), 0, 0}}};
+            return {{Instruction{Op::Variable, static_cast<std::uint32_t>(word[0] - 'A'), 0}}};
         return fail(ExpressionError::UnknownName);
     }
 
@@ -342,26 +376,27 @@ class Translator {
     Operand climb(Operand left, int minPrecedence) {
         for (;;) {
             const OperatorToken op = operatorAt(text_, pos_);
-            if (op.op == Operator::None || op.precedence < minPrecedence) return left;
+            if (op.kind == OperatorToken::None || op.precedence < minPrecedence) return left;
             pos_ += op.length;
             Operand right = primary();
             for (;;) {
                 const OperatorToken next = operatorAt(text_, pos_);
-                if (next.op == Operator::None || next.precedence <= op.precedence) break;
+                if (next.kind == OperatorToken::None || next.precedence <= op.precedence) break;
                 right = climb(std::move(right), op.precedence + 1);
             }
-            left = combine(op.op, std::move(left), std::move(right));
+            left = combine(op, std::move(left), std::move(right));
             if (error_ != ExpressionError::None) throw EvaluationEnded{};
         }
     }
 
-    static Operand combine(Operator op, Operand left, const Operand& right) {
-        if (op == Operator::Unknown) {
+    static Operand combine(const OperatorToken& op, Operand left, const Operand& right) {
+        if (op.kind == OperatorToken::Unknown) {
             if (!right.draws()) return left;
-            return withInstruction(joined(std::move(left), right), {Op::DropRight, 0, 0, 0}, 2);
+            return withInstruction(joined(std::move(left), right), {Op::DropRight, 0, 0}, 2);
         }
-        return withInstruction(joined(std::move(left), right), {Op::Binary, static_cast<std::uint8_t>(op), 0, 0},
-                               2);
+        if (right.isConstant() && !left.isConstant())
+            return withInstruction(std::move(left), {withConstantRight(op.op), 0, right.constantValue()}, 1);
+        return withInstruction(joined(std::move(left), right), {op.op, 0, 0}, 2);
     }
 
     std::string_view text_;
@@ -372,21 +407,12 @@ class Translator {
 };
 
 std::size_t stackNeeded(const std::vector<Instruction>& code) {
-    std::size_t height = 0, most = 0;
+    int height = 0, most = 0;
     for (const Instruction& in : code) {
-        switch (in.op) {
-        case Op::Constant:
-        case Op::Variable:
-        case Op::Random:
-        case Op::FailAfterDraws: ++height; break;
-        case Op::Binary:
-        case Op::DropRight: --height; break;
-        case Op::Function:
-        case Op::Finish: break;
-        }
+        height += stackEffect(in.op);
         most = std::max(most, height);
     }
-    return most;
+    return static_cast<std::size_t>(most);
 }
 
 }  // namespace

@@ -40,9 +40,8 @@ class Expression {
     enum class Op : std::uint8_t;
     struct Instruction {
         Op op;
-        std::uint8_t kind;   // the function or operator
-        std::uint32_t count; // draws of FailAfterDraws
-        long double value;   // the constant
+        std::uint32_t index;  // the variable; the draws of FailAfterDraws
+        long double value;    // the constant; the right operand of a binary operation with a constant
     };
 
   private:
