@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+
+#include "core/object.h"
 #include <string_view>
 
 namespace kx::core {
@@ -25,6 +27,6 @@ void connectContactEvent(script::TPSExec& exec);
 void disconnectContactEvent();
 
 // CONTACTGROUP, WORLD and SPACE for the script's global variables.
-void publishPhysics(const std::function<void(std::string_view name, void* object)>& publish);
+void publishPhysics(const std::function<void(std::string_view name, core::TObject* object)>& publish);
 
 }  // namespace kx::physics
