@@ -1,11 +1,9 @@
 #include "host/subsystem_hooks.h"
 
-#include "host/gl_capabilities.h"
 #include "render/asset_registries.h"
 #include "render/gl/register_gl.h"
 #include "render/render_context.h"
 #include "scene/display_list.h"
-#include "scene/gl_features.h"
 #if KX_WITH_SOUND
 #include "sound/midi_source.h"
 #include "sound/openal_sound_manager.h"
@@ -20,9 +18,7 @@ namespace kx::host {
 void connectSubsystemsToContext(GLContextHooks& hooks) {
     hooks.contextCreated = [] {
         render::glContextCreated();
-        const GLCapabilities& caps = glCapabilities();
-        scene::setGLFeatures({caps.gl12, caps.gl13, caps.gl14, caps.gl15, caps.arbVertexProgram});
-        render::startRenderContext({caps.gl12, caps.gl13, caps.gl14, caps.arbVertexProgram});
+        render::startRenderContext();
     };
     hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
     hooks.recompileAssets = [] { render::compileAllAssets(); };

@@ -4,6 +4,7 @@
 
 #include "render/applied_state.h"
 #include "render/gl/gl_api.h"
+#include "render/gl/gl_capabilities.h"
 
 namespace kx::render {
 namespace {
@@ -19,14 +20,13 @@ const RenderContext& renderContext() {
     return current();
 }
 
-void startRenderContext(const RenderFeatures& features) {
+void startRenderContext() {
     RenderContext& context = current();
-    context.features = features;
     GLint size = 0;
     gl::glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     if (size > 0) context.textureSizeLimit = size;
     GLint units = 1;
-    if (features.gl13) gl::glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    if (gl::glCapabilities().gl13) gl::glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     context.textureUnits = std::clamp<GLint>(units, 1, AppliedState::kUnits);
     ++context.generation;
     invalidateShaderUpdate();

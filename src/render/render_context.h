@@ -11,15 +11,8 @@
 
 namespace kx::render {
 
-struct RenderFeatures {
-    bool gl12 = false;
-    bool gl13 = false;
-    bool gl14 = false;
-    bool arbVertexProgram = false;
-};
-
+// The optional OpenGL features themselves are the context's capabilities (render/gl/gl_capabilities.h).
 struct RenderContext {
-    RenderFeatures features;
     // The largest texture side pictures are stretched to (GL_MAX_TEXTURE_SIZE of the driver).
     std::int32_t textureSizeLimit = 256;
     // Texture units of the fixed-function pipeline, at most 32 (the applied-state cache's size).
@@ -28,13 +21,10 @@ struct RenderContext {
 };
 
 const RenderContext& renderContext();
-inline const RenderFeatures& renderFeatures() {
-    return renderContext().features;
-}
 
-// After every context creation, once the entry points are resolved: takes the feature flags,
-// queries the texture limits, starts a new generation and empties the applied-state cache.
-void startRenderContext(const RenderFeatures& features);
+// After every context creation, once the entry points and capabilities are known: queries the
+// texture limits, starts a new generation and empties the applied-state cache.
+void startRenderContext();
 
 // The texture size limit alone (scripts and tests; the start above sets it from the driver).
 void setTextureSizeLimit(std::int32_t limit);

@@ -2,6 +2,7 @@
 
 #include "render/applied_state.h"
 #include "render/record_io.h"
+#include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
 #include "render/tri_state.h"
 
@@ -34,7 +35,7 @@ void emitSurfaceStates(const RenderState& s) {
     if (enables(s.depthWrite)) gl::glDepthMask(GL_TRUE);
     if (disables(s.depthWrite)) gl::glDepthMask(GL_FALSE);
     emitSwitch(s.fog, GL_FOG);
-    if (renderFeatures().arbVertexProgram) emitSwitch(s.fragmentProgram, GL_FRAGMENT_PROGRAM_ARB);
+    if (gl::glCapabilities().arbVertexProgram) emitSwitch(s.fragmentProgram, GL_FRAGMENT_PROGRAM_ARB);
     if (s.frontFace.flag != 0) gl::glFrontFace(s.frontFace.mode);
     emitSwitch(s.lighting, GL_LIGHTING);
 }
@@ -45,7 +46,7 @@ void emitLineAndPointStates(const RenderState& s) {
                        [&] { gl::glLineStipple(s.lineStipple.factor, s.lineStipple.pattern); });
     if (s.lineWidth.flag != 0) gl::glLineWidth(s.lineWidth.width);
     emitSwitch(s.normalize, GL_NORMALIZE);
-    if (renderFeatures().gl14 && s.pointParam.flag != 0) {
+    if (gl::glCapabilities().gl14 && s.pointParam.flag != 0) {
         gl::glPointParameterf(GL_POINT_SIZE_MIN, s.pointParam.min);
         gl::glPointParameterf(GL_POINT_SIZE_MAX, s.pointParam.max);
         gl::glPointParameterf(GL_POINT_FADE_THRESHOLD_SIZE, s.pointParam.fadeThreshold);
@@ -56,7 +57,7 @@ void emitLineAndPointStates(const RenderState& s) {
 }
 
 void emitPolygonAndModelStates(const RenderState& s) {
-    const RenderFeatures& features = renderFeatures();
+    const gl::GLCapabilities& features = gl::glCapabilities();
     if (s.polyMode.flag != 0) {
         if (s.polyMode.front == s.polyMode.back) {
             gl::glPolygonMode(GL_FRONT_AND_BACK, s.polyMode.front);
@@ -151,7 +152,7 @@ void TRenderSettings::Compile() {
 
 void TRenderSettings::Display() {
     AppliedState& cache = appliedState();
-    const bool resetsTexturing = disables(state_.texturing) && renderFeatures().gl13;
+    const bool resetsTexturing = disables(state_.texturing) && gl::glCapabilities().gl13;
     if (cache.renderSettings == ref()) {
         if (resetsTexturing) disableTexturingOnEveryUnit();
     } else {
@@ -220,7 +221,7 @@ void TRenderSettings::DoNotIgnore() {
 }
 
 void TRenderSettings::ReadGLRendersettings() {
-    const RenderFeatures& features = renderFeatures();
+    const gl::GLCapabilities& features = gl::glCapabilities();
     RenderState s = state_;
     s.alphaTest = {stateOf(isEnabled(GL_ALPHA_TEST), kEnableAndSet), queryInt(GL_ALPHA_TEST_FUNC),
                    queryFloat(GL_ALPHA_TEST_REF)};

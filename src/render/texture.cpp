@@ -2,6 +2,7 @@
 
 #include "render/applied_state.h"
 #include "render/record_io.h"
+#include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
 
 namespace kx::render {
@@ -91,7 +92,7 @@ void TTexture::applyParameters(std::initializer_list<std::int32_t> wraps, const 
 }
 
 void TTexture::applyMipmapGeneration() {
-    if (renderFeatures().gl14) setParameter(GL_GENERATE_MIPMAP, base_.generateMipmap);
+    if (gl::glCapabilities().gl14) setParameter(GL_GENERATE_MIPMAP, base_.generateMipmap);
 }
 
 }  // namespace kx::render

@@ -2,6 +2,7 @@
 
 #include "render/applied_state.h"
 #include "render/record_io.h"
+#include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
 #include "render/renderer_link.h"
 #include "render/tri_state.h"
@@ -16,7 +17,7 @@ constexpr std::array<GLenum, 4> kGenCapabilities = {GL_TEXTURE_GEN_S, GL_TEXTURE
                                                     GL_TEXTURE_GEN_Q};
 
 void emitTargets(const TextureState& s) {
-    const RenderFeatures& features = renderFeatures();
+    const gl::GLCapabilities& features = gl::glCapabilities();
     emitSwitch(s.texture1D, GL_TEXTURE_1D);
     emitSwitch(s.texture2D, GL_TEXTURE_2D);
     if (features.gl12) emitSwitch(s.texture3D, GL_TEXTURE_3D);
@@ -146,7 +147,7 @@ std::optional<std::int32_t> TTextureSettings::selectedUnit() const {
 void TTextureSettings::Compile() {
     gl::glNewList(list_.get(), GL_COMPILE);
     const std::optional<std::int32_t> unit = selectedUnit();
-    if (unit && renderFeatures().gl13) gl::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + *unit));
+    if (unit && gl::glCapabilities().gl13) gl::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + *unit));
     emitTargets(state_);
     emitEnvironment(state_.texEnv);
     emitCoordinateGeneration(state_);
@@ -197,7 +198,7 @@ void TTextureSettings::DoNotIgnore() {
 }
 
 void TTextureSettings::ReadGLTextureSettings() {
-    const RenderFeatures& features = renderFeatures();
+    const gl::GLCapabilities& features = gl::glCapabilities();
     TextureState s = state_;
     if (features.gl13) s.texActive = {1, queryInt(GL_ACTIVE_TEXTURE)};
     s.texture1D = stateOf(isEnabled(GL_TEXTURE_1D));

@@ -83,7 +83,7 @@ void RenderGLTest::SetUp() {
     ASSERT_TRUE(window_->ok()) << window_->error();
     window_->makeCurrent();
     gl::resolveEntryPoints(countingLookup);
-    startRenderContext({true, true, true, true});
+    startRenderContext();
     counts = {};
 }
 

@@ -312,7 +312,7 @@ TEST_F(SettingsDisplay, AnAssetAtTheAddressOfAFreedOneIsNotTakenForApplied) {
 TEST_F(SettingsDisplay, ANewContextGenerationRecompilesOnDisplay) {
     TRenderSettings settings;
     settings.SetCullFace(2, GL_FRONT);
-    startRenderContext(renderFeatures());  // as after a context recreation: old names are stale
+    startRenderContext();  // as after a context recreation: old names are stale
     glCullFace(GL_BACK);
     settings.Display();
     EXPECT_EQ(intOf(GL_CULL_FACE_MODE), GL_FRONT);
