@@ -12,17 +12,15 @@
 
 #include "command.h"
 #include "compiler/compiler.h"
-#include "compiler/error_place.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
 #include "script/exec.h"
 #include "script/values.h"
 
-#if defined(KX_HAVE_math) && __has_include("math/register_math.h")
 #include "math/register_math.h"
-#define KX_RUN_WITH_MATH 1
-#endif
+#include "render/register_render.h"
 
 namespace {
 
@@ -34,9 +32,8 @@ void writeLine(const std::string& text) {
 void registerHeadlessNames(kx::script::Registry& registry) {
     kx::script::registerBuiltins(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
-#ifdef KX_RUN_WITH_MATH
     kx::math::registerMath(registry);
-#endif
+    kx::render::registerRender(registry);
 }
 
 int run(int argc, char** argv) {
@@ -73,7 +70,7 @@ int run(int argc, char** argv) {
     bool ok = exec.run();
     std::fflush(stdout);
     if (!ok) {
-        std::fprintf(stderr, "%s%s\n", kx::compiler::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
+        std::fprintf(stderr, "%s%s\n", kx::script::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
         return 1;
     }
     return 0;
