@@ -71,6 +71,13 @@ class Decoder {
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (targets[i] != SIZE_MAX) out_.instrs[i].jump = &out_.instrs[targets[i]];
         }
+        // A Pop knows how many Pops follow it (itself included), to pop them at once.
+        uint32_t pops = 0;
+        for (std::size_t i = out_.instrs.size(); i-- > 0;) {
+            FastInstr& in = out_.instrs[i];
+            pops = in.op == FastOp::Pop ? pops + 1 : 0;
+            if (in.op == FastOp::Pop) in.target = pops;
+        }
         out_.at.assign(size_, nullptr);
         for (uint32_t p = 0; p < size_; ++p) {
             if (at[p] >= 0) out_.at[p] = &out_.instrs[static_cast<std::size_t>(at[p])];

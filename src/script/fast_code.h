@@ -27,8 +27,8 @@ struct TPSInternalProcRec;
 #define KX_FAST_OPS(X)                                                                           \
     /* flow and stack */                                                                         \
     X(Prepare) X(Bail) X(Leave) X(Nop) X(Jump) X(JumpBack) X(FlagJump) X(Cond) X(CondU8)         \
-    X(SetFlag) X(PushType) X(Push) X(PushPlain) X(PushString) X(PushVar) X(Pop) X(Call)          \
-    X(CallVar) X(Ret) X(SetPtr)                                                                  \
+    X(SetFlag) X(PushType) X(Push) X(PushPlain) X(PushString) X(PushVar) X(PushAddress) X(Pop)   \
+    X(Call) X(CallVar) X(Ret) X(SetPtr) X(PointTo)                                               \
     /* Assign */                                                                                 \
     X(Assign) X(Copy1) X(Copy2) X(Copy4) X(Copy8) X(Copy10) X(CopyBlock) X(CopyString)          \
     X(DoubleFromS32)                                                                             \
@@ -64,7 +64,7 @@ struct FastInstr {
     uint8_t operands = 0;    // how many variable operands it has
     uint32_t start = 0;      // byte offset of the opcode
     uint32_t next = 0;       // byte offset after the instruction
-    uint32_t target = 0;     // jump target, procedure or type number
+    uint32_t target = 0;     // jump target, procedure or type number; Pop: the Pops in a row from here
     const FastInstr* jump = nullptr;     // the entry of the jump target
     const TPSTypeRec* type = nullptr;    // PushType: the type pushed
     std::array<OperandPlan, 3> plans{};  // in operand order

@@ -280,6 +280,10 @@ FastOp select(const FastInstr& in, const FastCode& fast) {
         case Opcode::Push:
             if (!a->needsFinalise) return FastOp::PushPlain;
             return a->baseType == BaseType::String ? FastOp::PushString : FastOp::Push;
+        case Opcode::PushVar:
+            return FastOp::PushAddress;
+        case Opcode::SetPtr:
+            return a->baseType == BaseType::Pointer ? FastOp::PointTo : FastOp::SetPtr;
         case Opcode::Inc:
             return isWord(a->baseType) ? FastOp::Inc32 : FastOp::Step;
         case Opcode::Dec:
@@ -293,12 +297,6 @@ FastOp select(const FastInstr& in, const FastCode& fast) {
     }
 }
 
-bool isReturnCell(const TPSCell* cell) {
-    return cell->type->baseType == BaseType::ReturnAddress;
-}
-
-constexpr uint32_t kReturnPositionOffset = kWordSize;
-constexpr uint32_t kReturnStackBaseOffset = kWordSize + 4;
 
 }  // namespace
 
@@ -537,7 +535,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         x.position_ = in->next;
         const TPSTypeRec* type = in->plans[0].type;
         TPSCell* cell = stack.push(type);
-        std::memcpy(cell->data(), a, type->realSize);
+        copyPlain(cell->data(), a, type->realSize);
         KX_NEXT();
     }
     op_PushString : {
@@ -553,13 +551,42 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         pushVar(v);
         KX_NEXT();
     }
-    op_Pop:
-        if (popCell() != ErrorCode::NoError) KX_BAIL();
+    op_PushAddress : {
+        KX_OPERANDS1;
+        x.position_ = in->next;
+        void* target = a;
+        const TPSTypeRec* type = in->plans[0].type;
+        if (type->baseType == BaseType::Pointer) {
+            target = pointerTarget(a);
+            type = target ? pointerType(a) : nullptr;
+        }
+        setPointerRaw(stack.push(x.pointerTypeRec())->data(), target, type, false);
         KX_NEXT();
+    }
+    op_Pop:
+        // The Pops in a row, one after the other; one that cannot pop is the byte interpreter's.
+        for (uint32_t pops = in->target; pops > 0; --pops, ++in) {
+            TPSCell* top = stack.top();
+            if (!top || isReturnCell(top)) KX_BAIL();
+            stack.pop();
+        }
+        KX_DISPATCH();
     op_SetPtr : {
         KX_FIND(0, dest);
         KX_FIND(1, source);
         if (setPtr(dest, source, false) != ErrorCode::NoError) KX_BAIL();
+        KX_NEXT();
+    }
+    op_PointTo : {
+        KX_OPERANDS2;
+        if (pointerOwns(a)) goto op_SetPtr;  // what it owns goes first
+        void* target = b;
+        const TPSTypeRec* type = in->plans[1].type;
+        if (type->baseType == BaseType::Pointer) {
+            target = pointerTarget(b);
+            type = pointerType(b);
+        }
+        setPointerRaw(a, target, target ? type : nullptr, false);
         KX_NEXT();
     }
 
@@ -578,8 +605,8 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
             KX_SAFE_POINT(in->next);
             KX_NEXT();
         }
-        callProc(in->target);
-        goto enter;
+        enter(static_cast<const TPSInternalProcRec*>(proc));
+        goto entered;
     }
     op_CallVar : {
         KX_FIND(0, v);
@@ -591,10 +618,10 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
             KX_BAIL();
         }
         x.position_ = in->next;
-        callProc(procNo);
-        goto enter;
+        enter(static_cast<const TPSInternalProcRec*>(x.procs_[procNo].get()));
+        goto entered;
     }
-    enter:
+    entered:
         // The callee is current at position 0.
         fast_ = x.currentProc_->fastCode.get();
         in = fast_->at[0];
@@ -604,22 +631,12 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     op_Ret : {
         // Only a plain return here: finally blocks to run, the outermost procedure and a
         // procedure the host called are the byte interpreter's.
-        uint32_t base = x.stackBase_;
-        if (!x.frames_.empty()) {
-            const ExceptionFrame& frame = x.frames_.back();
-            bool ours = frame.stackBase == base || (frame.stackBase > base && frame.stackBase != kNone);
-            if (ours && frame.proc) KX_BAIL();
-        }
-        TPSCell* cell = base == kNone ? nullptr : stack.item(base);
-        if (!cell || !isReturnCell(cell)) KX_BAIL();
-        const auto* caller = static_cast<const TPSInternalProcRec*>(loadPointer(cell->data()));
-        if (!caller) KX_BAIL();
+        if (!x.frames_.empty() && frameOfActivation(x.frames_.back())) KX_BAIL();
+        TPSCell* cell = x.stackBase_ == kNone ? nullptr : stack.item(x.stackBase_);
+        if (!cell || !isReturnCell(cell) || !loadPointer(cell->data())) KX_BAIL();
         x.position_ = in->next;
-        stack.popTo(base + 1);
-        uint32_t position = load<uint32_t>(byteAt(cell->data(), kReturnPositionOffset));
-        x.stackBase_ = load<uint32_t>(byteAt(cell->data(), kReturnStackBaseOffset));
-        stack.pop();
-        x.position_ = position;
+        const TPSInternalProcRec* caller = leave(cell);
+        uint32_t position = x.position_;
         x.setCurrentProc(caller);
         fast_ = caller->fastCode.get();
         in = position < fast_->at.size() ? fast_->at[position] : nullptr;

@@ -17,9 +17,6 @@
 namespace kx::script {
 namespace {
 
-// A return cell: calling procedure, code position after the call, caller's stack base.
-constexpr uint32_t kReturnPositionOffset = kWordSize;
-constexpr uint32_t kReturnStackBaseOffset = kWordSize + 4;
 // Runs nested through natives (events inside events, callbacks calling back).
 constexpr uint32_t kMaxNestedRuns = 200;
 // Native stack that nested runs may take, well inside the usual 8 MiB of the main thread
@@ -30,26 +27,6 @@ uintptr_t nativeStackPosition() {
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }
 
-bool isReturnCell(const TPSCell* cell) {
-    return cell->type->baseType == BaseType::ReturnAddress;
-}
-
-// Copies a value that needs no finalising; the usual sizes without a library call.
-inline void copyPlain(uint8_t* dest, const uint8_t* source, uint32_t size) {
-    switch (size) {
-        case 1:
-            *dest = *source;
-            return;
-        case 4:
-            store<uint32_t>(dest, load<uint32_t>(source));
-            return;
-        case 8:
-            store<uint64_t>(dest, load<uint64_t>(source));
-            return;
-        default:
-            std::memmove(dest, source, size);
-    }
-}
 
 // Calls and returns are safe points of a polling hook whatever they did (see interpreter.h).
 bool isCallOrReturn(uint8_t opcode) {
@@ -427,13 +404,7 @@ ErrorCode Interpreter::callVar(const OperandValue& var) {
 void Interpreter::callProc(uint32_t procNo) {
     TPSProcRec* proc = x_.procs_[procNo].get();
     if (proc->isExternal) return callNative(static_cast<TPSExternalProcRec&>(*proc));
-    TPSCell* cell = x_.stack_.push(x_.returnAddressTypeRec());
-    storePointer(cell->data(), x_.currentProc_);
-    store<uint32_t>(byteAt(cell->data(), kReturnPositionOffset), x_.position_);
-    store<uint32_t>(byteAt(cell->data(), kReturnStackBaseOffset), x_.stackBase_);
-    x_.stackBase_ = x_.stack_.count() - 1;
-    x_.setCurrentProc(static_cast<const TPSInternalProcRec*>(proc));
-    x_.position_ = 0;
+    enter(static_cast<const TPSInternalProcRec*>(proc));
 }
 
 void Interpreter::callNative(TPSExternalProcRec& proc) {
@@ -525,11 +496,8 @@ void Interpreter::doPopEH() {
 void Interpreter::doRet(uint32_t retPosition) {
     // Finally blocks of this activation (and of deeper ones left behind) run first; the Ret
     // waits in the frame whose finally block it entered, so a nested call cannot lose it.
-    while (!x_.frames_.empty()) {
+    while (!x_.frames_.empty() && frameOfActivation(x_.frames_.back())) {
         ExceptionFrame& frame = x_.frames_.back();
-        bool ours =
-            frame.stackBase == x_.stackBase_ || (frame.stackBase > x_.stackBase_ && frame.stackBase != kNone);
-        if (!ours || !frame.proc) break;
         x_.stack_.popTo(frame.stackSize);
         x_.stackBase_ = frame.stackBase;
         x_.setCurrentProc(frame.proc);
@@ -551,13 +519,7 @@ void Interpreter::doRet(uint32_t retPosition) {
     }
     TPSCell* cell = x_.stack_.item(x_.stackBase_);
     if (!isReturnCell(cell)) return fail(ErrorCode::OutOfStackRange);
-    x_.stack_.popTo(x_.stackBase_ + 1);
-    const auto* caller = static_cast<const TPSInternalProcRec*>(loadPointer(cell->data()));
-    uint32_t position = load<uint32_t>(byteAt(cell->data(), kReturnPositionOffset));
-    uint32_t stackBase = load<uint32_t>(byteAt(cell->data(), kReturnStackBaseOffset));
-    x_.stack_.pop();
-    x_.position_ = position;
-    x_.stackBase_ = stackBase;
+    const TPSInternalProcRec* caller = leave(cell);
     if (!caller) {
         // The host called this procedure (runProc): hand control back.
         x_.status_ = x_.statusOnRunEntry_;

@@ -17,8 +17,13 @@
 #include "script/exec.h"
 #include "script/fast_code.h"
 #include "script/operands.h"
+#include "script/value_access.h"
 
 namespace kx::script {
+
+// A return cell: calling procedure, code position after the call, caller's stack base.
+constexpr uint32_t kReturnPositionOffset = kWordSize;
+constexpr uint32_t kReturnStackBaseOffset = kWordSize + 4;
 
 class Interpreter {
   public:
@@ -48,6 +53,37 @@ class Interpreter {
     void callNative(TPSExternalProcRec& proc);
     ErrorCode callVar(const OperandValue& var);
     void doRet(uint32_t retPosition);
+
+    static bool isReturnCell(const TPSCell* cell) { return cell->type->baseType == BaseType::ReturnAddress; }
+    // Makes an internal procedure current at position 0, above a new return cell.
+    void enter(const TPSInternalProcRec* proc) {
+        TPSCell* cell = x_.stack_.push(x_.returnAddressTypeRec());
+        storePointer(cell->data(), x_.currentProc_);
+        store<uint32_t>(byteAt(cell->data(), kReturnPositionOffset), x_.position_);
+        store<uint32_t>(byteAt(cell->data(), kReturnStackBaseOffset), x_.stackBase_);
+        x_.stackBase_ = x_.stack_.count() - 1;
+        x_.setCurrentProc(proc);
+        x_.position_ = 0;
+    }
+    // Whether Ret runs the finally blocks of an exception frame first: a frame of this activation
+    // or of a deeper one left behind.
+    bool frameOfActivation(const ExceptionFrame& frame) const {
+        uint32_t base = x_.stackBase_;
+        return frame.proc && (frame.stackBase == base || (frame.stackBase > base && frame.stackBase != kNone));
+    }
+    // Leaves the current activation through its return cell: pops the cells above it and the cell
+    // itself, restores position and stack base; answers the calling procedure (null when the
+    // host called), which the caller makes current.
+    const TPSInternalProcRec* leave(TPSCell* returnCell) {
+        x_.stack_.popTo(x_.stackBase_ + 1);
+        const auto* caller = static_cast<const TPSInternalProcRec*>(loadPointer(returnCell->data()));
+        uint32_t position = load<uint32_t>(byteAt(returnCell->data(), kReturnPositionOffset));
+        uint32_t stackBase = load<uint32_t>(byteAt(returnCell->data(), kReturnStackBaseOffset));
+        x_.stack_.pop();
+        x_.position_ = position;
+        x_.stackBase_ = stackBase;
+        return caller;
+    }
 
     // ---- the byte interpreter ----
     void fail(ErrorCode code) { x_.recordError(code, ""); }

@@ -57,8 +57,9 @@ enum class PlanBase : uint8_t { Fixed, Cell, FixedRef, CellRef, General };
 enum class PlanSelect : uint8_t { None, StaticIndex, DynIndex };
 enum class PlanIndex : uint8_t { Constant, Fixed, Cell };
 
-// The two shapes that almost every operand has, tested first.
-enum class PlanShape : uint8_t { Direct, PlainCell, Other };
+// The shapes that almost every operand has, tested first: a fixed value, a cell, a cell
+// holding a Pointer that is followed (a parameter passed by reference).
+enum class PlanShape : uint8_t { Direct, PlainCell, PlainRef, Other };
 
 struct OperandPlan {
     PlanShape shape = PlanShape::Other;  // Direct: Fixed, no selection; PlainCell: Cell, no selection
@@ -106,9 +107,11 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
 // Sets plan.shape from the rest of the plan.
 inline void finishPlan(OperandPlan& plan) {
     bool whole = plan.select == PlanSelect::None;
-    plan.shape = whole && plan.base == PlanBase::Fixed  ? PlanShape::Direct
-                 : whole && plan.base == PlanBase::Cell ? PlanShape::PlainCell
-                                                        : PlanShape::Other;
+    plan.shape = !whole                          ? PlanShape::Other
+                 : plan.base == PlanBase::Fixed   ? PlanShape::Direct
+                 : plan.base == PlanBase::Cell    ? PlanShape::PlainCell
+                 : plan.base == PlanBase::CellRef ? PlanShape::PlainRef
+                                                  : PlanShape::Other;
 }
 
 // The other shapes: pointers followed, elements selected.
@@ -165,9 +168,14 @@ inline uint8_t* locateOther(const TPSStack& stack, uint32_t stackBase, const Ope
 [[gnu::always_inline]] inline uint8_t* locate(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
     if (plan.shape == PlanShape::Direct) [[likely]]
         return plan.bytes;
-    if (plan.shape == PlanShape::PlainCell) {
+    if (plan.shape == PlanShape::PlainCell || plan.shape == PlanShape::PlainRef) {
         TPSCell* cell = stack.item(stackBase + plan.rel);
-        return cell && cell->type == plan.cellType ? cell->data() + plan.offset : nullptr;
+        if (!cell || cell->type != plan.cellType) return nullptr;
+        if (plan.shape == PlanShape::PlainCell) return cell->data() + plan.offset;
+        // A null pointer has no type, so the type check also refuses it.
+        if (pointerType(cell->data()) != plan.targetType) return nullptr;
+        auto* target = static_cast<uint8_t*>(pointerTarget(cell->data()));
+        return target ? target + plan.offset : nullptr;
     }
     return locateOther(stack, stackBase, plan);
 }
