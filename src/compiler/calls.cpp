@@ -48,7 +48,8 @@ Value Compilation::call(const Expr*, const Value& callee, const std::vector<Expr
             return Value{};
         case Value::ProcName: {
             Procedure* p = callee.proc;
-            return emitCall(p->sig, argsOf(args), pos, nullptr, 0, [&] { code().call(p->number); });
+            return emitCall(p->sig, argsOf(args), pos, nullptr, 0, [&] { code().call(p->number); },
+                            captureOperands(*p, pos));
         }
         case Value::HostFunc:
             return callHost(callee.host, argsOf(args), pos);
@@ -153,7 +154,7 @@ bool Compilation::constElement(const CodeOperand& element, const Expr* e) {
 
 Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                             const std::function<void()>& pushObject, int objectCells,
-                            const std::function<void()>& doCall) {
+                            const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden) {
     size_t required = 0;
     for (const ParamInfo& p : sig.params)
         if (!p.hasDefault) ++required;
@@ -255,6 +256,7 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
         }
         if (v.kind == Value::None) return Value{};
         if (v.kind == Value::ProcName && p.type && p.type->kind == TypeKind::ProcType) {
+            if (!procValueAllowed(v.proc, apos)) return Value{};
             ConstValue c;
             c.kind = ConstValue::Proc;
             c.proc = v.proc->number;
@@ -309,6 +311,10 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
     uint32_t resultRef = 0;
     if (sig.result) resultRef = pushTemp(sig.result);
     int before = ctx_->depth;
+    for (size_t i = hidden.size(); i-- > 0;) {
+        code().pushVar(hidden[i]);
+        ++ctx_->depth;
+    }
     for (size_t i = sig.params.size(); i-- > 0;) {
         const Prepared& p = prepared[i];
         if (p.byRef) {

@@ -86,11 +86,16 @@ class Compilation {
     void initializeVariable(const VarInfo& var, const Expr* init);
     void initializePlace(uint32_t baseRef, const Type* t, const Expr* init, const CodeOperand* place);
     Procedure* preludeProcedure(const std::string& upper);
+    std::vector<const VarInfo*> capturesOf(const ProcDecl& decl);
+    void declareCaptures(Procedure& proc, uint32_t firstSlot);
+    std::vector<CodeOperand> captureOperands(const Procedure& callee, SourcePos pos);
+    bool procValueAllowed(const Procedure* proc, SourcePos pos);
     const Type* procTypeFor(const Signature& sig);
 
     // ---- expressions (expressions.cpp) ------------------------------------------------------
     Value expr(const Expr* e, const Type* expected = nullptr);
     Value designator(const Expr* e);
+    Value calleeOf(const Expr* e);
     Value rvalue(const Expr* e, const Type* expected = nullptr);  // a readable value or constant
     Value read(Value v);  // resolves property reads, string characters and argument-less calls
     CodeOperand operandOf(const Value& v, const Type* asType = nullptr);
@@ -144,7 +149,7 @@ class Compilation {
     // Pushes arguments and calls; `pushObject` pushes the object or class word (methods).
     Value emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                    const std::function<void()>& pushObject, int objectCells,
-                   const std::function<void()>& doCall);
+                   const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden = {});
     bool constElement(const CodeOperand& element, const Expr* e);
     bool operationOnPushedCell(const Expr* e, const Type* paramType);
     Value callHost(const script::FunctionEntry* fn, const std::vector<Arg>& args, SourcePos pos);
@@ -178,6 +183,7 @@ class Compilation {
     std::vector<std::unordered_map<std::string, Symbol>> scopes_;
     std::deque<VarInfo> vars_;
     std::deque<Procedure> procs_;
+    const std::vector<Decl>* currentDecls_ = nullptr;  // the declaration list being translated
     std::vector<Procedure*> pendingPrelude_;
     std::vector<WithEntry> withs_;
     ProcContext* ctx_ = nullptr;

@@ -68,7 +68,7 @@ void Compilation::statement(const Stmt* s) {
             if (!e) break;
             Value v;
             if (e->kind == ExprKind::Call) {
-                Value callee = designator(e->left.get());
+                Value callee = calleeOf(e->left.get());
                 if (callee.kind == Value::Intrinsic) {
                     std::vector<const Expr*> args;
                     for (const ExprPtr& a : e->args)
@@ -196,6 +196,7 @@ void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
     const Type* t = target.type;
     // A procedure named where a procedure value is expected: its reference.
     if (t && t->kind == TypeKind::ProcType && v.kind == Value::ProcName) {
+        if (!procValueAllowed(v.proc, pos)) return;
         ConstValue c;
         c.kind = ConstValue::Proc;
         c.proc = v.proc->number;

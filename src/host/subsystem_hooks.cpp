@@ -1,26 +1,56 @@
 #include "host/subsystem_hooks.h"
 
+#include "host/gl_capabilities.h"
 #include "render/gl/register_gl.h"
-#ifdef KX_WITH_PHYSICS
+#include "scene/display_list.h"
+#include "scene/gl_features.h"
+#if KX_WITH_PHYSICS
 #include "physics/initialize.h"
 #include "physics/register_physics.h"
+#endif
+#if KX_WITH_SOUND
+#include "sound/midi_source.h"
+#include "sound/openal_sound_manager.h"
 #endif
 
 namespace kx::host {
 
 void connectSubsystemsToContext(GLContextHooks& hooks) {
-    hooks.contextCreated = [] { render::glContextCreated(); };
+    hooks.contextCreated = [] {
+        render::glContextCreated();
+        const GLCapabilities& gl = glCapabilities();
+        scene::setGLFeatures({gl.gl12, gl.gl13, gl.gl14, gl.gl15, gl.arbVertexProgram});
+    };
+    hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
 }
+
+namespace {
+
+#if KX_WITH_SOUND
+std::unique_ptr<sound::TSoundManager> createSoundManager(const SoundServices& services) {
+    sound::SoundHost host;
+    host.processMessages = services.processMessages;
+    host.log = services.log;
+    host.assets = services.assets;
+    host.soundfont = sound::soundfontPath();
+    return std::make_unique<sound::OpenALSoundManager>(std::move(host));
+}
+#endif
+
+}  // namespace
 
 StartupHooks subsystemStartupHooks() {
     StartupHooks hooks;
-#ifdef KX_WITH_PHYSICS
+#if KX_WITH_PHYSICS
     // The package's physics library is for another platform: the linked ODE is used.
     hooks.initPhysics = [](const Package&, const LogFile&) { return physics::PhysicInitialize(); };
     hooks.publishScene = [](const PublishObject& publish) { physics::publishPhysics(publish); };
     hooks.eventsConnected = [](script::TPSExec& engine) { physics::connectContactEvent(engine); };
     hooks.eventsDisconnected = [] { physics::disconnectContactEvent(); };
     hooks.shutdown = [] { physics::endPhysics(); };
+#endif
+#if KX_WITH_SOUND
+    hooks.createSoundManager = createSoundManager;
 #endif
     return hooks;
 }

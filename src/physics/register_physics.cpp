@@ -415,11 +415,11 @@ void connectContactEvent(script::TPSExec& exec) {
 
 void disconnectContactEvent() { physicsState().contactCallback = nullptr; }
 
-void publishPhysics(const std::function<void(std::string_view name, void* object)>& publish) {
+void publishPhysics(const std::function<void(std::string_view name, core::TObject* object)>& publish) {
     const PhysicsState& state = physicsState();
-    publish("CONTACTGROUP", static_cast<TObject*>(state.contactGroup.get()));
-    publish("WORLD", static_cast<TObject*>(state.world.get()));
-    publish("SPACE", static_cast<TObject*>(state.space.get()));
+    publish("CONTACTGROUP", state.contactGroup.get());
+    publish("WORLD", state.world.get());
+    publish("SPACE", state.space.get());
 }
 
 }  // namespace kx::physics

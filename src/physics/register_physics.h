@@ -8,6 +8,7 @@
 namespace kx::core {
 class HandleTable;
 class Log;
+class TObject;
 }  // namespace kx::core
 
 namespace kx::script {
@@ -25,6 +26,6 @@ void connectContactEvent(script::TPSExec& exec);
 void disconnectContactEvent();
 
 // CONTACTGROUP, WORLD and SPACE for the script's global variables.
-void publishPhysics(const std::function<void(std::string_view name, void* object)>& publish);
+void publishPhysics(const std::function<void(std::string_view name, core::TObject* object)>& publish);
 
 }  // namespace kx::physics

@@ -193,6 +193,10 @@ class TPSExec {
     std::string lastErrorText() const { return errorText(lastError_.code, lastError_.param); }
     // Takes the stored exception object out of the executer.
     std::exception_ptr takeExceptionObject();
+    // Puts back an error saved before a nested run (which starts by clearing it), so a finally or
+    // except block that ran an event procedure still has its pending error. Records nothing and
+    // unwinds nothing.
+    void restoreLastError(TPSError error) { lastError_ = std::move(error); }
 
     // ---- exception frames for the bridge ----
     // Pushes a barrier frame (no procedure, current stack base and size); answers its depth.
@@ -214,6 +218,7 @@ class TPSExec {
     TPSCell* global(uint32_t index) const { return globals_.item(index); }
     TPSStack& globals() { return globals_; }
     TPSStack& stack() { return stack_; }
+    const TPSStack& stack() const { return stack_; }
     const std::vector<TPSExportedVar>& exportedVars() const { return exportedVars_; }
 
     // Number of the last internal procedure exported under the name (any case), or -1.

@@ -22,7 +22,7 @@ ALLOWED = {
     "mesh": {"core", "math", "scene", ENGINE_GL},
     "render": {"core", "math", "scene", "mesh", ENGINE_GL},
     "physics": {"core", "math", "scene", "mesh"},
-    "sound": {"core"},
+    "sound": {"core", "math"},
 }
 # System headers a layer must not include: only the host talks to the window system, and only the
 # drawing layers see OpenGL's headers (they call it through render/gl's entry points).

@@ -68,9 +68,10 @@ const ErrorCase kErrorCases[] = {
      "3:9: error: record R has no field 'Y'"},
     {"NoSuchMember", "var L: TStringList;\nbegin L.Frobnicate; end.",
      "2:9: error: class TSTRINGLIST has no member 'Frobnicate'"},
-    {"EnclosingLocal",
-     "procedure Outer;\nvar X: Integer;\n  procedure Inner; begin X := 1; end;\nbegin end;\nbegin end.",
-     "3:26: error: 'X' is a local of an enclosing routine, which nested routines cannot reach"},
+    {"NestedProcValue",
+     "type TP = procedure;\nprocedure Outer;\n  procedure Inner; begin end;\nvar P: TP;\nbegin P := @Inner; end;\n"
+     "begin end.",
+     "5:12: error: the nested routine 'Inner' cannot be a procedure value"},
     {"GotoRejected", "begin\n  goto 10;\nend.", "2:3: error: labels and goto are not supported"},
     {"WidthOutsideWrite", "var S: string;\nbegin S := IntToStr(5:3); end.",
      "2:22: error: width and precision are allowed only in Write and WriteLn"},

@@ -47,7 +47,7 @@ class RegisterMathTest : public ::testing::Test {
         std::int64_t readInt(Slot slot) override { return at(slot).integer; }
         long double readReal(Slot slot) override { return at(slot).real; }
         std::string readString(Slot) override { return {}; }
-        void* readObject(Slot) override { return nullptr; }
+        core::TObject* readObject(Slot) override { return nullptr; }
         void readBytes(Slot slot, void* out, std::size_t size) override {
             ASSERT_EQ(bytesAt(slot).size(), size);
             std::memcpy(out, bytesAt(slot).data(), size);
@@ -59,7 +59,7 @@ class RegisterMathTest : public ::testing::Test {
         void writeInt(Slot slot, std::int64_t value) override { at(slot).integer = value; }
         void writeReal(Slot slot, long double value) override { at(slot).real = value; }
         void writeString(Slot, const std::string&) override {}
-        void writeObject(Slot, void*) override {}
+        void writeObject(Slot, core::TObject*) override {}
         void writeBytes(Slot slot, const void* data, std::size_t size) override {
             auto& bytes = bytesAt(slot);
             bytes.resize(size);

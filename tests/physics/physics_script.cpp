@@ -67,7 +67,7 @@ ScriptRun runPhysicsScript(std::string_view source) {
         run.error = exec.lastErrorText();
         return run;
     }
-    publishPhysics([&](std::string_view name, void* object) { script::setVariableToObject(exec, name, object); });
+    publishPhysics([&](std::string_view name, core::TObject* object) { script::setVariableToObject(exec, name, object); });
     connectContactEvent(exec);
     current = &run;
     run.ok = exec.run();
