@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/handle_table.h"
+#include "scene/obj.h"
+
 #include "physics/arguments.h"
 #include "physics/mass.h"
 #include "physics/ode_convert.h"
@@ -21,6 +24,11 @@ TVec3f pointQuery(dBodyID body, OdeVectorOfPoint query, const TVec3f& p) {
     dVector3 result;
     query(body, p.x, p.y, p.z, result);
     return toVec3f(result);
+}
+
+std::int32_t handleFor(core::HandleKind kind, void* pointer) {
+    core::HandleTable* handles = physicsState().handles;
+    return handles != nullptr && pointer != nullptr ? handles->add(kind, pointer) : 0;
 }
 
 void leaveBodyList(TPhysBody& body) {
@@ -46,6 +54,9 @@ TPhysBody::TPhysBody(TPhysWorld* world) : id_(dBodyCreate(required(world, "the w
 
 TPhysBody::~TPhysBody() {
     TPhysBody::releaseOde();
+    detachObject();
+    if (core::HandleTable* handles = physicsState().handles)
+        handles->release(handles->handleOf(this, core::HandleKind::PhysicsBody));
     delete mass_;
 }
 
@@ -136,9 +147,10 @@ void TPhysBody::SetGravityMode(std::int32_t mode) { dBodySetGravityMode(id(), mo
 
 std::int32_t TPhysBody::GetNumJoints() { return dBodyGetNumJoints(id()); }
 
-dJointID TPhysBody::joint(std::int32_t index) {
+std::int32_t TPhysBody::GetJoint(std::int32_t index) {
     const dBodyID body = id();
-    return index >= 0 && index < dBodyGetNumJoints(body) ? dBodyGetJoint(body, index) : nullptr;
+    if (index < 0 || index >= dBodyGetNumJoints(body)) return 0;
+    return handleFor(core::HandleKind::PhysicsJoint, dBodyGetJoint(body, index));
 }
 
 TVec3f TPhysBody::GetPointVel(const TVec3f& p) { return pointQuery(id(), dBodyGetPointVel, p); }
@@ -181,6 +193,46 @@ void TPhysBody::SetMass(TPhysMass* mass) {
     TPhysMass* own = GetMass();
     own->setRecord(record);
     own->apply();
+}
+
+void TPhysBody::SetObj(scene::TObj* obj) {
+    detachObject();
+    obj_ = obj;
+    if (obj == nullptr) return;
+    obj->Data = static_cast<std::uint32_t>(handleFor(core::HandleKind::PhysicsBody, this));
+    physicsState().attachments.emplace(obj, this);
+}
+
+void TPhysBody::detachObject() {
+    if (obj_ == nullptr) return;
+    obj_->Data = 0;
+    auto& attachments = physicsState().attachments;
+    const auto [first, last] = attachments.equal_range(obj_);
+    for (auto it = first; it != last; ++it)
+        if (it->second == this) {
+            attachments.erase(it);
+            break;
+        }
+    obj_ = nullptr;
+}
+
+void TPhysBody::ResetPositionDifference() {
+    if (obj_ != nullptr) minPosition_ = maxPosition_ = obj_->Position;
+}
+
+float TPhysBody::GetMaxPositionDifference() {
+    if (obj_ == nullptr) return 0;
+    return std::max({maxPosition_.x - minPosition_.x, maxPosition_.y - minPosition_.y,
+                     maxPosition_.z - minPosition_.z});
+}
+
+void TPhysBody::synchronise() {
+    if (obj_ == nullptr || id_ == nullptr) return;
+    const TVec3f p = toVec3f(dBodyGetPosition(id_));
+    obj_->Position = p;
+    obj_->RMatrix = toMat4f(dBodyGetRotation(id_));
+    minPosition_ = {std::min(minPosition_.x, p.x), std::min(minPosition_.y, p.y), std::min(minPosition_.z, p.z)};
+    maxPosition_ = {std::max(maxPosition_.x, p.x), std::max(maxPosition_.y, p.y), std::max(maxPosition_.z, p.z)};
 }
 
 }  // namespace kx::physics

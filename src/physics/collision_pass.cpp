@@ -37,6 +37,7 @@ void collidePair(Pass& pass, dGeomID o1, dGeomID o2) {
     TPhysGeom* g1 = geomWrapper(o1);
     TPhysGeom* g2 = geomWrapper(o2);
     if (g1 == nullptr || g2 == nullptr) return;  // freed during this pass
+    if (!g1->hasShape() || !g2->hasShape()) return;
     dContact contacts[kMaxContacts];
     const int count = dCollide(o1, o2, kMaxContacts, &contacts[0].geom, sizeof(dContact));
     if (count == 0) return;

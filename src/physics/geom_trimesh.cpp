@@ -7,8 +7,9 @@
 
 namespace kx::physics {
 
-TPhysGeomTriMesh::TPhysGeomTriMesh(TPhysSpace* space, const TriangleSoup& mesh) {
+TPhysGeomTriMesh::TPhysGeomTriMesh(TPhysSpace* space, mesh::TMesh* mesh) {
     auto shape = std::make_shared<TriMeshShape>(mesh);
+    hasTriangles_ = !shape->empty();
     adopt(dCreateTriMesh(spaceOf(space), shape->data(), nullptr, nullptr, nullptr), shape);
 }
 

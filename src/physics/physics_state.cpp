@@ -3,10 +3,20 @@
 #include <string>
 #include <utility>
 
+#include "physics/body.h"
 #include "physics/initialize.h"
 #include "physics/physics_error.h"
 
 namespace kx::physics {
+
+PhysicsState::PhysicsState()
+    : objectDestroyed(core::onObjectDestroyed([this](core::TObject& object) {
+          if (attachments.empty()) return;
+          const auto [first, last] = attachments.equal_range(&object);
+          for (auto it = first; it != last; ++it)
+              it->second->objectGone();
+          attachments.erase(first, last);
+      })) {}
 
 PhysicsState& physicsState() {
     static PhysicsState state;

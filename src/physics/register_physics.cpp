@@ -2,12 +2,13 @@
 
 #include <span>
 
-#include "core/handle_table.h"
 #include "core/log.h"
+#include "mesh/mesh.h"
 #include "physics/body.h"
 #include "physics/geom_cone.h"
 #include "physics/geom_kinds.h"
 #include "physics/geom_terrain.h"
+#include "physics/geom_trimesh.h"
 #include "physics/initialize.h"
 #include "physics/joint_group.h"
 #include "physics/joint_kinds.h"
@@ -19,6 +20,7 @@
 #include "physics/world.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
+#include "scene/obj.h"
 #include "script/builtins/tobject.h"
 
 namespace kx::physics {
@@ -119,10 +121,12 @@ void registerJointGroupAndMass(script::Registry& reg) {
         .method("SETCAPPEDCYLINDER", &TPhysMass::SetCappedCylinder,
                 "procedure SetCappedCylinder(Density: Single; Direction: Integer; Radius, Length: Single);")
         .method("SETCAPPEDCYLINDERTOTAL", &TPhysMass::SetCappedCylinderTotal,
-                "procedure SetCappedCylinderTotal(Total: Single; Direction: Integer; Radius, Length: Single);");
+                "procedure SetCappedCylinderTotal(Total: Single; Direction: Integer; Radius, Length: Single);")
+        .method("SETTRIMESH", &TPhysMass::SetTriMesh, "procedure SetTriMesh(Mesh: TMesh; Density: Single);")
+        .method("SETTRIMESHTOTAL", &TPhysMass::SetTriMeshTotal, "procedure SetTriMeshTotal(Mesh: TMesh; Total: Single);");
 }
 
-void registerBody(script::Registry& reg, core::HandleTable& handles) {
+void registerBody(script::Registry& reg) {
     reg.cls<TPhysBody, TObject>("TPHYSBODY")
         .constructor<TPhysWorld*>("CREATE", "constructor Create(World: TPhysWorld);")
         .method("ADDFORCE", &TPhysBody::AddForce, "procedure AddForce(const F: TVec3f);")
@@ -160,11 +164,7 @@ void registerBody(script::Registry& reg, core::HandleTable& handles) {
         .method("GETGRAVITYMODE", &TPhysBody::GetGravityMode, "function GetGravityMode: Integer;")
         .method("SETGRAVITYMODE", &TPhysBody::SetGravityMode, "procedure SetGravityMode(Mode: Integer);")
         .method("GETNUMJOINTS", &TPhysBody::GetNumJoints, "function GetNumJoints: Integer;")
-        .method("GETJOINT",
-                [&handles](TPhysBody* body, std::int32_t index) {
-                    return handles.add(core::HandleKind::PhysicsJoint, body->joint(index));
-                },
-                "function GetJoint(Index: Integer): Integer;")
+        .method("GETJOINT", &TPhysBody::GetJoint, "function GetJoint(Index: Integer): Integer;")
         .method("GETPOINTVEL", &TPhysBody::GetPointVel, "function GetPointVel(const P: TVec3f): TVec3f;")
         .method("GETPOSRELPOINT", &TPhysBody::GetPosRelPoint, "function GetPosRelPoint(const P: TVec3f): TVec3f;")
         .method("GETRELPOINTPOS", &TPhysBody::GetRelPointPos, "function GetRelPointPos(const P: TVec3f): TVec3f;")
@@ -187,7 +187,12 @@ void registerBody(script::Registry& reg, core::HandleTable& handles) {
         .method("SETAUTODISABLEFLAG", &TPhysBody::SetAutoDisableFlag, "procedure SetAutoDisableFlag(DoAutoDisable: Boolean);")
         .method("SETAUTODISABLEDEFAULTS", &TPhysBody::SetAutoDisableDefaults, "procedure SetAutoDisableDefaults;")
         .method("GETMASS", &TPhysBody::GetMass, "function GetMass: TPhysMass;")
-        .method("SETMASS", &TPhysBody::SetMass, "procedure SetMass(Mass: TPhysMass);");
+        .method("SETMASS", &TPhysBody::SetMass, "procedure SetMass(Mass: TPhysMass);")
+        .method("SETOBJ", &TPhysBody::SetObj, "procedure SetObj(Obj: TObj);")
+        .method("GETOBJ", &TPhysBody::GetObj, "function GetObj: TObj;")
+        .method("RESETPOSITIONDIFFERENCE", &TPhysBody::ResetPositionDifference, "procedure ResetPositionDifference;")
+        .method("GETMAXPOSITIONDIFFERENCE", &TPhysBody::GetMaxPositionDifference,
+                "function GetMaxPositionDifference: Single;");
 }
 
 void registerJoints(script::Registry& reg) {
@@ -363,6 +368,9 @@ void registerGeomKinds(script::Registry& reg) {
         .method("SETCLOSESTHIT", &TPhysGeomRay::SetClosestHit, "procedure SetClosestHit(ClosestHit: Boolean);")
         .method("GETRAY", &TPhysGeomRay::GetRay, "procedure GetRay(var Start, Direction: TVec3f);")
         .method("SETRAY", &TPhysGeomRay::SetRay, "procedure SetRay(const Start, Direction: TVec3f);");
+    reg.cls<TPhysGeomTriMesh, TPhysGeom>("TPHYSGEOMTRIMESH")
+        .constructor<TPhysSpace*, mesh::TMesh*>("CREATE", "constructor Create(Space: TPhysSpace; Mesh: TMesh);")
+        .method("CLEARTCCACHE", &TPhysGeomTriMesh::ClearTCCache, "procedure ClearTCCache;");
     reg.cls<TPhysGeomTransform, TPhysGeom>("TPHYSGEOMTRANSFORM")
         .constructor<TPhysSpace*>("CREATE", "constructor Create(Space: TPhysSpace);")
         .method("GETGEOM", &TPhysGeomTransform::GetGeom, "function GetGeom: TPhysGeom;")
@@ -373,7 +381,7 @@ void registerGeomKinds(script::Registry& reg) {
         .method("SETINFO", &TPhysGeomTransform::SetInfo, "procedure SetInfo(Mode: Integer);");
 }
 
-void registerFunctions(script::Registry& reg, core::HandleTable& handles) {
+void registerFunctions(script::Registry& reg) {
     reg.record<TPhysSurface>("TPHYSSURFACE",
                              "record Priority, Mode: Cardinal; Mu, Mu2, Bounce, BounceVel, SoftERP, SoftCFM, "
                              "Motion1, Motion2, Slip1, Slip2: Single; end;");
@@ -384,27 +392,23 @@ void registerFunctions(script::Registry& reg, core::HandleTable& handles) {
     reg.function("PHYSICQUICKSTEP", PhysicQuickStep, "procedure PhysicQuickStep(StepSize, Duration: Single);");
     reg.function("PHYSICSTEPFAST", PhysicStepFast, "procedure PhysicStepFast(StepSize: Single; MaxIterations: Integer);");
     reg.function("PHYSICSETMAXTIMESTEP", PhysicSetMaxTimeStep, "procedure PhysicSetMaxTimeStep(T: Single);");
-    // The joint handles of the closed world die with it.
-    reg.function("PHYSICINITIALIZE",
-                 [&handles] {
-                     handles.releaseKind(core::HandleKind::PhysicsJoint);
-                     return PhysicInitialize();
-                 },
-                 "function PhysicInitialize: Boolean;");
+    reg.function("PHYSICINITIALIZE", PhysicInitialize, "function PhysicInitialize: Boolean;");
 }
 
 }  // namespace
 
 void registerPhysics(script::Registry& reg, core::HandleTable& handles, const core::Log& log) {
-    physicsState().log = [log](std::string_view line) { log.tagged("Physics", line); };
+    PhysicsState& state = physicsState();
+    state.log = [log](std::string_view line) { log.tagged("Physics", line); };
+    state.handles = &handles;
     registerWorld(reg);
     registerSpaces(reg);
     registerJointGroupAndMass(reg);
-    registerBody(reg, handles);
+    registerBody(reg);
     registerJoints(reg);
     registerGeom(reg);
     registerGeomKinds(reg);
-    registerFunctions(reg, handles);
+    registerFunctions(reg);
 }
 
 void connectContactEvent(script::TPSExec& exec) {

@@ -9,8 +9,10 @@
 
 #include <ode/ode.h>
 
+#include "mesh/mesh.h"
 #include "physics/body.h"
 #include "physics/geom_cone.h"
+#include "physics/geom_kinds.h"
 #include "physics/geom_terrain.h"
 #include "physics/geom_trimesh.h"
 #include "physics/initialize.h"
@@ -19,6 +21,8 @@
 #include "physics/ode_convert.h"
 #include "physics/physics_error.h"
 #include "physics/physics_state.h"
+#include "physics/space.h"
+#include "physics/stepping.h"
 #include "physics/world.h"
 
 namespace kx::physics {
@@ -182,42 +186,43 @@ TEST_F(GeometryTest, TerrainHeightsAreCheckedAgainstNByN) {
 
 // ---- triangle meshes and masses ---------------------------------------------------------
 
-struct Cube {
+// The unit cube centred at the origin, triangles facing out; `extra` more triangles.
+std::unique_ptr<mesh::TMesh> unitCube(std::vector<math::TTriIndices> extra = {}) {
     std::vector<TVec3f> vertices;
-    std::vector<std::int32_t> indices;
-    TriangleSoup soup() const { return {vertices, indices}; }
-};
-
-// The unit cube centred at the origin, triangles facing out.
-Cube unitCube() {
-    Cube c;
     for (int k = 0; k < 8; ++k)
-        c.vertices.push_back({k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f});
-    c.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    return c;
+        vertices.push_back({k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f});
+    std::vector<math::TTriIndices> triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                                {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    triangles.insert(triangles.end(), extra.begin(), extra.end());
+    TMat4f identity{};
+    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1;
+    return std::make_unique<mesh::TMesh>(identity, 8, static_cast<std::int32_t>(triangles.size()), vertices, triangles);
 }
 
+// A triangle with a corner outside the vertices is left out, as the mesh itself leaves it out;
+// a mesh without triangles is never collided.
 TEST_F(GeometryTest, ATriangleMeshCollidesOverItsOwnCopy) {
-    auto cube = std::make_unique<Cube>(unitCube());
-    TPhysGeomTriMesh mesh(nullptr, cube->soup());
+    std::unique_ptr<mesh::TMesh> cube = unitCube({{0, 1, 99}});
+    TPhysGeomTriMesh geom(nullptr, cube.get());
     cube.reset();
     const dGeomID ball = dCreateSphere(nullptr, 0.5);
     dGeomSetPosition(ball, 0, 0.9, 0);
-    EXPECT_NEAR(deepest(ball, mesh.id()), 0.1f, 1e-5);
+    EXPECT_NEAR(deepest(ball, geom.id()), 0.1f, 1e-5);
     dGeomDestroy(ball);
 
-    const Cube bad = unitCube();
-    const std::vector<std::int32_t> outside = {0, 1, 8};
-    EXPECT_THROW(TPhysGeomTriMesh(nullptr, TriangleSoup{bad.vertices, outside}), PhysicsError);
-    EXPECT_THROW(TPhysGeomTriMesh(nullptr, TriangleSoup{bad.vertices, std::span(bad.indices).first(4)}),
-                 PhysicsError);
+    int events = 0;
+    physicsState().contactCallback = [&](TPhysGeom*, TPhysGeom*, TPhysSurface&) { ++events; };
+    TPhysGeomSphere inSpace(physicsState().space.get(), 0.5f);
+    TPhysGeomTriMesh empty(physicsState().space.get(), nullptr);
+    PhysicStep(0.01f, 0.01f);
+    physicsState().contactCallback = nullptr;
+    EXPECT_EQ(events, 0);
 }
 
 TEST_F(GeometryTest, AMassFromAMeshIsComputedAndNotApplied) {
     TPhysBody body(&world());
     TPhysMass mass(&body);
-    mass.SetTriMesh(unitCube().soup(), 2);
+    mass.SetTriMesh(unitCube().get(), 2);
     EXPECT_NEAR(mass.record().mass, 2, 1e-9);
     EXPECT_NEAR(mass.record().I[0], 2.0 / 6, 1e-9);
     dMass applied;

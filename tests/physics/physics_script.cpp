@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compiler.h"
+#include "core/asset_reader.h"
 #include "core/handle_table.h"
 #include "core/log.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "physics/initialize.h"
 #include "physics/register_physics.h"
+#include "scene/register_scene.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
@@ -36,6 +39,8 @@ const script::Registry& registry() {
     static script::Registry* reg = [] {
         auto* r = new script::Registry;
         script::registerBuiltins(*r);
+        mesh::registerMesh(*r);
+        scene::registerScene(*r, core::AssetReader(), core::Log());
         math::registerMath(*r);
         registerPhysics(*r, handles(), core::Log());
         r->function("WRITELN", writeLine, "procedure WriteLn(S: string);");

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/asset_reader.h"
 #include "core/handle_table.h"
 #include "core/log.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "physics_script.h"
+#include "scene/register_scene.h"
 #include "script/bridge/declaration_check.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
@@ -21,8 +24,11 @@ using testing::runPhysicsScript;
 
 TEST(RegisterPhysics, EveryDeclarationMatchesItsSignature) {
     script::Registry reg;
-    core::HandleTable handles;
+    // Physics keeps the table for the rest of the process.
+    static core::HandleTable handles;
     script::registerBuiltins(reg);
+    mesh::registerMesh(reg);
+    scene::registerScene(reg, core::AssetReader(), core::Log());
     math::registerMath(reg);
     registerPhysics(reg, handles, core::Log());
     EXPECT_EQ(reg.problems(), std::vector<std::string>{});
@@ -33,7 +39,7 @@ TEST(RegisterPhysics, EveryDeclarationMatchesItsSignature) {
                              "TPHYSJOINTUNIVERSAL", "TPHYSJOINTPLANE2D", "TPHYSGEOM", "TPHYSGEOMSPHERE",
                              "TPHYSGEOMBOX", "TPHYSGEOMPLANE", "TPHYSGEOMCCYLINDER", "TPHYSGEOMCYLINDER",
                              "TPHYSGEOMCONE", "TPHYSGEOMRAY", "TPHYSGEOMTERRAINY", "TPHYSGEOMTERRAINZ",
-                             "TPHYSGEOMTRANSFORM"})
+                             "TPHYSGEOMTRANSFORM", "TPHYSGEOMTRIMESH"})
         EXPECT_NE(reg.findClass(name), nullptr) << name;
 }
 
