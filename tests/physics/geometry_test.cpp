@@ -23,6 +23,7 @@
 #include "physics/physics_state.h"
 #include "physics/space.h"
 #include "physics/stepping.h"
+#include "physics/terrain_from_surface.h"
 #include "physics/world.h"
 
 namespace kx::physics {
@@ -182,6 +183,43 @@ TEST_F(GeometryTest, TerrainHeightsAreCheckedAgainstNByN) {
     EXPECT_THROW(TPhysGeomTerrainY(nullptr, std::span(h).first(24), 4, 5, true, false), PhysicsError);
     EXPECT_THROW(TPhysGeomTerrainZ(nullptr, h, 4, 1, true, false), PhysicsError);
     EXPECT_THROW(TPhysGeomTerrainY(nullptr, h, 0, 5, true, false), PhysicsError);
+}
+
+// A surface of known heights that counts where it is asked.
+class RecordedSurface : public HeightSource {
+  public:
+    RecordedSurface(float x, float z, float size) : x_(x), z_(z), size_(size) {}
+    float originX() const override { return x_; }
+    float originZ() const override { return z_; }
+    float sizeX() const override { return size_; }
+    float sizeZ() const override { return size_; }
+    float heightAt(float x, float z) const override {
+        asked.push_back({x, 0, z});
+        return 0.5f * x + 0.1f * z * z;
+    }
+    mutable std::vector<TVec3f> asked;
+
+  private:
+    float x_, z_, size_;
+};
+
+TEST_F(GeometryTest, ATerrainFromASurfaceSamplesItsGrid) {
+    RecordedSurface moved(2, -3, 8);
+    std::unique_ptr<TPhysGeomTerrainY> terrain(PhysGeomTerrainByEvaluator2D(moved, 5, true));
+    EXPECT_EQ(moved.asked.size(), 25u);
+    EXPECT_EQ(terrain->GetSpace(), physicsState().space.get());
+    EXPECT_EQ(terrain->GetPosition().x, 2);
+    EXPECT_EQ(terrain->GetPosition().z, -3);
+    for (const TVec3f at : {TVec3f{4, 0, -1}, TVec3f{8, 0, 3}, TVec3f{2.5f, 0, -2.5f}})
+        EXPECT_NEAR(terrain->PointDepth(at), moved.heightAt(at.x, at.z), at.x == 2.5f ? 0.2f : 1e-5) << at.x;
+
+    RecordedSurface corners(0, 0, 10);
+    terrain.reset(PhysGeomTerrainByEvaluator2D(corners, 2, true));
+    ASSERT_EQ(corners.asked.size(), 4u);
+    EXPECT_EQ(corners.asked[3].x, 10);
+    EXPECT_EQ(corners.asked[3].z, 10);
+    EXPECT_THROW(terrain->SetPosition({1, 0, 0}), PhysicsError) << "a grid at the origin is not placeable";
+    EXPECT_THROW(PhysGeomTerrainByEvaluator2D(corners, 1, true), PhysicsError);
 }
 
 // ---- triangle meshes and masses ---------------------------------------------------------
