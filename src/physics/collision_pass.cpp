@@ -18,8 +18,23 @@ namespace {
 
 constexpr int kMaxContacts = 32;
 
+// Where contact joints go: the process world and contact group, read once per pass and again
+// after each contact event (which may free either); null when there is none.
+struct ContactTarget {
+    dWorldID world = nullptr;
+    dJointGroupID group = nullptr;
+};
+
+ContactTarget contactTarget(const PhysicsState& state) {
+    const TPhysWorld* world = state.world.get();
+    const TPhysJointGroup* group = state.contactGroup.get();
+    if (world == nullptr || !world->alive() || group == nullptr || !group->alive()) return {};
+    return {world->id(), group->id()};
+}
+
 struct Pass {
     PhysicsState& state;
+    ContactTarget target;
     std::exception_ptr error;
 };
 
@@ -42,17 +57,17 @@ void collidePair(Pass& pass, dGeomID o1, dGeomID o2) {
     const int count = dCollide(o1, o2, kMaxContacts, &contacts[0].geom, sizeof(dContact));
     if (count == 0) return;
     TPhysSurface surface = g2->surface().Priority > g1->surface().Priority ? g2->surface() : g1->surface();
-    if (pass.state.contactCallback) pass.state.contactCallback(g1, g2, surface);
-    // The event may have freed the world or the group; the geoms' ODE objects are still there.
-    TPhysWorld* world = pass.state.world.get();
-    TPhysJointGroup* group = pass.state.contactGroup.get();
-    if (world == nullptr || !world->alive() || group == nullptr || !group->alive()) return;
-    if (!inWorld(b1, world->id()) || !inWorld(b2, world->id())) return;
+    if (pass.state.contactCallback) {
+        pass.state.contactCallback(g1, g2, surface);
+        // The bodies and geoms the event freed are still in ODE until the pass ends.
+        pass.target = contactTarget(pass.state);
+    }
+    const ContactTarget& target = pass.target;
+    if (target.world == nullptr || !inWorld(b1, target.world) || !inWorld(b2, target.world)) return;
     const dSurfaceParameters parameters = surfaceParameters(surface);
     for (int i = 0; i < count; ++i) {
         contacts[i].surface = parameters;
-        const dJointID joint = dJointCreateContact(world->id(), group->id(), &contacts[i]);
-        dJointAttach(joint, b1, b2);
+        dJointAttach(dJointCreateContact(target.world, target.group, &contacts[i]), b1, b2);
     }
 }
 
@@ -84,7 +99,7 @@ void collideSpace(Pass& pass, dSpaceID space) {
 void runCollisionPass(PhysicsState& state) {
     TPhysSpace* space = state.space.get();
     if (space == nullptr || !space->alive()) return;
-    Pass pass{state, nullptr};
+    Pass pass{state, contactTarget(state), nullptr};
     state.colliding = true;
     try {
         collideSpace(pass, space->id());
