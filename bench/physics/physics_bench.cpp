@@ -127,7 +127,8 @@ void PlainBoxes(benchmark::State& state) {
             dMass mass;
             dMassSetBox(&mass, 1, 0.5f, 0.5f, 0.5f);
             dBodySetMass(body, &mass);
-            dBodySetPosition(body, static_cast<float>((i % 10) * 0.6L), static_cast<float>(0.26L + (i / 100) * 0.52L),
+            dBodySetPosition(body, static_cast<float>((i % 10) * 0.6L),
+                             static_cast<float>(0.26L + (i / 100) * 0.52L),
                              static_cast<float>(((i / 10) % 10) * 0.6L));
             dGeomSetBody(dCreateBox(space, 0.5f, 0.5f, 0.5f), body);
             bodies.push_back(body);
@@ -140,7 +141,8 @@ void PlainBoxes(benchmark::State& state) {
             for (int i = 0; i < kBodies; ++i) {
                 const dReal* p = dBodyGetPosition(bodies[i]);
                 const dReal* r = dBodyGetRotation(bodies[i]);
-                poses[i].position = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+                poses[i].position = {static_cast<float>(p[0]), static_cast<float>(p[1]),
+                                     static_cast<float>(p[2])};
                 for (int k = 0; k < 12; ++k)
                     poses[i].rotation[k] = static_cast<float>(r[k]);
             }

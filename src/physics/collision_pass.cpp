@@ -39,11 +39,14 @@ struct Pass {
 };
 
 bool keptApart(dBodyID b1, dBodyID b2) {
-    return b1 != nullptr && b2 != nullptr && (b1 == b2 || dAreConnectedExcluding(b1, b2, dJointTypeContact) != 0);
+    return b1 != nullptr && b2 != nullptr &&
+           (b1 == b2 || dAreConnectedExcluding(b1, b2, dJointTypeContact) != 0);
 }
 
 // A contact joint needs both bodies in the world the contacts are made in.
-bool inWorld(dBodyID body, dWorldID world) { return body == nullptr || dBodyGetWorld(body) == world; }
+bool inWorld(dBodyID body, dWorldID world) {
+    return body == nullptr || dBodyGetWorld(body) == world;
+}
 
 void collidePair(Pass& pass, dGeomID o1, dGeomID o2) {
     const dBodyID b1 = dGeomGetBody(o1);

@@ -13,6 +13,8 @@ TPhysGeomTriMesh::TPhysGeomTriMesh(TPhysSpace* space, mesh::TMesh* mesh) {
     adopt(dCreateTriMesh(spaceOf(space), shape->data(), nullptr, nullptr, nullptr), shape);
 }
 
-void TPhysGeomTriMesh::ClearTCCache() { dGeomTriMeshClearTCCache(id()); }
+void TPhysGeomTriMesh::ClearTCCache() {
+    dGeomTriMeshClearTCCache(id());
+}
 
 }  // namespace kx::physics

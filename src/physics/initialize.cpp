@@ -1,7 +1,7 @@
 #include "physics/initialize.h"
 
-#include <ode/odeinit.h>
 #include <ode/misc.h>
+#include <ode/odeinit.h>
 
 #include "core/handle_table.h"
 #include "physics/body.h"

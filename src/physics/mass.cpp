@@ -28,8 +28,8 @@ dMass massOfMesh(const mesh::TMesh& mesh, dReal amount, bool total) {
     dMass mass;
     dMassSetZero(&mass);
     if (shape.empty()) return mass;
-    const std::unique_ptr<dxGeom, void (*)(dGeomID)> geom(dCreateTriMesh(nullptr, shape.data(), nullptr, nullptr, nullptr),
-                                                           dGeomDestroy);
+    const std::unique_ptr<dxGeom, void (*)(dGeomID)> geom(
+        dCreateTriMesh(nullptr, shape.data(), nullptr, nullptr, nullptr), dGeomDestroy);
     if (total)
         dMassSetTrimeshTotal(&mass, amount, geom.get());
     else
@@ -91,8 +91,8 @@ void TPhysMass::SetZero() {
     apply();
 }
 
-void TPhysMass::SetParameters(float mass, float cx, float cy, float cz, float i11, float i22, float i33, float i12,
-                              float i13, float i23) {
+void TPhysMass::SetParameters(float mass, float cx, float cy, float cz, float i11, float i22, float i33,
+                              float i12, float i13, float i23) {
     dMassSetParameters(&mass_, mass, cx, cy, cz, i11, i22, i33, i12, i13, i23);
     apply();
 }

@@ -24,14 +24,17 @@ PhysicsState& physicsState() {
 }
 
 // Whatever the script left alive goes with the process.
-PhysicsState::~PhysicsState() { closePhysics(*this); }
+PhysicsState::~PhysicsState() {
+    closePhysics(*this);
+}
 
 void requireOde() {
     if (!physicsState().odeOpen) throw PhysicsError("physics is not initialised (PhysicInitialize)");
 }
 
 void requireNoCollision(const char* operation) {
-    if (physicsState().colliding) throw PhysicsError(std::string(operation) + " cannot run inside OnPhysContact");
+    if (physicsState().colliding)
+        throw PhysicsError(std::string(operation) + " cannot run inside OnPhysContact");
 }
 
 void releaseWhenSafe(std::function<void()> release) {

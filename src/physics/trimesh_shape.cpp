@@ -15,7 +15,8 @@ std::vector<dTriIndex> usableIndices(const mesh::TMesh& mesh) {
     std::vector<dTriIndex> indices;
     indices.reserve(3 * mesh.triangles().size());
     for (const math::TTriIndices& t : mesh.triangles()) {
-        const bool inside = std::all_of(std::begin(t.v), std::end(t.v), [&](std::int32_t i) { return i >= 0 && i < count; });
+        const bool inside =
+            std::all_of(std::begin(t.v), std::end(t.v), [&](std::int32_t i) { return i >= 0 && i < count; });
         if (inside) indices.insert(indices.end(), std::begin(t.v), std::end(t.v));
     }
     return indices;
@@ -34,9 +35,12 @@ TriMeshShape::TriMeshShape(const mesh::TMesh* mesh) : data_(dGeomTriMeshDataCrea
                                 static_cast<int>(indices_.size()), 3 * sizeof(dTriIndex));
     // Face angles let ODE collide convex shapes (the cone) with the mesh.
     dGeomTriMeshDataPreprocess2(
-        data_, (1U << dTRIDATAPREPROCESS_BUILD_CONCAVE_EDGES) | (1U << dTRIDATAPREPROCESS_BUILD_FACE_ANGLES), nullptr);
+        data_, (1U << dTRIDATAPREPROCESS_BUILD_CONCAVE_EDGES) | (1U << dTRIDATAPREPROCESS_BUILD_FACE_ANGLES),
+        nullptr);
 }
 
-TriMeshShape::~TriMeshShape() { dGeomTriMeshDataDestroy(data_); }
+TriMeshShape::~TriMeshShape() {
+    dGeomTriMeshDataDestroy(data_);
+}
 
 }  // namespace kx::physics

@@ -64,12 +64,19 @@ TEST_F(GeometryTest, TheConeDepthIsExact) {
         TVec3f point;
         float depth;
     } cases[] = {
-        {{0, 0, 0}, 1 / std::sqrt(5.0f)}, {{0, 0, 1}, 0},     {{0.3f, 0.4f, 0}, 0},  {{0.5f, 0, -1}, 0},
-        {{0, 0, -0.9f}, 0.1f},            {{0, 0, -1.5f}, -0.5f}, {{0, 0, 2}, -1},      {{2, 0, -1}, -1},
+        {{0, 0, 0}, 1 / std::sqrt(5.0f)},
+        {{0, 0, 1}, 0},
+        {{0.3f, 0.4f, 0}, 0},
+        {{0.5f, 0, -1}, 0},
+        {{0, 0, -0.9f}, 0.1f},
+        {{0, 0, -1.5f}, -0.5f},
+        {{0, 0, 2}, -1},
+        {{2, 0, -1}, -1},
         {{0, -3, -1}, -2},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(conePointDepth(1, 2, c.point), c.depth, 1e-6) << c.point.x << " " << c.point.y << " " << c.point.z;
+        EXPECT_NEAR(conePointDepth(1, 2, c.point), c.depth, 1e-6)
+            << c.point.x << " " << c.point.y << " " << c.point.z;
 }
 
 TEST_F(GeometryTest, TheConeCollidesAsItsHull) {
@@ -113,7 +120,8 @@ TEST_F(GeometryTest, AYTerrainHasItsSamplesAboveTheGridFromItsOrigin) {
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i) {
             // Just inside the sample, where the finite field still is.
-            const float x = std::min(static_cast<float>(i), 3.999f), z = std::min(static_cast<float>(j), 3.999f);
+            const float x = std::min(static_cast<float>(i), 3.999f),
+                        z = std::min(static_cast<float>(j), 3.999f);
             EXPECT_NEAR(terrain.PointDepth({x, 0, z}), expected[5 * j + i], 0.01f) << i << ", " << j;
         }
     for (const TVec3f at : {TVec3f{0.3f, 0, 0.6f}, TVec3f{2.7f, 0, 1.2f}, TVec3f{3.5f, 0, 3.1f}}) {
@@ -121,7 +129,8 @@ TEST_F(GeometryTest, AYTerrainHasItsSamplesAboveTheGridFromItsOrigin) {
         ASSERT_TRUE(hit.has_value());
         EXPECT_NEAR(hit->y, terrain.PointDepth(at), 1e-4) << at.x << ", " << at.z;
     }
-    EXPECT_FALSE(probe(terrain.id(), {4.5f, 50, 1}, {0, -1, 0}).has_value()) << "finite: nothing past the edge";
+    EXPECT_FALSE(probe(terrain.id(), {4.5f, 50, 1}, {0, -1, 0}).has_value())
+        << "finite: nothing past the edge";
     EXPECT_TRUE(std::isinf(terrain.PointDepth({4.5f, 0, 1})));
     EXPECT_EQ(terrain.GetClass(), geom_class::kTerrainY);
     EXPECT_THROW(terrain.SetPosition({1, 0, 0}), PhysicsError) << "not placeable";
@@ -134,8 +143,8 @@ TEST_F(GeometryTest, AZTerrainRaisesItsHeightsAlongZWhereverItIsPlaced) {
     EXPECT_EQ(terrain.GetPosition().y, 20);
     EXPECT_EQ(terrain.GetClass(), geom_class::kTerrainZ);
     for (const auto& [i, j] : {std::pair{1, 3}, std::pair{2, 1}, std::pair{3, 2}}) {
-        const std::optional<TVec3f> hit =
-            probe(terrain.id(), {10.0f + static_cast<float>(i), 20.0f + static_cast<float>(j), 80}, {0, 0, -1});
+        const std::optional<TVec3f> hit = probe(
+            terrain.id(), {10.0f + static_cast<float>(i), 20.0f + static_cast<float>(j), 80}, {0, 0, -1});
         ASSERT_TRUE(hit.has_value()) << i << ", " << j;
         EXPECT_NEAR(hit->z, 30 + h[5 * j + i], 1e-4) << i << ", " << j;
     }
@@ -229,12 +238,14 @@ std::unique_ptr<mesh::TMesh> unitCube(std::vector<math::TTriIndices> extra = {})
     std::vector<TVec3f> vertices;
     for (int k = 0; k < 8; ++k)
         vertices.push_back({k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f});
-    std::vector<math::TTriIndices> triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                                {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    std::vector<math::TTriIndices> triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+                                                {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                                {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
     triangles.insert(triangles.end(), extra.begin(), extra.end());
     TMat4f identity{};
     identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1;
-    return std::make_unique<mesh::TMesh>(identity, 8, static_cast<std::int32_t>(triangles.size()), vertices, triangles);
+    return std::make_unique<mesh::TMesh>(identity, 8, static_cast<std::int32_t>(triangles.size()), vertices,
+                                         triangles);
 }
 
 // A triangle with a corner outside the vertices is left out, as the mesh itself leaves it out;

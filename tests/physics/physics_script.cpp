@@ -53,8 +53,8 @@ const script::Registry& registry() {
 }  // namespace
 
 std::string program(std::string_view declarations, std::string_view statements) {
-    return "var WORLD: TPhysWorld; SPACE: TPhysSpace; CONTACTGROUP: TPhysJointGroup;\n" + std::string(declarations) +
-           "\nbegin\n" + std::string(statements) + "\nend.\n";
+    return "var WORLD: TPhysWorld; SPACE: TPhysSpace; CONTACTGROUP: TPhysJointGroup;\n" +
+           std::string(declarations) + "\nbegin\n" + std::string(statements) + "\nend.\n";
 }
 
 ScriptRun runPhysicsScript(std::string_view source) {
@@ -72,7 +72,9 @@ ScriptRun runPhysicsScript(std::string_view source) {
         run.error = exec.lastErrorText();
         return run;
     }
-    publishPhysics([&](std::string_view name, core::TObject* object) { script::setVariableToObject(exec, name, object); });
+    publishPhysics([&](std::string_view name, core::TObject* object) {
+        script::setVariableToObject(exec, name, object);
+    });
     connectContactEvent(exec);
     current = &run;
     run.ok = exec.run();

@@ -40,14 +40,14 @@ TEST(SceneSync, EveryStepCopiesThePoseIntoTheObject) {
 
 // After a reset, one step moving the object by (0.1, -0.3, 0): a difference of 0.3.
 TEST(SceneSync, TheSweptBoxMeasuresTheLargestMovement) {
-    const testing::ScriptRun run = runPhysicsScript(program(
-        kBodyAndObject,
-        "Obj := TObj.Create; Body := TPhysBody.Create(WORLD); Body.SetObj(Obj);\n"
-        "Body.SetPosition(Vector(4, 4, 4)); PhysicStep(0.1, 0.1); Body.ResetPositionDifference;\n"
-        "Body.SetLinearVel(Vector(1, -3, 0)); PhysicStep(0.1, 0.1);\n"
-        "Report(Vector(Body.GetMaxPositionDifference, 0, 0));\n"
-        "Body.SetLinearVel(Vector(-2, 0, 0)); PhysicStep(0.1, 0.1);\n"
-        "Report(Vector(Body.GetMaxPositionDifference, 0, 0));"));
+    const testing::ScriptRun run = runPhysicsScript(
+        program(kBodyAndObject,
+                "Obj := TObj.Create; Body := TPhysBody.Create(WORLD); Body.SetObj(Obj);\n"
+                "Body.SetPosition(Vector(4, 4, 4)); PhysicStep(0.1, 0.1); Body.ResetPositionDifference;\n"
+                "Body.SetLinearVel(Vector(1, -3, 0)); PhysicStep(0.1, 0.1);\n"
+                "Report(Vector(Body.GetMaxPositionDifference, 0, 0));\n"
+                "Body.SetLinearVel(Vector(-2, 0, 0)); PhysicStep(0.1, 0.1);\n"
+                "Report(Vector(Body.GetMaxPositionDifference, 0, 0));"));
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_NEAR(run.reports.at(0).x, 0.3f, 1e-6);
     EXPECT_NEAR(run.reports.at(1).x, 0.3f, 1e-6) << "back through the box: no wider";
@@ -56,12 +56,13 @@ TEST(SceneSync, TheSweptBoxMeasuresTheLargestMovement) {
 // The object's Data holds the body's handle while attached and 0 after; an object destroyed
 // under its body leaves the body without an object.
 TEST(SceneSync, TheObjectHoldsTheBodysHandleAndMayBeFreedFirst) {
-    const testing::ScriptRun run = runPhysicsScript(program(
-        kBodyAndObject + std::string(" First: TObj;"),
-        "First := TObj.Create; Body := TPhysBody.Create(WORLD); Body.SetObj(First);\n"
-        "if First.GetData <> 0 then WriteLn('handle'); Obj := TObj.Create; Body.SetObj(Obj);\n"
-        "WriteLn(IntToStr(First.GetData)); Obj.Free; PhysicStep(0.01, 0.01);\n"
-        "if Body.GetObj = nil then WriteLn('detached'); Report(Vector(Body.GetMaxPositionDifference, 0, 0));"));
+    const testing::ScriptRun run = runPhysicsScript(
+        program(kBodyAndObject + std::string(" First: TObj;"),
+                "First := TObj.Create; Body := TPhysBody.Create(WORLD); Body.SetObj(First);\n"
+                "if First.GetData <> 0 then WriteLn('handle'); Obj := TObj.Create; Body.SetObj(Obj);\n"
+                "WriteLn(IntToStr(First.GetData)); Obj.Free; PhysicStep(0.01, 0.01);\n"
+                "if Body.GetObj = nil then WriteLn('detached'); Report(Vector(Body.GetMaxPositionDifference, "
+                "0, 0));"));
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(run.output, "handle\n0\ndetached\n");
     EXPECT_EQ(run.reports.at(0).x, 0);
