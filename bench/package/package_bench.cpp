@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/package_file.h"
-#include "host/package_stream.h"
-#include "host/package_writer.h"
+#include "package/package_file.h"
+#include "package/package_stream.h"
+#include "package/package_writer.h"
 #include "../support/ratio_reporter.h"
 
 namespace {
@@ -43,17 +43,17 @@ std::string sectionBytes() {
 const std::string& compressedPath() {
     static const std::string path = [] {
         const std::string file = (std::filesystem::temp_directory_path() / "kx-package-bench.bz2").string();
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << kx::host::compressSection(sectionBytes());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << kx::package::compressSection(sectionBytes());
         return file;
     }();
     return path;
 }
 
 void DecompressionStream(benchmark::State& state) {
-    const auto file = kx::host::PackageFile::open(compressedPath());
-    std::vector<char> buffer(kx::host::kCompressedChunkSize);
+    const auto file = kx::package::PackageFile::open(compressedPath());
+    std::vector<char> buffer(kx::package::kCompressedChunkSize);
     for (auto _ : state) {
-        kx::host::DecompressionStream stream(file, 0, file->size());
+        kx::package::DecompressionStream stream(file, 0, file->size());
         std::uint64_t total = 0;
         while (const std::size_t got = stream.read(buffer.data(), buffer.size()))
             total += got;

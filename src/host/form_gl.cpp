@@ -1,27 +1,16 @@
 #include "host/form_gl.h"
 
 #include "host/error_box.h"
-#include "host/gl_capabilities.h"
+#include "host/gl_entry_points.h"
 #include "host/keyboard_text.h"
 #include "host/virtual_keys.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "render/gl/gl_api.h"
+#include "render/gl/gl_capabilities.h"
 
 #include <string>
 
 namespace kx::host {
 namespace {
-
-const char* glString(GLenum name) {
-    const GLubyte* text = glGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-const char* gluString(GLenum name) {
-    const GLubyte* text = gluGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
 
 bool resizable(BorderStyle style) {
     return style == BorderStyle::Sizeable || style == BorderStyle::SizeToolWin;
@@ -115,19 +104,19 @@ void TformGL::initGL() {
     createContext();
     if (SDL_GL_MakeCurrent(window_, context_) != 0) throw StartupError("wglMakeCurrent failed");
     pixelFormat_ = describeCurrentPixelFormat();
-    setGLCapabilities(
-        detectCapabilities(glString(GL_VERSION), glString(GL_EXTENSIONS), gluString(GLU_VERSION)));
-    if (hooks_.resolveEntryPoints) hooks_.resolveEntryPoints();
+    render::gl::resolveEntryPoints(lookUpGLProc);
+    gl::detectCurrentCapabilities();
+    if (hooks_.contextCreated) hooks_.contextCreated();
     lastClientWidth_ = clientWidth();
     lastClientHeight_ = clientHeight();
     if (hooks_.startRenderer) {
         hooks_.startRenderer(lastClientWidth_, lastClientHeight_);
     } else {
-        glViewport(0, 0, lastClientWidth_, lastClientHeight_);
+        gl::glViewport(0, 0, lastClientWidth_, lastClientHeight_);
     }
     if (hooks_.rebuildObjects) hooks_.rebuildObjects();
     if (hooks_.recompileAssets) hooks_.recompileAssets();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (hooks_.drawScene) hooks_.drawScene();
     swapBuffers();
 }
@@ -390,7 +379,7 @@ void TformGL::sizeChanged(int width, int height) {
         if (hooks_.resizeViewport) {
             hooks_.resizeViewport(width, height);
         } else {
-            glViewport(0, 0, width, height);
+            gl::glViewport(0, 0, width, height);
         }
     }
     if (events_.onResize) events_.onResize();

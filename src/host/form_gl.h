@@ -30,7 +30,7 @@ constexpr std::uint8_t kHelp = 1 << 3;
 
 // Steps of InitGL that later subsystems provide; an empty hook is skipped.
 struct GLContextHooks {
-    std::function<void()> resolveEntryPoints;                               // after the context is current
+    std::function<void()> contextCreated;                                   // entry points resolved
     std::function<void(int clientWidth, int clientHeight)> startRenderer;   // limits, state, viewport
     std::function<void()> rebuildObjects;                                   // display lists, surface patches
     std::function<void()> recompileAssets;                                  // registry by registry

@@ -1,108 +1,91 @@
-// TFormFramework: the script's window onto the host for everything that is not geometry,
-// rendering, physics or sound: buffer swaps and frame timing, the stopwatch, DELAY, message
-// processing, key state, the random generator, display modes, the main window's properties and
-// actions, the interval timer and the log.
-//
-// One instance per process, created at start-up and registered method by method
-// (register_framework.cpp). The script event procedures are connected by ScriptEvents.
+// TFramework: the host operations that scripts call and that need the window, the timer or the
+// engine. This is the whole of what the framework's registration (register_framework.cpp) binds
+// to, as abstract operations, so a registry can be built for its declarations alone (the
+// compiler, `kx imports`) without a window system. TFormFramework (form_framework.h) implements
+// them with the main window, the interval timer and the engine.
 #pragma once
 
-#include "host/application.h"
-#include "host/frame_random.h"
-#include "host/log_file.h"
-#include "script/exec.h"
-
-#include <array>
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
+
+#include "core/object.h"
+#include "host/form_events.h"
 
 namespace kx::host {
 
-class TFormFramework {
+class TFramework : public core::TObject {
   public:
-    // Becomes the framework the registered natives act on (currentFramework) until destroyed.
-    TFormFramework(Application& application, script::TPSExec& engine, LogFile log);
-    ~TFormFramework();
-    TFormFramework(const TFormFramework&) = delete;
-    TFormFramework& operator=(const TFormFramework&) = delete;
-
-    Application& application() { return application_; }
-    TformGL& form() { return application_.form(); }
-    script::TPSExec& engine() { return engine_; }
-    const LogFile& log() const { return log_; }
-    void setLog(LogFile log) { log_ = std::move(log); }
-
-    // Both the last-swap time and the stopwatch start from now (the end of start-up).
-    void resetCounters();
-
     // --- frame timing and messages ---
-    void SWAPBUFFERS();
-    double LASTFRAMETIME() const { return lastFrameTime_; }
-    void STARTTIMER();
-    double QUERYTIMER() const;
-    // Processes messages and sleeps 1 ms at least once, until `seconds` have passed.
-    void DELAY(double seconds);
-    void PROCESSMESSAGES() { application_.processMessages(); }
-    void DISABLEAUTOPROCESS();
-    void ENABLEAUTOPROCESS();
-    void TERMINATE() { application_.terminate(); }
-    void WRITELN(const std::string& line) const { log_.WRITELN(line); }
-    std::string RESOURCEFILE(const std::string& name);
+    virtual void SWAPBUFFERS() = 0;
+    virtual double LASTFRAMETIME() const = 0;
+    virtual void STARTTIMER() = 0;
+    virtual double QUERYTIMER() const = 0;
+    virtual void DELAY(double seconds) = 0;
+    virtual void PROCESSMESSAGES() = 0;
+    virtual void DISABLEAUTOPROCESS() = 0;
+    virtual void ENABLEAUTOPROCESS() = 0;
+    virtual void TERMINATE() = 0;
+    virtual void WRITELN(const std::string& line) const = 0;
+    virtual std::string RESOURCEFILE(const std::string& name) = 0;
 
     // --- keys (indexed by the low byte of the virtual-key code) ---
-    bool KEYDOWN(std::uint8_t key) const { return keyDown_[key] != 0; }
-    bool KEYPRESSED(std::uint8_t key);
-    // The window's own key handlers: the tables change before any script handler runs.
-    void keyWentDown(std::uint16_t key);
-    void keyWentUp(std::uint16_t key);
+    virtual bool KEYDOWN(std::uint8_t key) const = 0;
+    virtual bool KEYPRESSED(std::uint8_t key) = 0;
 
     // --- random generator ---
-    void SETRANDSEED(std::int32_t seed) { random_.setSeed(seed); }
-    double RANDOM() { return random_.random(); }
-    std::int32_t RANDINT(std::int32_t n) { return random_.randInt(n); }
+    virtual void SETRANDSEED(std::int32_t seed) = 0;
+    virtual double RANDOM() = 0;
+    virtual std::int32_t RANDINT(std::int32_t n) = 0;
 
     // --- display modes ---
-    bool CHANGEDISPLAYSETTINGS(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
-                               std::int32_t frequency);
-    void RESETDISPLAYSETTINGS();
-    bool displayChanged() const { return displayChanged_; }
+    virtual bool CHANGEDISPLAYSETTINGS(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
+                                       std::int32_t frequency) = 0;
+    virtual void RESETDISPLAYSETTINGS() = 0;
 
-    // --- the border style: a change recreates the OpenGL context ---
-    std::uint8_t FORMBORDERSTYLE() { return static_cast<std::uint8_t>(form().borderStyle()); }
-    void FORMSETBORDERSTYLE(std::uint8_t style);
+    // --- the main window ---
+    virtual bool FORMACTIVE() = 0;
+    virtual std::uint8_t FORMBORDERICONS() = 0;
+    virtual void FORMSETBORDERICONS(std::uint8_t icons) = 0;
+    virtual std::uint8_t FORMBORDERSTYLE() = 0;
+    virtual void FORMSETBORDERSTYLE(std::uint8_t style) = 0;  // recreates the OpenGL context
+    virtual std::int32_t FORMCLIENTHEIGHT() = 0;
+    virtual void FORMSETCLIENTHEIGHT(std::int32_t height) = 0;
+    virtual Rect FORMCLIENTRECT() = 0;
+    virtual std::int32_t FORMCLIENTWIDTH() = 0;
+    virtual void FORMSETCLIENTWIDTH(std::int32_t width) = 0;
+    virtual bool FORMVISIBLE() = 0;
+    virtual void FORMSETVISIBLE(bool visible) = 0;
+    virtual std::int32_t FORMBORDERWIDTH() = 0;
+    virtual void FORMSETBORDERWIDTH(std::int32_t width) = 0;
+    virtual std::string FORMCAPTION() = 0;
+    virtual void FORMSETCAPTION(const std::string& caption) = 0;
+    virtual std::int32_t FORMCURSOR() = 0;
+    virtual void FORMSETCURSOR(std::int32_t cursor) = 0;
+    virtual bool FORMENABLED() = 0;
+    virtual void FORMSETENABLED(bool enabled) = 0;
+    virtual std::int32_t FORMHEIGHT() = 0;
+    virtual void FORMSETHEIGHT(std::int32_t height) = 0;
+    virtual std::int32_t FORMLEFT() = 0;
+    virtual void FORMSETLEFT(std::int32_t left) = 0;
+    virtual std::int32_t FORMTOP() = 0;
+    virtual void FORMSETTOP(std::int32_t top) = 0;
+    virtual std::int32_t FORMWIDTH() = 0;
+    virtual void FORMSETWIDTH(std::int32_t width) = 0;
+    virtual void FORMCLOSE() = 0;
+    virtual void FORMHIDE() = 0;
+    virtual void FORMSETFOCUS() = 0;
+    virtual void FORMSHOW() = 0;
+    virtual bool FORMFOCUSED() = 0;
+    virtual void FORMSETBOUNDS(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) = 0;
+    virtual Point FORMCLIENTTOSCREEN(Point p) = 0;
+    virtual Point FORMSCREENTOCLIENT(Point p) = 0;
 
     // --- the interval timer ---
-    void TIMERENABLE() { application_.timer().setEnabled(true); }
-    void TIMERDISABLE() { application_.timer().setEnabled(false); }
-    bool TIMERISENABLED() { return application_.timer().enabled(); }
-    void TIMERSETINTERVAL(std::int32_t milliseconds) { application_.timer().setInterval(milliseconds); }
-    std::int32_t TIMERGETINTERVAL() { return application_.timer().interval(); }
-
-    // --- hooks of the player around each presented frame ---
-    std::function<void()>& beforePresent() { return beforePresent_; }
-    std::function<void()>& afterPresent() { return afterPresent_; }
-    std::function<std::string(std::string_view)>& resourceResolver() { return resourceResolver_; }
-
-  private:
-    Application& application_;
-    script::TPSExec& engine_;
-    LogFile log_;
-    script::TPSRunLineHook savedHook_;
-    void* savedHookData_;
-    const std::atomic<bool>* savedHookDue_;
-    double lastFrameTime_ = 0.01;
-    std::int64_t lastSwapCounter_ = 0;
-    std::int64_t timerStartCounter_ = 0;
-    std::array<std::uint8_t, 256> keyPressed_{};
-    std::array<std::uint8_t, 256> keyDown_{};
-    bool displayChanged_ = false;
-    FrameRandom random_;
-    std::function<void()> beforePresent_;
-    std::function<void()> afterPresent_;
-    std::function<std::string(std::string_view)> resourceResolver_;
+    virtual void TIMERENABLE() = 0;
+    virtual void TIMERDISABLE() = 0;
+    virtual bool TIMERISENABLED() = 0;
+    virtual void TIMERSETINTERVAL(std::int32_t milliseconds) = 0;
+    virtual std::int32_t TIMERGETINTERVAL() = 0;
 };
 
 }  // namespace kx::host

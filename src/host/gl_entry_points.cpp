@@ -2,22 +2,11 @@
 
 #include <SDL.h>
 
-#include <string>
-
 namespace kx::host {
 
-GLProc lookUpGLProc(const char* name) {
+render::gl::ProcAddress lookUpGLProc(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
-    return reinterpret_cast<GLProc>(SDL_GL_GetProcAddress(name));
-}
-
-GLProc resolveGLProc(const char* name) {
-    if (name == nullptr || *name == '\0') return nullptr;
-    std::string plain(name);
-    for (const char* suffix : {"", "ARB", "EXT"}) {
-        if (GLProc proc = lookUpGLProc((plain + suffix).c_str())) return proc;
-    }
-    return nullptr;
+    return reinterpret_cast<render::gl::ProcAddress>(SDL_GL_GetProcAddress(name));
 }
 
 }  // namespace kx::host

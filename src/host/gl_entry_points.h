@@ -1,18 +1,13 @@
-// OpenGL entry points by name, for every part of the player that calls beyond OpenGL 1.1.
-//
-// An extension function is found under its core name or with "ARB" or "EXT" appended, so code
-// asks for the core name only. A null result means the function is missing; callers skip the
-// call. Valid only while a context is current (and re-resolved after each context creation).
+// The window system's lookup of OpenGL entry points by exact name. The entry-point table of the
+// GL layer (render/gl/gl_entry_points.h) resolves every function through it, with the ARB and
+// EXT fallbacks, at each context creation. Valid only while a context is current.
 #pragma once
+
+#include "render/gl/gl_entry_points.h"
 
 namespace kx::host {
 
-using GLProc = void (*)();
-
 // Exactly that name, as the window system's GL library knows it; null when unknown.
-GLProc lookUpGLProc(const char* name);
-
-// The name, else the name with "ARB", else with "EXT" appended.
-GLProc resolveGLProc(const char* name);
+render::gl::ProcAddress lookUpGLProc(const char* name);
 
 }  // namespace kx::host

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "host/work_folder.h"
+#include "package/work_folder.h"
 
 namespace kx::host {
+
+using package::PackageNames;
 
 bool isLogSwitch(std::string_view argument);
 // The folder of the package's file + its base name + ".log".

@@ -8,37 +8,25 @@
 namespace kx::host {
 namespace {
 
-TFormFramework*& current() {
-    static TFormFramework* framework = nullptr;
+TFramework*& current() {
+    static TFramework* framework = nullptr;
     return framework;
 }
 
-TFormFramework& framework() {
+TFramework& framework() {
     if (current() == nullptr) throw std::runtime_error("the player window is not available");
     return *current();
 }
 
-// The object of each class a native acts on, found through the one framework.
-template <typename C>
-C& target();
-template <>
-TFormFramework& target<TFormFramework>() {
-    return framework();
+// A plain function that calls `Member` on the current framework, so registrations never hold a
+// pointer to an object that may not exist.
+template <auto Member, typename R, typename... A>
+constexpr auto forwarder(R (TFramework::*)(A...)) {
+    return +[](A... args) -> R { return (framework().*Member)(args...); };
 }
-template <>
-TformGL& target<TformGL>() {
-    return framework().form();
-}
-
-// A plain function that calls `Member` on its object, so registrations never hold a pointer to an
-// object that may not exist.
-template <auto Member, typename C, typename R, typename... A>
-constexpr auto forwarder(R (C::*)(A...)) {
-    return +[](A... args) -> R { return (target<C>().*Member)(args...); };
-}
-template <auto Member, typename C, typename R, typename... A>
-constexpr auto forwarder(R (C::*)(A...) const) {
-    return +[](A... args) -> R { return (target<C>().*Member)(args...); };
+template <auto Member, typename R, typename... A>
+constexpr auto forwarder(R (TFramework::*)(A...) const) {
+    return +[](A... args) -> R { return (framework().*Member)(args...); };
 }
 template <auto Member>
 constexpr auto call() {
@@ -58,7 +46,7 @@ void registerTypes(script::Registry& reg) {
 }
 
 void registerServices(script::Registry& reg) {
-    using F = TFormFramework;
+    using F = TFramework;
     reg.function("WRITELN", call<&F::WRITELN>(), "procedure WriteLn(S: string);");
     reg.function("PROCESSMESSAGES", call<&F::PROCESSMESSAGES>(), "procedure ProcessMessages;");
     reg.function("DISABLEAUTOPROCESS", call<&F::DISABLEAUTOPROCESS>(), "procedure DisableAutoProcess;");
@@ -81,57 +69,56 @@ void registerServices(script::Registry& reg) {
 }
 
 void registerWindow(script::Registry& reg) {
-    using W = TformGL;
-    using F = TFormFramework;
-    reg.function("FORMACTIVE", call<&W::active>(), "function FormActive: Boolean;");
-    reg.function("FORMBORDERICONS", call<&W::borderIcons>(), "function FormBorderIcons: Byte;");
-    reg.function("FORMSETBORDERICONS", call<&W::setBorderIcons>(),
+    using F = TFramework;
+    reg.function("FORMACTIVE", call<&F::FORMACTIVE>(), "function FormActive: Boolean;");
+    reg.function("FORMBORDERICONS", call<&F::FORMBORDERICONS>(), "function FormBorderIcons: Byte;");
+    reg.function("FORMSETBORDERICONS", call<&F::FORMSETBORDERICONS>(),
                  "procedure FormSetBorderIcons(Icons: Byte);");
     reg.function("FORMBORDERSTYLE", call<&F::FORMBORDERSTYLE>(), "function FormBorderStyle: Byte;");
     reg.function("FORMSETBORDERSTYLE", call<&F::FORMSETBORDERSTYLE>(),
                  "procedure FormSetBorderStyle(Style: Byte);");
-    reg.function("FORMCLIENTHEIGHT", call<&W::clientHeight>(), "function FormClientHeight: Integer;");
-    reg.function("FORMSETCLIENTHEIGHT", call<&W::setClientHeight>(),
+    reg.function("FORMCLIENTHEIGHT", call<&F::FORMCLIENTHEIGHT>(), "function FormClientHeight: Integer;");
+    reg.function("FORMSETCLIENTHEIGHT", call<&F::FORMSETCLIENTHEIGHT>(),
                  "procedure FormSetClientHeight(Height: Integer);");
-    reg.function("FORMCLIENTRECT", call<&W::clientRect>(), "function FormClientRect: TRect;");
-    reg.function("FORMCLIENTWIDTH", call<&W::clientWidth>(), "function FormClientWidth: Integer;");
-    reg.function("FORMSETCLIENTWIDTH", call<&W::setClientWidth>(),
+    reg.function("FORMCLIENTRECT", call<&F::FORMCLIENTRECT>(), "function FormClientRect: TRect;");
+    reg.function("FORMCLIENTWIDTH", call<&F::FORMCLIENTWIDTH>(), "function FormClientWidth: Integer;");
+    reg.function("FORMSETCLIENTWIDTH", call<&F::FORMSETCLIENTWIDTH>(),
                  "procedure FormSetClientWidth(Width: Integer);");
-    reg.function("FORMVISIBLE", call<&W::visible>(), "function FormVisible: Boolean;");
-    reg.function("FORMSETVISIBLE", call<&W::setVisible>(), "procedure FormSetVisible(Visible: Boolean);");
-    reg.function("FORMBORDERWIDTH", call<&W::borderWidth>(), "function FormBorderWidth: Integer;");
-    reg.function("FORMSETBORDERWIDTH", call<&W::setBorderWidth>(),
+    reg.function("FORMVISIBLE", call<&F::FORMVISIBLE>(), "function FormVisible: Boolean;");
+    reg.function("FORMSETVISIBLE", call<&F::FORMSETVISIBLE>(), "procedure FormSetVisible(Visible: Boolean);");
+    reg.function("FORMBORDERWIDTH", call<&F::FORMBORDERWIDTH>(), "function FormBorderWidth: Integer;");
+    reg.function("FORMSETBORDERWIDTH", call<&F::FORMSETBORDERWIDTH>(),
                  "procedure FormSetBorderWidth(Width: Integer);");
-    reg.function("FORMCAPTION", call<&W::caption>(), "function FormCaption: string;");
-    reg.function("FORMSETCAPTION", call<&W::setCaption>(), "procedure FormSetCaption(Caption: string);");
-    reg.function("SETCAPTION", call<&W::setCaption>(), "procedure SetCaption(Caption: string);");
-    reg.function("FORMCURSOR", call<&W::cursor>(), "function FormCursor: Integer;");
-    reg.function("FORMSETCURSOR", call<&W::setCursor>(), "procedure FormSetCursor(Cursor: Integer);");
-    reg.function("FORMENABLED", call<&W::enabled>(), "function FormEnabled: Boolean;");
-    reg.function("FORMSETENABLED", call<&W::setEnabled>(), "procedure FormSetEnabled(Enabled: Boolean);");
-    reg.function("FORMHEIGHT", call<&W::height>(), "function FormHeight: Integer;");
-    reg.function("FORMSETHEIGHT", call<&W::setHeight>(), "procedure FormSetHeight(Height: Integer);");
-    reg.function("FORMLEFT", call<&W::left>(), "function FormLeft: Integer;");
-    reg.function("FORMSETLEFT", call<&W::setLeft>(), "procedure FormSetLeft(Left: Integer);");
-    reg.function("FORMTOP", call<&W::top>(), "function FormTop: Integer;");
-    reg.function("FORMSETTOP", call<&W::setTop>(), "procedure FormSetTop(Top: Integer);");
-    reg.function("FORMWIDTH", call<&W::width>(), "function FormWidth: Integer;");
-    reg.function("FORMSETWIDTH", call<&W::setWidth>(), "procedure FormSetWidth(Width: Integer);");
-    reg.function("FORMCLOSE", call<&W::close>(), "procedure FormClose;");
-    reg.function("FORMHIDE", call<&W::hide>(), "procedure FormHide;");
-    reg.function("FORMSETFOCUS", call<&W::setFocus>(), "procedure FormSetFocus;");
-    reg.function("FORMSHOW", call<&W::show>(), "procedure FormShow;");
-    reg.function("FORMFOCUSED", call<&W::focused>(), "function FormFocused: Boolean;");
-    reg.function("FORMSETBOUNDS", call<&W::setBounds>(),
+    reg.function("FORMCAPTION", call<&F::FORMCAPTION>(), "function FormCaption: string;");
+    reg.function("FORMSETCAPTION", call<&F::FORMSETCAPTION>(), "procedure FormSetCaption(Caption: string);");
+    reg.function("SETCAPTION", call<&F::FORMSETCAPTION>(), "procedure SetCaption(Caption: string);");
+    reg.function("FORMCURSOR", call<&F::FORMCURSOR>(), "function FormCursor: Integer;");
+    reg.function("FORMSETCURSOR", call<&F::FORMSETCURSOR>(), "procedure FormSetCursor(Cursor: Integer);");
+    reg.function("FORMENABLED", call<&F::FORMENABLED>(), "function FormEnabled: Boolean;");
+    reg.function("FORMSETENABLED", call<&F::FORMSETENABLED>(), "procedure FormSetEnabled(Enabled: Boolean);");
+    reg.function("FORMHEIGHT", call<&F::FORMHEIGHT>(), "function FormHeight: Integer;");
+    reg.function("FORMSETHEIGHT", call<&F::FORMSETHEIGHT>(), "procedure FormSetHeight(Height: Integer);");
+    reg.function("FORMLEFT", call<&F::FORMLEFT>(), "function FormLeft: Integer;");
+    reg.function("FORMSETLEFT", call<&F::FORMSETLEFT>(), "procedure FormSetLeft(Left: Integer);");
+    reg.function("FORMTOP", call<&F::FORMTOP>(), "function FormTop: Integer;");
+    reg.function("FORMSETTOP", call<&F::FORMSETTOP>(), "procedure FormSetTop(Top: Integer);");
+    reg.function("FORMWIDTH", call<&F::FORMWIDTH>(), "function FormWidth: Integer;");
+    reg.function("FORMSETWIDTH", call<&F::FORMSETWIDTH>(), "procedure FormSetWidth(Width: Integer);");
+    reg.function("FORMCLOSE", call<&F::FORMCLOSE>(), "procedure FormClose;");
+    reg.function("FORMHIDE", call<&F::FORMHIDE>(), "procedure FormHide;");
+    reg.function("FORMSETFOCUS", call<&F::FORMSETFOCUS>(), "procedure FormSetFocus;");
+    reg.function("FORMSHOW", call<&F::FORMSHOW>(), "procedure FormShow;");
+    reg.function("FORMFOCUSED", call<&F::FORMFOCUSED>(), "function FormFocused: Boolean;");
+    reg.function("FORMSETBOUNDS", call<&F::FORMSETBOUNDS>(),
                  "procedure FormSetBounds(Left, Top, Width, Height: Integer);");
-    reg.function("FORMCLIENTTOSCREEN", call<&W::clientToScreen>(),
+    reg.function("FORMCLIENTTOSCREEN", call<&F::FORMCLIENTTOSCREEN>(),
                  "function FormClientToScreen(P: TPoint): TPoint;");
-    reg.function("FORMSCREENTOCLIENT", call<&W::screenToClient>(),
+    reg.function("FORMSCREENTOCLIENT", call<&F::FORMSCREENTOCLIENT>(),
                  "function FormScreenToClient(P: TPoint): TPoint;");
 }
 
 void registerTimer(script::Registry& reg) {
-    using F = TFormFramework;
+    using F = TFramework;
     reg.function("TIMERENABLE", call<&F::TIMERENABLE>(), "procedure TimerEnable;");
     reg.function("TIMERDISABLE", call<&F::TIMERDISABLE>(), "procedure TimerDisable;");
     reg.function("TIMERISENABLED", call<&F::TIMERISENABLED>(), "function TimerIsEnabled: Boolean;");
@@ -142,11 +129,11 @@ void registerTimer(script::Registry& reg) {
 
 }  // namespace
 
-TFormFramework* currentFramework() {
+TFramework* currentFramework() {
     return current();
 }
 
-void setCurrentFramework(TFormFramework* framework) {
+void setCurrentFramework(TFramework* framework) {
     current() = framework;
 }
 

@@ -6,13 +6,13 @@
 
 namespace kx::host {
 
-class TFormFramework;
+class TFramework;
 
 // The framework that registered natives act on; null while none exists. Calls made without one
 // fail with a script error instead of touching a missing window, so a registry built only for its
 // declarations (the compiler, the imports listing) stays safe to run.
-TFormFramework* currentFramework();
-void setCurrentFramework(TFormFramework* framework);
+TFramework* currentFramework();
+void setCurrentFramework(TFramework* framework);
 
 void registerFramework(script::Registry& reg);
 

@@ -1,7 +1,8 @@
 #include "host/screenshot.h"
 
-#include <GL/gl.h>
 #include <stb/stb_image_write.h>
+
+#include "render/gl/gl_api.h"
 
 namespace kx::host {
 
@@ -10,9 +11,9 @@ void Screenshot::capture(int width, int height) {
     width_ = width;
     height_ = height;
     pixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    gl::glReadBuffer(GL_BACK);
+    gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
 }
 
 bool Screenshot::writePng(const std::string& path) const {

@@ -1,6 +1,6 @@
 #include "host/script_events.h"
 
-#include "host/framework.h"
+#include "host/form_framework.h"
 #include "script/bridge/host_bridge.h"
 
 namespace kx::host {
@@ -20,6 +20,17 @@ void connectIfDeclared(script::TPSExec& engine, std::string_view name, Install i
 
 }  // namespace
 
+SenderSlot::~SenderSlot() {
+    delete core::liveObject(ref_);
+}
+
+EventSender* SenderSlot::get() {
+    if (core::TObject* live = core::liveObject(ref_)) return static_cast<EventSender*>(live);
+    auto* fresh = new EventSender;
+    ref_ = fresh->ref();
+    return fresh;
+}
+
 ScriptEvents::ScriptEvents(TFormFramework& framework) : framework_(framework) {
     installKeyHandlers();
 }
@@ -29,12 +40,12 @@ void ScriptEvents::installKeyHandlers() {
     events.onKeyDown = [this](std::uint16_t& key, ShiftState shift) {
         framework_.keyWentDown(key);
         std::uint16_t scriptKey = key;
-        onKeyDown_(&formSender_, scriptKey, shift);
+        onKeyDown_(formSender_.get(), scriptKey, shift);
     };
     events.onKeyUp = [this](std::uint16_t& key, ShiftState shift) {
         framework_.keyWentUp(key);
         std::uint16_t scriptKey = key;
-        onKeyUp_(&formSender_, scriptKey, shift);
+        onKeyUp_(formSender_.get(), scriptKey, shift);
     };
 }
 
@@ -55,13 +66,13 @@ void ScriptEvents::connect() {
     script::TPSExec& engine = framework_.engine();
     FormEventHandlers& form = framework_.form().events();
     Application& application = framework_.application();
-    EventSender* window = &formSender_;
-    EventSender* app = &applicationSender_;
+    SenderSlot* window = &formSender_;
+    SenderSlot* app = &applicationSender_;
     using Notify = void(EventSender*);
 
-    auto notify = [&](std::string_view name, EventSender* sender, std::function<void()>& slot) {
+    auto notify = [&](std::string_view name, SenderSlot* sender, std::function<void()>& slot) {
         connectIfDeclared<Notify>(engine, name,
-                                  [&](auto callback) { slot = [callback, sender] { callback(sender); }; });
+                                  [&](auto callback) { slot = [callback, sender] { callback(sender->get()); }; });
     };
     notify("OnApplicationActivate", app, application.onActivate());
     notify("OnApplicationDeactivate", app, application.onDeactivate());
@@ -69,35 +80,35 @@ void ScriptEvents::connect() {
     connectIfDeclared<void(EventSender*, std::int32_t&, std::int32_t&, bool&)>(
         engine, "OnFormCanResize", [&](auto callback) {
             form.onCanResize = [callback, window](std::int32_t& w, std::int32_t& h, bool& resize) {
-                callback(window, w, h, resize);
+                callback(window->get(), w, h, resize);
             };
         });
     notify("OnFormClick", window, form.onClick);
     connectIfDeclared<void(EventSender*, std::uint8_t&)>(engine, "OnFormClose", [&](auto callback) {
         form.onClose = [callback, window](CloseAction& action) {
             auto value = static_cast<std::uint8_t>(action);
-            callback(window, value);
+            callback(window->get(), value);
             action = value <= static_cast<std::uint8_t>(CloseAction::Minimise)
                          ? static_cast<CloseAction>(value)
                          : CloseAction::Hide;
         };
     });
     connectIfDeclared<void(EventSender*, bool&)>(engine, "OnFormCloseQuery", [&](auto callback) {
-        form.onCloseQuery = [callback, window](bool& canClose) { callback(window, canClose); };
+        form.onCloseQuery = [callback, window](bool& canClose) { callback(window->get(), canClose); };
     });
     notify("OnFormDblClick", window, form.onDblClick);
     notify("OnFormDeactivate", window, form.onDeactivate);
     notify("OnFormHide", window, form.onHide);
     onKeyDown_ = lookUp<void(EventSender*, std::uint16_t&, ShiftState)>(engine, "OnFormKeyDown");
     connectIfDeclared<void(EventSender*, char&)>(engine, "OnFormKeyPress", [&](auto callback) {
-        form.onKeyPress = [callback, window](char& key) { callback(window, key); };
+        form.onKeyPress = [callback, window](char& key) { callback(window->get(), key); };
     });
     onKeyUp_ = lookUp<void(EventSender*, std::uint16_t&, ShiftState)>(engine, "OnFormKeyUp");
     using MouseButtonEvent = void(EventSender*, std::uint8_t, ShiftState, std::int32_t, std::int32_t);
     auto mouseButton = [&](std::string_view name, FormEventHandlers::Mouse& slot) {
         connectIfDeclared<MouseButtonEvent>(engine, name, [&](auto callback) {
             slot = [callback, window](MouseButton button, ShiftState shift, std::int32_t x, std::int32_t y) {
-                callback(window, static_cast<std::uint8_t>(button), shift, x, y);
+                callback(window->get(), static_cast<std::uint8_t>(button), shift, x, y);
             };
         });
     };
@@ -105,7 +116,7 @@ void ScriptEvents::connect() {
     connectIfDeclared<void(EventSender*, ShiftState, std::int32_t, std::int32_t)>(
         engine, "OnFormMouseMove", [&](auto callback) {
             form.onMouseMove = [callback, window](ShiftState shift, std::int32_t x, std::int32_t y) {
-                callback(window, shift, x, y);
+                callback(window->get(), shift, x, y);
             };
         });
     mouseButton("OnFormMouseUp", form.onMouseUp);
@@ -113,13 +124,13 @@ void ScriptEvents::connect() {
         engine, "OnFormMouseWheel", [&](auto callback) {
             form.onMouseWheel = [callback, window](ShiftState shift, std::int32_t delta, Point pos,
                                                    bool& handled) {
-                callback(window, shift, delta, pos, handled);
+                callback(window->get(), shift, delta, pos, handled);
             };
         });
     auto wheelStep = [&](std::string_view name, FormEventHandlers::WheelStep& slot) {
         connectIfDeclared<void(EventSender*, ShiftState, Point, bool&)>(engine, name, [&](auto callback) {
             slot = [callback, window](ShiftState shift, Point pos, bool& handled) {
-                callback(window, shift, pos, handled);
+                callback(window->get(), shift, pos, handled);
             };
         });
     };
@@ -128,8 +139,8 @@ void ScriptEvents::connect() {
     notify("OnFormResize", window, form.onResize);
     notify("OnFormShow", window, form.onShow);
     connectIfDeclared<Notify>(engine, "OnTimerTick", [&](auto callback) {
-        EventSender* timer = &timerSender_;
-        application.timer().setHandler([callback, timer] { callback(timer); });
+        SenderSlot* timer = &timerSender_;
+        application.timer().setHandler([callback, timer] { callback(timer->get()); });
     });
     physContact_ = script::ProcedureValue{script::procedureByName(engine, "OnPhysContact")};
     physJointBreak_ = script::ProcedureValue{script::procedureByName(engine, "OnPhysJointBreak")};

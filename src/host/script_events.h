@@ -22,6 +22,21 @@ class TFormFramework;
 // TObject to the script.
 class EventSender : public script::builtins::TObject {};
 
+// One Sender object. A script may free it (Sender.Free in an event procedure): its reference
+// then dies like any other, and the next event gets a fresh object.
+class SenderSlot {
+  public:
+    SenderSlot() = default;
+    ~SenderSlot();
+    SenderSlot(const SenderSlot&) = delete;
+    SenderSlot& operator=(const SenderSlot&) = delete;
+
+    EventSender* get();
+
+  private:
+    core::ObjectRef ref_ = 0;
+};
+
 class ScriptEvents {
   public:
     explicit ScriptEvents(TFormFramework& framework);
@@ -38,18 +53,14 @@ class ScriptEvents {
     script::ProcedureValue physContact() const { return physContact_; }
     script::ProcedureValue physJointBreak() const { return physJointBreak_; }
 
-    EventSender& formSender() { return formSender_; }
-    EventSender& applicationSender() { return applicationSender_; }
-    EventSender& timerSender() { return timerSender_; }
-
   private:
     void installKeyHandlers();
     void clearHandlers();
 
     TFormFramework& framework_;
-    EventSender formSender_;
-    EventSender applicationSender_;
-    EventSender timerSender_;
+    SenderSlot formSender_;
+    SenderSlot applicationSender_;
+    SenderSlot timerSender_;
     script::Callback<void(EventSender*, std::uint16_t&, ShiftState)> onKeyDown_;
     script::Callback<void(EventSender*, std::uint16_t&, ShiftState)> onKeyUp_;
     script::ProcedureValue physContact_;

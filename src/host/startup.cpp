@@ -3,16 +3,18 @@
 #include "host/application.h"
 #include "host/error_box.h"
 #include "host/form_gl.h"
-#include "host/framework.h"
+#include "host/form_framework.h"
 #include "host/message_pump_hook.h"
-#include "host/package_error.h"
-#include "host/package_extraction.h"
+#include "package/package_error.h"
+#include "package/package_extraction.h"
 #include "host/screenshot.h"
 #include "host/script_events.h"
+#include "host/subsystem_hooks.h"
 #include "host/subsystems.h"
-#include "host/work_folder.h"
-#include "compiler/error_place.h"
+#include "package/work_folder.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
+#include "sound/sound_manager.h"
 
 #include <SDL.h>
 
@@ -23,6 +25,16 @@
 
 namespace kx::host {
 namespace {
+
+using package::DeleteExtractedFiles;
+using package::ExtractPhysicsLibrary;
+using package::OpenPackage;
+using package::packageNamesOf;
+using package::PackageError;
+using package::PrepareWorkFolder;
+using package::ResourceFile;
+using package::WorkFolder;
+using package::WorkFolderError;
 
 constexpr int kExitFailure = 1;
 
@@ -69,6 +81,7 @@ class Player {
     void firstActivation();
     void watchFrames();
     void shutDown();
+    void freeSoundManager();
     // The text goes to the log and standard error, the status becomes a failure; WithBox also puts it
     // into an error box in attended runs. `place` ("file:line: " of a script error) goes to the log
     // and standard error only.
@@ -80,6 +93,7 @@ class Player {
     std::string packagePath_;
     PackageNames names_;
     std::optional<WorkFolder> folder_;
+    core::HandleTable handles_;  // before everything that registers or runs natives
     std::unique_ptr<VideoSession> video_;
     std::unique_ptr<TformGL> form_;
     std::unique_ptr<Application> application_;
@@ -87,6 +101,8 @@ class Player {
     std::unique_ptr<MessagePumpHook> hook_;
     std::unique_ptr<TFormFramework> framework_;
     std::unique_ptr<ScriptEvents> events_;
+    // After the window, the application and the framework, so it goes before them.
+    std::unique_ptr<sound::TSoundManager> sound_;
     std::unique_ptr<script::Registry> registry_;
     std::unique_ptr<script::HostBridge> bridge_;
     std::optional<Package> package_;
@@ -108,7 +124,10 @@ void Player::fail(const std::string& text, Report report, const std::string& pla
 
 int Player::run() {
     try {
-        if (!startUp()) return exitCode_;
+        if (!startUp()) {
+            freeSoundManager();  // its last settling wait still processes messages
+            return exitCode_;
+        }
         int code = application_->run();
         shutDown();
         if (exitCode_ == 0) exitCode_ = code;
@@ -147,13 +166,19 @@ bool Player::startUp() {
     hook_->install(*engine_);
     framework_ = std::make_unique<TFormFramework>(*application_, *engine_, LogFile{});  // 5
     events_ = std::make_unique<ScriptEvents>(*framework_);
-    if (hooks_.createSoundManager) hooks_.createSoundManager();
+    // The subsystems log through log_, which the command line switches on in step 9.
+    const core::Log log([this](std::string_view line) { log_.WRITELN(line); });
+    const core::AssetReader assets(
+        [this](std::string_view name) { return framework_->RESOURCEFILE(std::string(name)); });
+    if (hooks_.createSoundManager) {
+        sound_ = hooks_.createSoundManager({[this] { application_->processMessages(); }, log, assets});
+        if (sound_) application_->afterPump() = [this] { sound_->pump(); };
+    }
     registry_ = std::make_unique<script::Registry>();
-    registerSubsystems(*registry_);  // 6-8
+    registerSubsystems(*registry_, {log, assets, handles_, sound_.get()});  // 6-8
     bridge_ = std::make_unique<script::HostBridge>(*engine_, *registry_);
     log_ = ReadCommandLine(options_.arguments, names_);  // 9
     framework_->setLog(log_);
-    connectSubsystemsToLog(log_);
     std::string script;
     if (!loadPackage(script)) return false;  // 10-14
     if (!loadScript(script)) return false;   // 15
@@ -192,7 +217,9 @@ bool Player::loadScript(const std::string& bytes) {
 void Player::publishScene() {
     if (!hooks_.publishScene) return;
     hooks_.publishScene(
-        [this](std::string_view name, void* object) { script::setVariableToObject(*engine_, name, object); });
+        [this](std::string_view name, core::TObject* object) {
+            script::setVariableToObject(*engine_, name, object);
+        });
 }
 
 void Player::installStarter() {
@@ -229,16 +256,24 @@ void Player::watchFrames() {
 void Player::firstActivation() {
     folder_->EnterExtractionFolder(names_.fileName);
     events_->connect();
-    if (hooks_.eventsConnected) hooks_.eventsConnected(*events_);
+    if (hooks_.eventsConnected) hooks_.eventsConnected(*engine_);
     if (!engine_->run()) {
         // An error reported as an error: the text, and a failure status for the process.
-        fail(engine_->lastErrorText(), Report::WithBox, compiler::errorPlace(*engine_));
+        fail(engine_->lastErrorText(), Report::WithBox, script::errorPlace(*engine_));
     }
     events_->disconnect();
+    if (hooks_.eventsDisconnected) hooks_.eventsDisconnected();
     application_->quit(exitCode_);
 }
 
+void Player::freeSoundManager() {
+    if (!sound_) return;
+    application_->afterPump() = nullptr;
+    sound_.reset();
+}
+
 void Player::shutDown() {
+    freeSoundManager();
     if (hooks_.shutdown) hooks_.shutdown();
     if (!options_.screenshotPath.empty() && !screenshot_.writePng(options_.screenshotPath)) {
         fail(screenshot_.empty() ? "no frame was presented for " + options_.screenshotPath

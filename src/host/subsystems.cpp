@@ -1,52 +1,35 @@
 #include "host/subsystems.h"
 
-#include "host/gl_entry_points.h"
 #include "host/register_framework.h"
-
-#if __has_include("script/builtins/register_builtins.h")
-#include "script/builtins/register_builtins.h"
-#define KX_HAS_BUILTINS 1
-#endif
-#if defined(KX_HAVE_math) && __has_include("math/register_math.h")
 #include "math/register_math.h"
-#define KX_HAS_MATH 1
+#include "mesh/register_mesh.h"
+#include "render/gl/register_gl.h"
+#include "render/register_render.h"
+#include "scene/register_scene.h"
+#include "script/builtins/register_builtins.h"
+#if KX_WITH_SOUND
+#include "sound/register_sound.h"
 #endif
-#if defined(KX_HAVE_render) && __has_include("render/register_gl.h")
-#include "render/gl_entry_points.h"
-#include "render/gl_log.h"
-#include "render/register_gl.h"
-#define KX_HAS_GL 1
+#if KX_WITH_PHYSICS
+#include "physics/register_physics.h"
 #endif
 
 namespace kx::host {
 
-void registerSubsystems(script::Registry& reg) {
-#ifdef KX_HAS_BUILTINS
+void registerSubsystems(script::Registry& reg, const SubsystemServices& services) {
     script::registerBuiltins(reg);
-#endif
-#ifdef KX_HAS_GL
-    render::registerGL(reg);
-#endif
-#ifdef KX_HAS_MATH
+    mesh::registerMesh(reg);
+    scene::registerScene(reg, services.assets, services.log);
+    render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
+    render::registerRender(reg);
+#if KX_WITH_PHYSICS
+    physics::registerPhysics(reg, services.handles, services.log);
 #endif
     registerFramework(reg);
-}
-
-void connectSubsystemsToContext([[maybe_unused]] GLContextHooks& hooks) {
-#ifdef KX_HAS_GL
-    hooks.resolveEntryPoints = [] { render::gl::resolveEntryPoints(lookUpGLProc); };
+#if KX_WITH_SOUND
+    sound::registerSound(reg, services.sound);
 #endif
-}
-
-void connectSubsystemsToLog([[maybe_unused]] const LogFile& log) {
-#ifdef KX_HAS_GL
-    render::gl::setLogSink([log](std::string_view line) { log.WRITELN(line); });
-#endif
-}
-
-StartupHooks subsystemStartupHooks() {
-    return {};
 }
 
 }  // namespace kx::host

@@ -3,7 +3,6 @@
 #include "math/compare.h"
 #include "math/construct.h"
 #include "math/matrix.h"
-#include "math/occlusion.h"
 #include "math/planar_matrix.h"
 #include "math/plane.h"
 #include "math/quaternion.h"
@@ -182,11 +181,6 @@ void registerMath(script::Registry& reg) {
     reg.function("RANDOMINITIALIZE", RandomInitialize, "procedure RandomInitialize(Seed: Integer);");
     reg.function("RANDOMINT", RandomInt, "function RandomInt(N: Integer): Integer;");
     reg.function("RANDOMFLOAT", RandomFloat, "function RandomFloat: Single;");
-
-    // ---- occlusion against the depth buffer ---------------------------------------------
-    reg.function("POINTISOCCLUDED", PointIsOccluded, "function PointIsOccluded(const P: TVec3f): Boolean;");
-    reg.function("RECTISOCCLUDED", RectIsOccluded,
-                 "function RectIsOccluded(const P: TVec3f; HalfWidth, HalfHeight: Integer): Single;");
 }
 
 }  // namespace kx::math

@@ -1,7 +1,7 @@
 // The main window and its OpenGL context under the test display.
 #include "host/form_gl.h"
 #include "host/application.h"
-#include "host/gl_capabilities.h"
+#include "render/gl/gl_capabilities.h"
 #include "host/gl_entry_points.h"
 #include "support/display.h"
 #include "support/image.h"
@@ -31,7 +31,7 @@ class FormGLTest : public kx::testing::DisplayTest {
     // Records the InitGL steps in the order they run.
     void recordHooks(TformGL& form) {
         GLContextHooks& hooks = form.hooks();
-        hooks.resolveEntryPoints = [this] { steps.push_back("resolve"); };
+        hooks.contextCreated = [this] { steps.push_back("created"); };
         hooks.startRenderer = [this](int w, int h) {
             steps.push_back("start " + std::to_string(w) + "x" + std::to_string(h));
         };
@@ -50,7 +50,7 @@ TEST_F(FormGLTest, CreatesTheDefaultWindowAndRunsInitGLInOrder) {
     TformGL form;
     recordHooks(form);
     form.create();
-    EXPECT_EQ(steps, (std::vector<std::string>{"resolve", "start 512x384", "rebuild", "recompile", "draw"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"created", "start 512x384", "rebuild", "recompile", "draw"}));
     EXPECT_EQ(form.width(), 512);
     EXPECT_EQ(form.height(), 384);
     Rect client = form.clientRect();
@@ -63,10 +63,10 @@ TEST_F(FormGLTest, CreatesTheDefaultWindowAndRunsInitGLInOrder) {
     EXPECT_GE(form.pixelFormat().depthBits, 24);
     EXPECT_EQ(form.pixelFormat().stencilBits, 8);
     EXPECT_TRUE(form.pixelFormat().doubleBuffer);
-    EXPECT_TRUE(glCapabilities().gl15);
-    EXPECT_TRUE(glCapabilities().arbVertexProgram);
-    EXPECT_NE(resolveGLProc("glGenBuffers"), nullptr);
-    EXPECT_EQ(resolveGLProc(""), nullptr);
+    EXPECT_TRUE(render::gl::glCapabilities().gl15);
+    EXPECT_TRUE(render::gl::glCapabilities().arbVertexProgram);
+    EXPECT_TRUE(render::gl::isResolved("glGenBuffers"));
+    EXPECT_EQ(lookUpGLProc(""), nullptr);
     form.setCaption("game");
     EXPECT_EQ(form.caption(), "game");
 }
@@ -88,7 +88,7 @@ TEST_F(FormGLTest, BorderStyleChangeRecreatesTheContextAndDrawingContinues) {
     EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
     EXPECT_FALSE(glIsTexture(texture));
     ASSERT_GE(steps.size(), 5u);
-    EXPECT_EQ(steps[0], "resolve");
+    EXPECT_EQ(steps[0], "created");
     EXPECT_EQ(steps[4], "draw");
     form.setBorderStyle(BorderStyle::Single, [&] { application.processMessages(); });
     EXPECT_EQ(form.recreationCount(), 1);  // no change, no new context

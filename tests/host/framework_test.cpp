@@ -1,5 +1,5 @@
 // The framework's own state, without a window: timing, DELAY, the key tables and the hook switch.
-#include "host/framework.h"
+#include "host/form_framework.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "package_fixture.h"
+#include "package/package_fixture.h"
 
 namespace kx::host {
 namespace {
 
-using namespace kx::host::testing;
+using namespace kx::package::testing;
 
 TEST(LogSwitchTest, IsTheWordLogInAnyCase) {
     for (const char* word : {"LOG", "log", "Log", "lOg"})
@@ -18,15 +18,15 @@ TEST(LogSwitchTest, IsTheWordLogInAnyCase) {
 }
 
 TEST(LogFileTest, LivesBesideThePackageUnderItsBaseName) {
-    EXPECT_EQ(logFilePath(packageNamesOf("/opt/demo/game.bin")), "/opt/demo/game.log");
-    EXPECT_EQ(logFilePath(packageNamesOf("/opt/demo/game")), "/opt/demo/game.log");
-    EXPECT_EQ(logFilePath(packageNamesOf("/opt/demo/game.package")), "/opt/demo/game.log");
-    EXPECT_EQ(logFilePath(packageNamesOf("game.bin")), "game.log");
+    EXPECT_EQ(logFilePath(package::packageNamesOf("/opt/demo/game.bin")), "/opt/demo/game.log");
+    EXPECT_EQ(logFilePath(package::packageNamesOf("/opt/demo/game")), "/opt/demo/game.log");
+    EXPECT_EQ(logFilePath(package::packageNamesOf("/opt/demo/game.package")), "/opt/demo/game.log");
+    EXPECT_EQ(logFilePath(package::packageNamesOf("game.bin")), "game.log");
 }
 
 TEST(LogFileTest, SwitchInAnyPositionTruncatesTheOldLog) {
     ScratchFolder folder;
-    const PackageNames names = packageNamesOf(folder.file("game.bin"));
+    const PackageNames names = package::packageNamesOf(folder.file("game.bin"));
     const std::string logPath = folder.file("game.log");
     const std::vector<std::vector<std::string>> switchedOn = {
         {"log"}, {"--frames", "3", "Log"}, {"LOG", "other"}};
@@ -41,7 +41,7 @@ TEST(LogFileTest, SwitchInAnyPositionTruncatesTheOldLog) {
 
 TEST(LogFileTest, WritelnAppendsLinesOnlyWhenSwitchedOn) {
     ScratchFolder folder;
-    const PackageNames names = packageNamesOf(folder.file("game"));
+    const PackageNames names = package::packageNamesOf(folder.file("game"));
     const std::vector<std::string> noSwitch = {"--frames", "logfile", "LOG.txt"};
     const LogFile off = ReadCommandLine(noSwitch, names);
     EXPECT_FALSE(off.enabled());
@@ -57,7 +57,7 @@ TEST(LogFileTest, WritelnAppendsLinesOnlyWhenSwitchedOn) {
 }
 
 TEST(LogFileTest, UnwritableLogDoesNotStopThePlayer) {
-    const PackageNames names = packageNamesOf("/nonexistent-folder/game");
+    const PackageNames names = package::packageNamesOf("/nonexistent-folder/game");
     const std::vector<std::string> withSwitch = {"LOG"};
     const LogFile log = ReadCommandLine(withSwitch, names);
     EXPECT_TRUE(log.enabled());

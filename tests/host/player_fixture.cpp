@@ -1,6 +1,6 @@
 #include "player_fixture.h"
 
-#include "host/package_writer.h"
+#include "package/package_writer.h"
 #include "support/display.h"
 
 #include <gtest/gtest.h>
@@ -126,9 +126,9 @@ PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string>
     std::string package = folder_ + "/" + title_ + ".kxp";
     {
         std::ofstream out(package, std::ios::binary);
-        PackageContents contents;
+        package::PackageContents contents;
         contents.script = script;
-        out << buildPackage(contents, 0);
+        out << package::buildPackage(contents, 0);
     }
     arguments.insert(arguments.begin(), {"--package", package});
     start(std::move(arguments));

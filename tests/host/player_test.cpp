@@ -1,7 +1,7 @@
 // The player end to end: packages run by kxplayer under the test display.
 #include "fake_input.h"
 #include "compiler/compiler.h"
-#include "host/package_writer.h"
+#include "package/package_writer.h"
 #include "host/subsystems.h"
 #include "player_fixture.h"
 #include "support/display.h"
@@ -116,7 +116,8 @@ TEST_F(PlayerTest, MainProcedureEndingWithAnErrorFailsAfterAnOrderlyShutdown) {
 
 TEST_F(PlayerTest, RuntimeErrorOfACompiledScriptNamesItsSourceLineInTheLogAndOnStandardError) {
     script::Registry host;
-    registerSubsystems(host);
+    core::HandleTable handles;
+    registerSubsystems(host, {core::Log(), core::AssetReader(), handles});
     const compiler::CompileResult compiled = compiler::compile(
         "procedure Boom(A: Integer);\nvar Z: Integer;\nbegin\n  Z := 0;\n  WriteLn(IntToStr(A div Z));\nend;\n"
         "begin\n  WriteLn('before');\n  Boom(3);\nend.\n",
@@ -132,9 +133,9 @@ TEST_F(PlayerTest, RuntimeErrorOfACompiledScriptNamesItsSourceLineInTheLogAndOnS
 TEST_F(PlayerTest, DamagedPackagesEndWithTheirProblemAndAFailure) {
     ScriptBuilder s;
     s.writeln("must not run");
-    PackageContents contents;
+    package::PackageContents contents;
     contents.script = s.build();
-    std::string good = buildPackage(contents, 0);
+    std::string good = package::buildPackage(contents, 0);
     std::string damagedScript = good;
     for (size_t i = 8; i < 24; ++i)
         damagedScript[i] = static_cast<char>(damagedScript[i] ^ 0x5A);

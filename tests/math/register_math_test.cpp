@@ -47,7 +47,7 @@ class RegisterMathTest : public ::testing::Test {
         std::int64_t readInt(Slot slot) override { return at(slot).integer; }
         long double readReal(Slot slot) override { return at(slot).real; }
         std::string readString(Slot) override { return {}; }
-        void* readObject(Slot) override { return nullptr; }
+        core::TObject* readObject(Slot) override { return nullptr; }
         void readBytes(Slot slot, void* out, std::size_t size) override {
             ASSERT_EQ(bytesAt(slot).size(), size);
             std::memcpy(out, bytesAt(slot).data(), size);
@@ -59,7 +59,7 @@ class RegisterMathTest : public ::testing::Test {
         void writeInt(Slot slot, std::int64_t value) override { at(slot).integer = value; }
         void writeReal(Slot slot, long double value) override { at(slot).real = value; }
         void writeString(Slot, const std::string&) override {}
-        void writeObject(Slot, void*) override {}
+        void writeObject(Slot, core::TObject*) override {}
         void writeBytes(Slot slot, const void* data, std::size_t size) override {
             auto& bytes = bytesAt(slot);
             bytes.resize(size);
@@ -95,11 +95,11 @@ class RegisterMathTest : public ::testing::Test {
 
 TEST_F(RegisterMathTest, EveryDeclarationMatchesItsSignature) {
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
-    EXPECT_EQ(reg.functions().size(), 100u);
+    EXPECT_EQ(reg.functions().size(), 98u);
     std::set<std::string> names;
     for (const script::FunctionEntry& entry : reg.functions())
         names.insert(entry.name);
-    EXPECT_EQ(names.size(), 100u);
+    EXPECT_EQ(names.size(), 98u);
     for (const char* type : {"TVEC3F", "TQUAT4F", "TCOLOR4F", "TTEXCOORD2F"})
         EXPECT_NE(reg.findRecord(type), nullptr) << type;
     EXPECT_NE(reg.findType("TMAT4F"), nullptr);

@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include "render/gl/gl_capabilities.h"
+#include "render/gl/gl_entry_points.h"
+
 namespace kx::testing {
 
 GLTestWindow::GLTestWindow(int width, int height) : width_(width), height_(height) {
@@ -41,6 +44,10 @@ GLTestWindow::~GLTestWindow() {
 
 void GLTestWindow::makeCurrent() {
     SDL_GL_MakeCurrent(window_, context_);
+    // Engine code calls GL through the entry points, as in the player.
+    render::gl::resolveEntryPoints(
+        [](const char* name) { return reinterpret_cast<render::gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
+    render::gl::detectCurrentCapabilities();
 }
 
 void GLTestWindow::swap() {

@@ -7,25 +7,10 @@
 
 #include "command.h"
 #include "compiler/compiler.h"
+#include "player_names.h"
 #include "script/bridge/registry.h"
 
-#if defined(KX_HAVE_host) && __has_include("host/subsystems.h")
-#include "host/subsystems.h"
-#define KX_COMPILE_WITH_HOST 1
-#else
-#include "script/builtins/register_builtins.h"
-#endif
-
 namespace {
-
-// Everything the player registers: a script compiled here loads in the player.
-void registerPlayerNames(kx::script::Registry& registry) {
-#ifdef KX_COMPILE_WITH_HOST
-    kx::host::registerSubsystems(registry);
-#else
-    kx::script::registerBuiltins(registry);
-#endif
-}
 
 std::string defaultOutput(const std::string& source) {
     size_t slash = source.find_last_of('/');
@@ -63,7 +48,7 @@ int run(int argc, char** argv) {
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     kx::script::Registry registry;
-    registerPlayerNames(registry);
+    kx::tool::registerPlayerNames(registry);
     kx::compiler::CompileResult result = kx::compiler::compile(text, source, registry);
     std::fputs(result.messages.c_str(), stderr);
     if (!result.bytes) return 2;

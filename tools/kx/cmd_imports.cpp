@@ -6,25 +6,10 @@
 #include "command.h"
 #include "script/bridge/declaration_check.h"
 #include "script/bridge/imports_printer.h"
+#include "player_names.h"
 #include "script/bridge/registry.h"
-#include "script/builtins/register_builtins.h"
-
-#if defined(KX_HAVE_host) && __has_include("host/subsystems.h")
-#include "host/subsystems.h"
-#define KX_IMPORTS_FROM_PLAYER 1
-#endif
 
 namespace {
-
-// Every registration of the player, in its order (the built-in library alone when the player's
-// host library is not part of the build).
-void registerEverything(kx::script::Registry& registry) {
-#ifdef KX_IMPORTS_FROM_PLAYER
-    kx::host::registerSubsystems(registry);
-#else
-    kx::script::registerBuiltins(registry);
-#endif
-}
 
 int run(int argc, char** argv) {
     bool check = false;
@@ -38,7 +23,7 @@ int run(int argc, char** argv) {
         }
     }
     kx::script::Registry registry;
-    registerEverything(registry);
+    kx::tool::registerPlayerNames(registry);
     if (check) {
         const auto problems = kx::script::declarationProblems(registry);
         for (const std::string& problem : problems)

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "command.h"
-#include "host/package_inspection.h"
+#include "package/package_inspection.h"
 
 namespace {
 
-using kx::host::PackageInspection;
+using kx::package::PackageInspection;
 
-void printTrailer(const kx::host::PackageTrailer& trailer) {
+void printTrailer(const kx::package::PackageTrailer& trailer) {
     const std::pair<const char*, std::int32_t> fields[] = {
         {"FileTableOffset", trailer.FileTableOffset},
         {"FileCount", trailer.FileCount},
@@ -51,7 +51,7 @@ int run(int argc, char** argv) {
         return 2;
     }
     const std::string path = argv[1];
-    const PackageInspection report = kx::host::inspectPackage(path);
+    const PackageInspection report = kx::package::inspectPackage(path);
     printReport(path, report);
     if (!report.sound()) {
         std::fprintf(stderr, "kx inspect: %s\n", report.problem.c_str());

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "command.h"
-#include "host/package_error.h"
-#include "host/package_file_table.h"
-#include "host/package_writer.h"
+#include "package/package_error.h"
+#include "package/package_file_table.h"
+#include "package/package_writer.h"
 
 namespace kx::tool {
 std::vector<Command>& commandTable();
@@ -27,7 +27,7 @@ std::vector<Command>& commandTable();
 
 namespace {
 
-using kx::host::PackageError;
+using kx::package::PackageError;
 
 constexpr std::string_view kUsage =
     "kx pack --script FILE [--scene FILE] [--media FILE]... [--physics-library FILE] "
@@ -140,15 +140,15 @@ std::string playerImage(const PackOptions& options) {
     return readWholeFile((self.parent_path() / "kxplayer").string());
 }
 
-kx::host::PackageContents gatherContents(const PackOptions& options) {
-    kx::host::PackageContents contents;
+kx::package::PackageContents gatherContents(const PackOptions& options) {
+    kx::package::PackageContents contents;
     contents.script = compiledScript(options.script);
     if (options.scene) contents.scene = readWholeFile(*options.scene);
     if (options.physicsLibrary) contents.physicsLibrary = readWholeFile(*options.physicsLibrary);
     for (const std::string& path : options.media) {
         // The table keeps the file name only; the player finds media by that name.
         const std::string name = std::filesystem::path(path).filename().string();
-        if (const std::string problem = kx::host::fileNameProblem(name); !problem.empty()) {
+        if (const std::string problem = kx::package::fileNameProblem(name); !problem.empty()) {
             throw PackageError(path + ": cannot be packaged: " + problem);
         }
         contents.media.push_back({name, readWholeFile(path)});
@@ -191,9 +191,9 @@ int run(int argc, char** argv) {
     const std::optional<PackOptions> options = parseOptions(argc, argv);
     if (!options) return 2;
     try {
-        const kx::host::PackageContents contents = gatherContents(*options);
+        const kx::package::PackageContents contents = gatherContents(*options);
         const std::string image = playerImage(*options);
-        const std::string package = kx::host::buildPackage(contents, image.size());
+        const std::string package = kx::package::buildPackage(contents, image.size());
         writeOutput(options->output, image, package, !options->packageOnly);
     } catch (const PackageError& error) {
         std::fprintf(stderr, "kx pack: %s\n", error.what());

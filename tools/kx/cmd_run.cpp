@@ -13,17 +13,15 @@
 
 #include "command.h"
 #include "compiler/compiler.h"
-#include "compiler/error_place.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
 #include "script/exec.h"
 #include "script/values.h"
 
-#if defined(KX_HAVE_math) && __has_include("math/register_math.h")
 #include "math/register_math.h"
-#define KX_RUN_WITH_MATH 1
-#endif
+#include "render/register_render.h"
 
 namespace {
 
@@ -46,9 +44,8 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt) {
     kx::script::registerBuiltins(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
-#ifdef KX_RUN_WITH_MATH
     kx::math::registerMath(registry);
-#endif
+    kx::render::registerRender(registry);
 }
 
 int run(int argc, char** argv) {
@@ -88,7 +85,7 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
     if (halt.code) return *halt.code & 0xFF;
     if (!ok) {
-        std::fprintf(stderr, "%s%s\n", kx::compiler::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
+        std::fprintf(stderr, "%s%s\n", kx::script::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
         return 1;
     }
     return 0;

@@ -1,10 +1,10 @@
 // kxplayer: runs the package appended to its own file, or the one named with --package.
 #include "host/error_box.h"
-#include "host/package.h"
-#include "host/package_error.h"
+#include "package/package.h"
+#include "package/package_error.h"
 #include "host/player_options.h"
 #include "host/startup.h"
-#include "host/subsystems.h"
+#include "host/subsystem_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,8 @@ constexpr int kExitUsage = 2;
 // carries no package either.
 bool ownFileCarriesPackage() {
     try {
-        return kx::host::OpenPackage(kx::host::ownExecutablePath()).trailer().ScriptLength > 0;
-    } catch (const kx::host::PackageError&) {
+        return kx::package::OpenPackage(kx::host::ownExecutablePath()).trailer().ScriptLength > 0;
+    } catch (const kx::package::PackageError&) {
         return false;
     }
 }

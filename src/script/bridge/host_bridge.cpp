@@ -119,6 +119,13 @@ void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg re
     if (decl.resultType >= 0) refs.push_back({values.back().data(), values.back().type()});
 
     bool ok = false;
+    // The outer run may be inside a finally or except block with an error pending; the nested
+    // run starts by clearing the last error, so it is put back afterwards, however the run ends.
+    struct PendingError {
+        TPSExec& exec;
+        TPSError error;
+        ~PendingError() { exec.restoreLastError(std::move(error)); }
+    } pending{exec_, exec_.lastError()};
     {
         // The barrier goes away however the run ends, an exception included.
         struct Barrier {
@@ -133,7 +140,6 @@ void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg re
         // after a native caller handled it.
         std::exception_ptr object = exec_.takeExceptionObject();
         EPSException error(exec_.lastErrorText(), &exec_, exec_.lastErrorProc(), exec_.lastErrorPosition());
-        exec_.recordError(ErrorCode::NoError, "");
         if (object) std::rethrow_exception(object);
         throw error;
     }
@@ -173,10 +179,10 @@ HostBridge::~HostBridge() {
 }
 
 bool HostBridge::isInstanceOf(void* object, std::string_view className) const {
+    // The engine hands over the word of the Class cell, which is the object's reference.
+    core::TObject* live = liveObjectOf(static_cast<core::ObjectRef>(reinterpret_cast<std::uintptr_t>(object)));
     const ClassEntry* target = registry_.findClass(className);
-    if (target == nullptr || object == nullptr) return false;
-    const ClassEntry* actual = registry_.exactClass(object, *target);
-    return actual != nullptr && actual->inheritsFrom(*target);
+    return live != nullptr && target != nullptr && target->isInstance(*live);
 }
 
 ScriptProcedure* procedureAsCallback(TPSExec& exec, std::uint32_t procNo) {
@@ -198,11 +204,11 @@ ScriptProcedure* procedureByName(TPSExec& exec, std::string_view name) {
     return procNo < 0 ? nullptr : procedureAsCallback(exec, static_cast<std::uint32_t>(procNo));
 }
 
-bool setVariableToObject(TPSExec& exec, std::string_view name, void* object) {
+bool setVariableToObject(TPSExec& exec, std::string_view name, core::TObject* object) {
     const std::int64_t varNo = exec.findVar(name);
     if (varNo < 0) return false;
     TPSCell* cell = exec.global(static_cast<std::uint32_t>(varNo));
-    if (cell != nullptr && cell->type->baseType == BaseType::Class) storePointer(cell->data(), object);
+    if (cell != nullptr && cell->type->baseType == BaseType::Class) storeObjectRef(cell->data(), core::refOf(object));
     return true;
 }
 

@@ -39,6 +39,7 @@ class HostBridge final : public ClassChecker {
     const Registry& registry() const { return registry_; }
     TPSExec& exec() const { return exec_; }
 
+    // `object` is the word of a Class cell: an object reference. A freed object raises an error.
     bool isInstanceOf(void* object, std::string_view className) const override;
 
   private:
@@ -54,6 +55,6 @@ ScriptProcedure* procedureByName(TPSExec& exec, std::string_view name);
 
 // Stores the object into the exported global variable of that name when it is a Class
 // variable; answers whether the name was found (a variable of another type stays unchanged).
-bool setVariableToObject(TPSExec& exec, std::string_view name, void* object);
+bool setVariableToObject(TPSExec& exec, std::string_view name, core::TObject* object);
 
 }  // namespace kx::script

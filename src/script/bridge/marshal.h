@@ -10,7 +10,7 @@
 //   integers of every width, bool, char, enumerations, float / double / long double,
 //   std::string (8-bit script string), const char* (PChar), trivially copyable structs (records,
 //   static arrays and sets over 4 bytes, copied so packed script layouts never alias C++ objects),
-//   pointers to polymorphic classes (object references), std::span<const T> and std::vector<T>
+//   pointers to classes derived from core::TObject (object references), std::span<const T> and std::vector<T>
 //   (open arrays; of TaggedItem for `array of const`), ProcedureValue and Callback<R(A...)>
 //   (procedure values), Variant.
 // A parameter `T&` is a var parameter: the value is read, the callee changes the local copy, and
@@ -127,15 +127,42 @@ struct Arg<const char*> {
 
 // ---- object references -----------------------------------------------------------------
 
+// Scripts hold objects as references (core::ObjectRef), never as addresses: the frame turns a
+// reference back into a live object or raises an error for a freed one, and the cast to T is
+// checked, so a native never receives a freed object or one of another class.
 template <typename T>
-requires std::is_polymorphic_v<T>
+struct ObjectPointer {
+    using Object = std::remove_const_t<T>;
+    static core::TObject* load(const void* storage) {
+        T* object = nullptr;
+        std::memcpy(&object, storage, sizeof object);
+        return const_cast<Object*>(object);
+    }
+    static bool store(void* storage, core::TObject* object) {
+        T* typed = object == nullptr ? nullptr : dynamic_cast<Object*>(object);
+        if (object != nullptr && typed == nullptr) return false;
+        std::memcpy(storage, &typed, sizeof typed);
+        return true;
+    }
+    static constexpr ObjectAccess access{&load, &store};
+};
+
+template <typename T>
+requires std::is_base_of_v<core::TObject, T>
 struct Arg<T*> : PlainStorage<T*> {
     static NativeType type() {
-        return {ValueKind::Object, false, sizeof(void*), &typeid(std::remove_const_t<T>)};
+        NativeType t{ValueKind::Object, false, sizeof(void*), &typeid(std::remove_const_t<T>)};
+        t.objects = &ObjectPointer<T>::access;
+        return t;
     }
-    static T* read(NativeFrame& frame, Slot slot) { return static_cast<T*>(frame.readObject(slot)); }
+    static T* read(NativeFrame& frame, Slot slot) {
+        core::TObject* object = frame.readObject(slot);
+        T* typed = nullptr;
+        if (!ObjectPointer<T>::store(&typed, object)) raiseTypeMismatch();
+        return typed;
+    }
     static void write(NativeFrame& frame, Slot slot, T* value) {
-        frame.writeObject(slot, const_cast<std::remove_const_t<T>*>(value));
+        frame.writeObject(slot, ObjectPointer<T>::load(&value));
     }
 };
 
@@ -328,9 +355,9 @@ struct Arg<Callback<R(A...)>> : PlainStorage<Callback<R(A...)>> {
 
 // ---- binding ---------------------------------------------------------------------------
 
-// The thunk of a registration: reads the frame, calls, writes back. `self` is the object of a
-// class member call (null for plain functions and for methods bound to a fixed object).
-using NativeThunk = std::function<void(NativeFrame& frame, void* self)>;
+// The thunk of a registration: reads the frame, calls, writes back. `self` is the live object of
+// a class member call (null for plain functions and for methods bound to a fixed object).
+using NativeThunk = std::function<void(NativeFrame& frame, core::TObject* self)>;
 
 struct NativeBinding {
     NativeSignature signature;
@@ -370,7 +397,7 @@ template <typename C, typename R, typename... A>
 struct CallableTraits<R (C::*)(A...) const noexcept> : CallableTraits<R (C::*)(A...)> {};
 
 template <typename R, typename... P, typename Call, std::size_t... I>
-void invokeFromFrame(const Call& call, NativeFrame& frame, void* self, std::index_sequence<I...>) {
+void invokeFromFrame(const Call& call, NativeFrame& frame, core::TObject* self, std::index_sequence<I...>) {
     // Braced initialisation reads the arguments strictly left to right.
     std::tuple<typename Arg<std::remove_cvref_t<P>>::Storage...> storage{
         Arg<std::remove_cvref_t<P>>::read(frame, Slot{static_cast<int>(I)})...};
@@ -392,7 +419,7 @@ NativeBinding makeBinding(Call call, TypeList<P...>) {
     NativeBinding binding;
     binding.signature.result = resultTypeOf<R>();
     binding.signature.params = {nativeTypeOf<P>()...};
-    binding.thunk = [call](NativeFrame& frame, void* self) {
+    binding.thunk = [call](NativeFrame& frame, core::TObject* self) {
         invokeFromFrame<R, P...>(call, frame, self, std::index_sequence_for<P...>{});
     };
     return binding;
@@ -409,7 +436,7 @@ NativeBinding bindFunction(F fn) {
     using Traits = detail::CallableTraits<F>;
     static_assert(!Traits::isMember, "a member function needs an object: use bindMethod");
     return detail::makeBinding<typename Traits::Result>(
-        [fn](void*, auto&&... args) -> decltype(auto) {
+        [fn](core::TObject*, auto&&... args) -> decltype(auto) {
             return std::invoke(fn, std::forward<decltype(args)>(args)...);
         },
         typename Traits::Params{});
@@ -421,28 +448,29 @@ NativeBinding bindMethod(F method, C* object) {
     using Traits = detail::CallableTraits<F>;
     static_assert(Traits::isMember, "bindMethod takes a member function pointer");
     return detail::makeBinding<typename Traits::Result>(
-        [method, object](void*, auto&&... args) -> decltype(auto) {
+        [method, object](core::TObject*, auto&&... args) -> decltype(auto) {
             return std::invoke(method, object, std::forward<decltype(args)>(args)...);
         },
         typename Traits::Params{});
 }
 
 // A member of class T called on the object the script names: a member function pointer of T
-// (or of a base of T), or a function whose first parameter is T* (or a base pointer).
+// (or of a base of T), or a function whose first parameter is T* (or a base pointer). The bridge
+// has checked that `self` is a T (ClassEntry::isInstance) or null.
 template <typename T, typename F>
 NativeBinding bindMember(F fn) {
     using Traits = detail::CallableTraits<F>;
     if constexpr (Traits::isMember) {
         static_assert(std::is_base_of_v<typename Traits::Class, T>, "member of another class");
         return detail::makeBinding<typename Traits::Result>(
-            [fn](void* self, auto&&... args) -> decltype(auto) {
+            [fn](core::TObject* self, auto&&... args) -> decltype(auto) {
                 return std::invoke(fn, static_cast<T*>(self), std::forward<decltype(args)>(args)...);
             },
             typename Traits::Params{});
     } else {
         using Params = decltype(detail::dropFirst(typename Traits::Params{}));
         return detail::makeBinding<typename Traits::Result>(
-            [fn](void* self, auto&&... args) -> decltype(auto) {
+            [fn](core::TObject* self, auto&&... args) -> decltype(auto) {
                 return std::invoke(fn, static_cast<T*>(self), std::forward<decltype(args)>(args)...);
             },
             Params{});

@@ -17,40 +17,106 @@
 namespace kx::script {
 namespace {
 
-// The cells of one call as the marshalling templates see them.
+// What a call is named in its errors: the registered function ("VECTORCROSS") or the class and
+// member ("TSTRINGS.ADD").
+struct RoutineName {
+    std::string_view owner;  // empty for a plain function
+    std::string_view name;
+
+    std::string text() const {
+        return owner.empty() ? std::string(name) : std::string(owner) + "." + std::string(name);
+    }
+};
+
+// An error about one value of a call, naming the routine and the argument.
+EScriptError argumentError(const RoutineName& routine, Slot slot, const std::exception& error) {
+    const std::string which =
+        slot.param == Slot::kResult ? std::string("result") : "argument " + std::to_string(slot.param + 1);
+    return EScriptError(routine.text() + ": " + which + ": " + error.what());
+}
+
+// The cells of one call as the marshalling templates see them. A value that cannot be read or
+// written as the C++ side wants it raises an error naming the routine and the argument.
 class CellFrame final : public NativeFrame {
   public:
     // Parameter i is the cell at stack index firstParam - i (negative indexes count from the top).
-    CellFrame(TPSExec& exec, TPSStack& stack, std::int64_t firstParam, std::size_t count, bool hasResult)
-        : exec_(exec), stack_(stack), firstParam_(firstParam), count_(count), hasResult_(hasResult) {}
+    CellFrame(TPSExec& exec, TPSStack& stack, std::int64_t firstParam, std::size_t count, bool hasResult,
+              RoutineName routine)
+        : exec_(exec),
+          stack_(stack),
+          firstParam_(firstParam),
+          count_(count),
+          hasResult_(hasResult),
+          routine_(routine) {}
 
     std::size_t paramCount() const override { return count_; }
 
-    std::int64_t readInt(Slot slot) override { return readIntValue(at(slot)); }
-    long double readReal(Slot slot) override { return readRealValue(at(slot)); }
-    std::string readString(Slot slot) override { return readStringValue(at(slot)); }
-    void* readObject(Slot slot) override { return readObjectValue(at(slot)); }
-    void readBytes(Slot slot, void* out, std::size_t size) override { readBytesValue(at(slot), out, size); }
-    ProcedureValue readProcedure(Slot slot) override { return readProcedureValue(exec_, at(slot)); }
-    Variant readVariant(Slot slot) override { return readVariantValue(at(slot)); }
-    TaggedItem readTagged(Slot slot) override { return readTaggedValue(at(slot)); }
-    std::size_t arrayLength(Slot slot) override { return arrayValueLength(at(slot)); }
-    void* variableAddress(Slot slot) override { return followed(at(slot)).data; }
+    std::int64_t readInt(Slot slot) override {
+        return guarded(slot, [&] { return readIntValue(at(slot)); });
+    }
+    long double readReal(Slot slot) override {
+        return guarded(slot, [&] { return readRealValue(at(slot)); });
+    }
+    std::string readString(Slot slot) override {
+        return guarded(slot, [&] { return readStringValue(at(slot)); });
+    }
+    core::TObject* readObject(Slot slot) override {
+        return guarded(slot, [&] { return readObjectValue(at(slot)); });
+    }
+    void readBytes(Slot slot, void* out, std::size_t size) override {
+        guarded(slot, [&] { readBytesValue(at(slot), out, size); });
+    }
+    ProcedureValue readProcedure(Slot slot) override {
+        return guarded(slot, [&] { return readProcedureValue(exec_, at(slot)); });
+    }
+    Variant readVariant(Slot slot) override {
+        return guarded(slot, [&] { return readVariantValue(at(slot)); });
+    }
+    TaggedItem readTagged(Slot slot) override {
+        return guarded(slot, [&] { return readTaggedValue(at(slot)); });
+    }
+    std::size_t arrayLength(Slot slot) override {
+        return guarded(slot, [&] { return arrayValueLength(at(slot)); });
+    }
+    void* variableAddress(Slot slot) override {
+        return guarded(slot, [&] { return followed(at(slot)).data; });
+    }
 
-    void writeInt(Slot slot, std::int64_t value) override { writeIntValue(at(slot), value); }
-    void writeReal(Slot slot, long double value) override { writeRealValue(at(slot), value); }
-    void writeString(Slot slot, const std::string& value) override { writeStringValue(at(slot), value); }
-    void writeObject(Slot slot, void* object) override { writeObjectValue(at(slot), object); }
+    void writeInt(Slot slot, std::int64_t value) override {
+        guarded(slot, [&] { writeIntValue(at(slot), value); });
+    }
+    void writeReal(Slot slot, long double value) override {
+        guarded(slot, [&] { writeRealValue(at(slot), value); });
+    }
+    void writeString(Slot slot, const std::string& value) override {
+        guarded(slot, [&] { writeStringValue(at(slot), value); });
+    }
+    void writeObject(Slot slot, core::TObject* object) override {
+        guarded(slot, [&] { writeObjectValue(at(slot), object); });
+    }
     void writeBytes(Slot slot, const void* data, std::size_t size) override {
-        writeBytesValue(at(slot), data, size);
+        guarded(slot, [&] { writeBytesValue(at(slot), data, size); });
     }
     void writeProcedure(Slot slot, const ProcedureValue& value) override {
-        writeProcedureValue(at(slot), value);
+        guarded(slot, [&] { writeProcedureValue(at(slot), value); });
     }
-    void writeVariant(Slot slot, const Variant& value) override { writeVariantValue(at(slot), value); }
-    void writeTagged(Slot slot, const TaggedItem& item) override { writeTaggedValue(at(slot), item); }
+    void writeVariant(Slot slot, const Variant& value) override {
+        guarded(slot, [&] { writeVariantValue(at(slot), value); });
+    }
+    void writeTagged(Slot slot, const TaggedItem& item) override {
+        guarded(slot, [&] { writeTaggedValue(at(slot), item); });
+    }
 
   private:
+    template <typename Access>
+    auto guarded(Slot slot, Access access) -> decltype(access()) {
+        try {
+            return access();
+        } catch (const EScriptError& error) {
+            throw argumentError(routine_, slot, error);
+        }
+    }
+
     ValueRef at(Slot slot) const {
         TPSCell* cell = nullptr;
         if (slot.param == Slot::kResult) {
@@ -68,6 +134,7 @@ class CellFrame final : public NativeFrame {
     std::int64_t firstParam_;
     std::size_t count_;
     bool hasResult_;
+    RoutineName routine_;
 };
 
 // Declaration bytes as the compiled script states them: a result flag and one mode byte per
@@ -102,15 +169,25 @@ bool guardedMemberCall(TPSExec& exec, Body body) {
     return false;
 }
 
-// The object of a member call, checked: not null (unless the member allows it) and of the class
-// that registered the member. Null when the call must fail.
-void* memberObject(const HostBridge& bridge, const ClassMember& member, TPSCell* cell, bool& isNull) {
-    void* object = readObjectValue(ValueRef{cell->data(), cell->type});
-    isNull = object == nullptr;
-    if (object == nullptr) return nullptr;
-    const ClassEntry* actual = bridge.registry().exactClass(object, *member.owner);
-    // An object whose class is not registered is trusted to be what the script's types say.
-    if (actual != nullptr && !actual->inheritsFrom(*member.owner)) return nullptr;
+RoutineName routineOf(const ClassMember& member) {
+    return RoutineName{member.owner->name, member.name};
+}
+
+// The object of a member call, checked: a live object of the class that registered the member,
+// or null (which the caller refuses unless the member allows it). A freed object or one of
+// another class raises an error naming the member.
+core::TObject* memberObject(const ClassMember& member, TPSCell* cell) {
+    const RoutineName routine = routineOf(member);
+    if (cell->type->baseType != BaseType::Class) {
+        throw EScriptError(routine.text() + ": the object is not a class value");
+    }
+    const core::ObjectRef ref = loadObjectRef(cell->data());
+    if (ref == 0) return nullptr;
+    core::TObject* object = core::liveObject(ref);
+    if (object == nullptr) throw EScriptError(routine.text() + ": Object already freed");
+    if (!member.owner->isInstance(*object)) {
+        throw EScriptError(routine.text() + ": the object is not a " + member.owner->name);
+    }
     return object;
 }
 
@@ -119,11 +196,10 @@ bool callOnObject(TPSExec& exec, TPSExternalProcRec& proc, TPSStack& stack, cons
     const ClassMember& member = memberOf(proc);
     if (stack.count() < count + 1 + (hasResult ? 1 : 0)) return false;
     return guardedMemberCall(exec, [&] {
-        bool isNull = false;
-        void* object = memberObject(bridgeOf(proc), member, stack.at(objectIndex), isNull);
+        core::TObject* object = memberObject(member, stack.at(objectIndex));
         // Never called on null: the Call instruction records CouldNotCallProc.
-        if (object == nullptr && !(isNull && member.callableOnNull)) return false;
-        CellFrame frame(exec, stack, objectIndex - 1, count, hasResult);
+        if (object == nullptr && !member.callableOnNull) return false;
+        CellFrame frame(exec, stack, objectIndex - 1, count, hasResult, routineOf(member));
         binding.thunk(frame, object);
         return true;
     });
@@ -151,7 +227,7 @@ bool typedCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack& s
     const bool hasResult = proc.decl[0] != 0;
     if (stack.count() < signature.params.size() + (hasResult ? 1 : 0)) return false;
     // Exceptions pass to the Call instruction, which translates them.
-    CellFrame frame(exec, stack, hasResult ? -2 : -1, signature.params.size(), hasResult);
+    CellFrame frame(exec, stack, hasResult ? -2 : -1, signature.params.size(), hasResult, RoutineName{{}, entry.name});
     entry.binding.thunk(frame, nullptr);
     return true;
 }
@@ -166,7 +242,8 @@ bool nativeProcedureCaller(TPSExec& exec, const TPSTypeRec_ProcPtr& type, void* 
     if (!fitsSignature(bytes, signature)) return false;
     const bool hasResult = bytes[0] != 0;
     if (stack.count() < signature.params.size() + (hasResult ? 1 : 0)) return false;
-    CellFrame frame(exec, stack, hasResult ? -2 : -1, signature.params.size(), hasResult);
+    CellFrame frame(exec, stack, hasResult ? -2 : -1, signature.params.size(), hasResult,
+                    RoutineName{{}, "procedure value"});
     native->binding().thunk(frame, nullptr);
     return true;
 }
@@ -202,7 +279,7 @@ bool constructorCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSSt
             !fitsSignature(tail, implementation->call.signature)) {
             return false;
         }
-        CellFrame frame(exec, stack, -3, count, true);
+        CellFrame frame(exec, stack, -3, count, true, routineOf(*implementation));
         implementation->call.thunk(frame, nullptr);
         return true;
     });
@@ -240,14 +317,10 @@ bool classCastCaller(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStac
     const TPSTypeRec* type =
         exec.type(static_cast<std::uint32_t>(readIntValue(ValueRef{typeCell->data(), typeCell->type})));
     if (type == nullptr) return false;
-    const HostBridge& bridge = bridgeOf(proc);
-    const ClassEntry* target = bridge.registry().findClass(type->exportName);
+    const ClassEntry* target = bridgeOf(proc).registry().findClass(type->exportName);
     if (target == nullptr) return false;
-    void* object = readObjectValue(ValueRef{objectCell->data(), objectCell->type});
-    if (object != nullptr) {
-        const ClassEntry* actual = bridge.registry().exactClass(object, *target);
-        if (actual == nullptr || !actual->inheritsFrom(*target)) return false;
-    }
+    core::TObject* object = readObjectValue(ValueRef{objectCell->data(), objectCell->type});
+    if (object != nullptr && !target->isInstance(*object)) return false;
     writeObjectValue(ValueRef{result->data(), result->type}, object);
     return true;
 }

@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/object.h"
 #include "script/variant.h"
 
 namespace kx::script {
@@ -52,6 +53,15 @@ enum class ValueKind : std::uint8_t {
 
 const char* valueKindName(ValueKind kind);
 
+// How C++ storage of an object pointer (a T* of some class T below core::TObject) converts to
+// and from the root: by the C++ type, so a class whose TObject part is not at its start still
+// converts right.
+struct ObjectAccess {
+    core::TObject* (*load)(const void* storage);
+    // False when the object is not a T (storage unchanged).
+    bool (*store)(void* storage, core::TObject* object);
+};
+
 // The C++ type of one parameter or result, derived from the signature.
 struct NativeType {
     ValueKind kind = ValueKind::Void;
@@ -60,6 +70,7 @@ struct NativeType {
     const std::type_info* cppType = nullptr;  // records, objects, enums
     ValueKind elementKind = ValueKind::Void;  // open arrays
     const std::type_info* elementType = nullptr;
+    const ObjectAccess* objects = nullptr;    // objects
 };
 
 struct NativeSignature {
@@ -104,7 +115,7 @@ struct TaggedItem {
     std::int64_t integer = 0;  // Integer, Int64, Char (the character code)
     long double real = 0;
     std::string text;  // String, PChar
-    void* object = nullptr;
+    core::TObject* object = nullptr;
 };
 
 // Addresses one value of a call: a parameter (0-based, declaration order) or the result,
@@ -124,7 +135,8 @@ class NativeFrame {
     virtual std::int64_t readInt(Slot slot) = 0;  // integers, Char, Boolean, enums, small sets
     virtual long double readReal(Slot slot) = 0;
     virtual std::string readString(Slot slot) = 0;
-    virtual void* readObject(Slot slot) = 0;
+    // A live object or null; a reference to a freed object raises an error.
+    virtual core::TObject* readObject(Slot slot) = 0;
     // Copies the bytes of a record, static array or large set; the cell's size must equal size.
     virtual void readBytes(Slot slot, void* out, std::size_t size) = 0;
     virtual ProcedureValue readProcedure(Slot slot) = 0;
@@ -137,7 +149,7 @@ class NativeFrame {
     virtual void writeInt(Slot slot, std::int64_t value) = 0;
     virtual void writeReal(Slot slot, long double value) = 0;
     virtual void writeString(Slot slot, const std::string& value) = 0;
-    virtual void writeObject(Slot slot, void* object) = 0;
+    virtual void writeObject(Slot slot, core::TObject* object) = 0;
     virtual void writeBytes(Slot slot, const void* data, std::size_t size) = 0;
     virtual void writeProcedure(Slot slot, const ProcedureValue& value) = 0;
     virtual void writeVariant(Slot slot, const Variant& value) = 0;

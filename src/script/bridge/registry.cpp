@@ -106,8 +106,7 @@ void Registry::addConstant(std::string_view name, std::variant<std::int64_t, lon
 }
 
 ClassEntry* Registry::addClass(std::string_view name, const std::type_info& cppType,
-                               const std::type_info* parentType,
-                               const std::type_info& (*dynamicType)(const void*)) {
+                               const std::type_info* parentType, bool (*isInstance)(const core::TObject&)) {
     const std::string key = upperName(name);
     if (auto found = classIndex_.find(key); found != classIndex_.end()) {
         // Adding a class again gives the existing entry, so members can be added later.
@@ -116,14 +115,13 @@ ClassEntry* Registry::addClass(std::string_view name, const std::type_info& cppT
     ClassEntry entry;
     entry.name = key;
     entry.cppType = &cppType;
-    entry.dynamicType = dynamicType;
+    entry.isInstance = isInstance;
     if (parentType != nullptr) {
         auto parent = classByType_.find(std::type_index(*parentType));
         if (parent == classByType_.end()) {
             problems_.push_back("class " + key + ": its parent class is not registered");
         } else {
             entry.parent = &classes_[parent->second];
-            entry.dynamicType = entry.parent->dynamicType;
         }
     }
     classIndex_.emplace(key, classes_.size());
@@ -179,11 +177,6 @@ const ClassEntry* Registry::findClass(std::string_view name) const {
 const ClassEntry* Registry::findClass(const std::type_info& cppType) const {
     auto found = classByType_.find(std::type_index(cppType));
     return found == classByType_.end() ? nullptr : &classes_[found->second];
-}
-
-const ClassEntry* Registry::exactClass(const void* object, const ClassEntry& known) const {
-    if (object == nullptr || known.dynamicType == nullptr) return nullptr;
-    return findClass(known.dynamicType(object));
 }
 
 }  // namespace kx::script

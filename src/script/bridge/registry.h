@@ -26,15 +26,16 @@
 //         .eventProperty("ONMOVE", &TPhysBody::GetOnMove, &TPhysBody::SetOnMove,
 //                        "property OnMove: TNotifyEvent read write;");
 //
-// Class members take a member function pointer or a function whose first parameter is the
-// object (T*). A member is never called on a null object (the call fails with "Could not call
-// proc") unless it was registered with nullSafeMethod, nor on an object of a registered class
-// outside the member's class and its descendants. Constructors run for the class the script
+// Every registered class derives from core::TObject: scripts hold references to its objects, and
+// the bridge turns them back into objects only while they live (a freed object is a script
+// error, never a crash). Class members take a member function pointer or a function whose first
+// parameter is the object (T*). A member is never called on a null object (the call fails with
+// "Could not call proc") unless it was registered with nullSafeMethod, nor on a freed object or
+// one outside the member's class and its descendants. Constructors run for the class the script
 // names, through that class's own registration of the constructor name (so every class scripts
-// create registers its constructor; without one the call fails rather than create an ancestor). Property
-// readers take the index values and return the value; writers take the index values and then the new value.
-// Registered classes must be polymorphic and use single inheritance with the parent as the first base, so an
-// object's address is the same through every class of its chain.
+// create registers its constructor; without one the call fails rather than create an ancestor).
+// Property readers take the index values and return the value; writers take the index values and
+// then the new value.
 //
 // Registration never fails loudly: a declaration that does not parse or a name registered twice
 // (the first registration stays) is recorded in problems(); declarationProblems() (declaration
@@ -105,8 +106,8 @@ struct ClassEntry {
     std::string name;  // upper case
     const ClassEntry* parent = nullptr;
     const std::type_info* cppType = nullptr;
-    // The actual C++ class of an object of this class's hierarchy.
-    const std::type_info& (*dynamicType)(const void* object) = nullptr;
+    // Whether an object belongs to this class or a class derived from it (registered or not).
+    bool (*isInstance)(const core::TObject& object) = nullptr;
     std::deque<ClassMember> members;  // registration order; lookups go newest first
 
     // This class's own member of that upper-case name (newest first), or null.
@@ -211,9 +212,6 @@ class Registry {
     const ConstantEntry* findConstant(std::string_view name) const;
     const ClassEntry* findClass(std::string_view name) const;
     const ClassEntry* findClass(const std::type_info& cppType) const;
-    // The registered class an object really belongs to, judged through the hierarchy of `known`
-    // (a class the object is supposed to belong to); null when that class is not registered.
-    const ClassEntry* exactClass(const void* object, const ClassEntry& known) const;
 
     // Registration problems: declarations that do not parse, names registered twice.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -230,7 +228,7 @@ class Registry {
                      std::string_view typeName);
     static std::string_view defaultIntegerType(std::int64_t value);
     ClassEntry* addClass(std::string_view name, const std::type_info& cppType,
-                         const std::type_info* parentType, const std::type_info& (*dynamicType)(const void*));
+                         const std::type_info* parentType, bool (*isInstance)(const core::TObject&));
     void addMember(ClassEntry& entry, MemberKind kind, std::string_view name, NativeBinding call,
                    NativeBinding write, std::string_view declaration);
     // Records the problem and returns false when the name is taken in that table.
@@ -320,17 +318,19 @@ class ClassBuilder {
 
 template <typename T, typename Parent>
 ClassBuilder<T> Registry::cls(std::string_view name) {
-    static_assert(std::is_polymorphic_v<T>, "registered classes need a virtual destructor");
+    static_assert(std::is_base_of_v<core::TObject, T>, "registered classes derive from core::TObject");
     const std::type_info* parentType = nullptr;
-    const std::type_info& (*dynamicType)(const void*) = [](const void* object) -> const std::type_info& {
-        return typeid(*static_cast<const T*>(object));
-    };
     if constexpr (!std::is_void_v<Parent>) {
         static_assert(std::is_base_of_v<Parent, T>, "the parent must be a base class");
         parentType = &typeid(Parent);
-        dynamicType = nullptr;  // the hierarchy's root reads the actual class
     }
-    return ClassBuilder<T>(*this, addClass(name, typeid(T), parentType, dynamicType));
+    auto isInstance = [](const core::TObject& object) {
+        if constexpr (std::is_same_v<T, core::TObject>)
+            return true;
+        else
+            return dynamic_cast<const T*>(&object) != nullptr;
+    };
+    return ClassBuilder<T>(*this, addClass(name, typeid(T), parentType, isInstance));
 }
 
 }  // namespace kx::script

@@ -44,10 +44,31 @@ std::string readStringValue(ValueRef value) {
     return readString(value.data, value.type);
 }
 
-void* readObjectValue(ValueRef value) {
+static_assert(sizeof(core::ObjectRef) == sizeof(void*), "a Class cell holds one object reference");
+
+core::ObjectRef loadObjectRef(const void* data) {
+    return load<core::ObjectRef>(data);
+}
+
+void storeObjectRef(void* data, core::ObjectRef ref) {
+    store<core::ObjectRef>(data, ref);
+}
+
+void raiseFreedObject() {
+    throw EScriptError("Object already freed");
+}
+
+core::TObject* liveObjectOf(core::ObjectRef ref) {
+    if (ref == 0) return nullptr;
+    core::TObject* object = core::liveObject(ref);
+    if (object == nullptr) raiseFreedObject();
+    return object;
+}
+
+core::TObject* readObjectValue(ValueRef value) {
     value = followed(value);
     if (value.type->baseType != BaseType::Class) raiseTypeMismatch();
-    return loadPointer(value.data);
+    return liveObjectOf(loadObjectRef(value.data));
 }
 
 void readBytesValue(ValueRef value, void* out, std::size_t size) {
@@ -98,10 +119,10 @@ void writeStringValue(ValueRef value, const std::string& text) {
     if (!writeString(value.data, value.type, text)) raiseTypeMismatch();
 }
 
-void writeObjectValue(ValueRef value, void* object) {
+void writeObjectValue(ValueRef value, core::TObject* object) {
     value = followed(value);
     if (value.type->baseType != BaseType::Class) raiseTypeMismatch();
-    storePointer(value.data, object);
+    storeObjectRef(value.data, core::refOf(object));
 }
 
 void writeBytesValue(ValueRef value, const void* data, std::size_t size) {
@@ -196,7 +217,7 @@ TaggedItem readTaggedValue(ValueRef value) {
             break;
         case BaseType::Class:
             item.kind = TaggedItem::Kind::Object;
-            item.object = loadPointer(target.data);
+            item.object = liveObjectOf(loadObjectRef(target.data));
             break;
         default:
             raiseTypeMismatch();
@@ -347,7 +368,7 @@ void storeNative(const NativeType& type, const void* storage, ValueRef value) {
             return;
         }
         case ValueKind::Object:
-            writeObjectValue(value, loadPointer(storage));
+            writeObjectValue(value, type.objects->load(storage));
             return;
         case ValueKind::Record:
             writeBytesValue(value, storage, type.size);
@@ -381,7 +402,7 @@ void loadNative(TPSExec& exec, const NativeType& type, void* storage, ValueRef v
             *static_cast<std::string*>(storage) = readStringValue(value);
             return;
         case ValueKind::Object:
-            storePointer(storage, readObjectValue(value));
+            if (!type.objects->store(storage, readObjectValue(value))) raiseTypeMismatch();
             return;
         case ValueKind::Record:
             readBytesValue(value, storage, type.size);

@@ -3,6 +3,10 @@
 // arguments of a script procedure run as a callback both go through these, so a value crosses
 // the bridge the same way in both directions. Every function follows a Pointer value first and
 // raises "Type Mismatch" for a script type that cannot hold the value.
+//
+// A Class value holds the object's reference (core::ObjectRef, pointer-sized like the cell), not
+// its address: reading it gives the live object, and a reference to a freed object raises
+// "Object already freed", so no freed object ever reaches native code.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +32,7 @@ ValueRef followed(ValueRef value);
 std::int64_t readIntValue(ValueRef value);
 long double readRealValue(ValueRef value);
 std::string readStringValue(ValueRef value);
-void* readObjectValue(ValueRef value);
+core::TObject* readObjectValue(ValueRef value);
 void readBytesValue(ValueRef value, void* out, std::size_t size);
 // A ProcPtr (or the U32 number of a script procedure): the script procedure's record, or the
 // native procedure its words name; null when neither exists.
@@ -40,12 +44,18 @@ TaggedItem readTaggedValue(ValueRef value);
 void writeIntValue(ValueRef value, std::int64_t number);
 void writeRealValue(ValueRef value, long double number);
 void writeStringValue(ValueRef value, const std::string& text);
-void writeObjectValue(ValueRef value, void* object);
+void writeObjectValue(ValueRef value, core::TObject* object);
 void writeBytesValue(ValueRef value, const void* data, std::size_t size);
 void writeProcedureValue(ValueRef value, const ProcedureValue& procedure);
 void writeVariantValue(ValueRef value, const Variant& variant);
 // Writes the item back into what the Pointer value references; null and PChar items stay.
 void writeTaggedValue(ValueRef value, const TaggedItem& item);
+
+// The word of a Class value, and the object it names: null for nil, an error for a freed one.
+core::ObjectRef loadObjectRef(const void* data);
+void storeObjectRef(void* data, core::ObjectRef ref);
+core::TObject* liveObjectOf(core::ObjectRef ref);
+[[noreturn]] void raiseFreedObject();
 
 // Element `index` of a dynamic or static array value; "Out Of Range" past the end.
 ValueRef arrayElement(ValueRef array, std::size_t index);

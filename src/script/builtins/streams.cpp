@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "script/builtins/file_names.h"
+#include "core/file_names.h"
 #include "script/errors.h"
 #include "script/types.h"
 
@@ -97,7 +97,7 @@ void THandleStream::SetSize(std::int64_t size) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, std::uint16_t mode) : THandleStream(-1) {
-    const std::string path = resolveScriptPath(fileName);
+    const std::string path = core::resolveFileName(fileName);
     int flags = O_CLOEXEC;
     if (mode == kCreate) {
         flags |= O_RDWR | O_CREAT | O_TRUNC;

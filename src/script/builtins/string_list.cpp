@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "script/builtins/file_names.h"
+#include "core/file_names.h"
 #include "script/builtins/text_functions.h"
 #include "script/errors.h"
 
@@ -38,8 +38,14 @@ void TStrings::checkIndex(std::int32_t index, std::int32_t limit) const {
         throw EScriptError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-void TStrings::replaceAll(std::vector<Item> items) {
+void TStrings::announceChange() {
+    const core::ObjectRef self = ref();
     Changing();
+    if (core::liveObject(self) == nullptr) throw EScriptError("The list was freed by its OnChanging handler");
+}
+
+void TStrings::replaceAll(std::vector<Item> items) {
+    announceChange();
     items_ = std::move(items);
     Changed();
 }
@@ -54,7 +60,7 @@ void TStrings::AddStrings(TStrings* strings) {
     if (strings == nullptr) return;
     const std::vector<Item> source = strings->items_;  // the source may be this list
     for (const Item& item : source)
-        PutObject(Add(item.text), item.object);
+        PutObject(Add(item.text), core::liveObject(item.object));
 }
 
 std::int32_t TStrings::IndexOf(const std::string& s) const {
@@ -65,13 +71,13 @@ std::int32_t TStrings::IndexOf(const std::string& s) const {
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-    std::ifstream file(resolveScriptPath(fileName), std::ios::binary);
+    std::ifstream file(core::resolveFileName(fileName), std::ios::binary);
     if (!file) throw EScriptError("Cannot open file \"" + fileName + "\"");
     SetText(std::string(std::istreambuf_iterator<char>(file), {}));
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const {
-    std::ofstream file(resolveScriptPath(fileName), std::ios::binary | std::ios::trunc);
+    std::ofstream file(core::resolveFileName(fileName), std::ios::binary | std::ios::trunc);
     const std::string text = GetText();
     if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())))
         throw EScriptError("Cannot create file \"" + fileName + "\"");
@@ -84,15 +90,17 @@ void TStrings::Clear() {
 
 void TStrings::Delete(std::int32_t index) {
     checkIndex(index, GetCount() - 1);
-    Changing();
+    announceChange();
+    checkIndex(index, GetCount() - 1);
     items_.erase(items_.begin() + index);
     Changed();
 }
 
 void TStrings::Insert(std::int32_t index, const std::string& s) {
     checkIndex(index, GetCount());
-    Changing();
-    items_.insert(items_.begin() + index, Item{s, nullptr});
+    announceChange();
+    checkIndex(index, GetCount());
+    items_.insert(items_.begin() + index, Item{s, 0});
     Changed();
 }
 
@@ -118,7 +126,7 @@ void TStrings::SetText(const std::string& text) {
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        items.push_back(Item{text.substr(start, end - start), nullptr});
+        items.push_back(Item{text.substr(start, end - start), 0});
         if (end < text.size() && text[end] == '\r') ++end;
         if (end < text.size() && text[end] == '\n') ++end;
         start = end;
@@ -167,7 +175,7 @@ void TStrings::SetCommaText(const std::string& text) {
             while (i < text.size() && text[i] != ',' && !isBlank(text[i]))
                 item += text[i++];
         }
-        items.push_back(Item{item, nullptr});
+        items.push_back(Item{item, 0});
         skipBlanks();
         if (i < text.size() && text[i] == ',') {
             ++i;
@@ -185,20 +193,22 @@ std::string TStrings::Get(std::int32_t index) const {
 
 void TStrings::Put(std::int32_t index, const std::string& s) {
     checkIndex(index, GetCount() - 1);
-    Changing();
+    announceChange();
+    checkIndex(index, GetCount() - 1);
     items_[static_cast<std::size_t>(index)].text = s;
     Changed();
 }
 
 TObject* TStrings::GetObject(std::int32_t index) const {
     checkIndex(index, GetCount() - 1);
-    return items_[static_cast<std::size_t>(index)].object;
+    return core::liveObject(items_[static_cast<std::size_t>(index)].object);
 }
 
 void TStrings::PutObject(std::int32_t index, TObject* object) {
     checkIndex(index, GetCount() - 1);
-    Changing();
-    items_[static_cast<std::size_t>(index)].object = object;
+    announceChange();
+    checkIndex(index, GetCount() - 1);
+    items_[static_cast<std::size_t>(index)].object = core::refOf(object);
     Changed();
 }
 

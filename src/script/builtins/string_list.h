@@ -1,6 +1,11 @@
 // TStrings (a list of strings, each with an attached object) and TStringList (sorting, the
 // duplicates policy, change events). Comparisons ignore letter case by the Windows-1252 tables.
 // Every index is checked: a bad one raises EScriptError("List index out of bounds (i)").
+//
+// The change events run script procedures, which may change the list (or free it) before the
+// change they announce happens: every change checks its index again after them, and stops with
+// an error when the list is gone. An attached object is kept by reference: once freed, it reads
+// as nil.
 #pragma once
 
 #include <cstdint>
@@ -45,12 +50,14 @@ class TStrings : public TPersistent {
   protected:
     struct Item {
         std::string text;
-        TObject* object = nullptr;
+        core::ObjectRef object = 0;
     };
 
     // Called before and after every change of the list.
     virtual void Changing() {}
     virtual void Changed() {}
+    // Changing(), then a check that the handler left the list alive.
+    void announceChange();
     void checkIndex(std::int32_t index, std::int32_t limit) const;
     void replaceAll(std::vector<Item> items);
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text_case.h"
+
 namespace kx::script::builtins {
 
 std::string intToStr(std::int64_t value);
@@ -37,9 +39,9 @@ void insertChars(std::string_view source, std::string& text, std::int64_t index)
 std::string upperCaseAscii(std::string_view text);
 std::string lowerCaseAscii(std::string_view text);
 // Windows-1252 case tables (scripts and their files are 8-bit).
-std::string ansiUpperCase(std::string_view text);
-std::string ansiLowerCase(std::string_view text);
-char ansiUpper(char c);
+using core::ansiLowerCase;
+using core::ansiUpper;
+using core::ansiUpperCase;
 
 // Removes blanks (character 32 only) from both ends.
 std::string trim(std::string_view text);

@@ -1,18 +1,12 @@
 // The roots of the standard classes scripts can create: TObject and TPersistent.
 #pragma once
 
+#include "core/object.h"
+
 namespace kx::script::builtins {
 
-class TObject {
-  public:
-    TObject() = default;
-    virtual ~TObject() = default;
-    TObject(const TObject&) = delete;
-    TObject& operator=(const TObject&) = delete;
-
-    // FREE: destroys the object; nothing happens for null (registered as callable on null).
-    static void Free(TObject* self) { delete self; }
-};
+// The root of every host class, shared with the subsystems below the script layer.
+using TObject = core::TObject;
 
 class TPersistent : public TObject {
   public:

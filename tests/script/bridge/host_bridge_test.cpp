@@ -483,9 +483,9 @@ TEST(HostBridge, ConstructorsCreateTheClassTheScriptNames) {
         auto* created = static_cast<builtins::TObject*>(p.object(gObject));
         EXPECT_EQ(created != nullptr, c.creates);
         if (created == nullptr) continue;
-        EXPECT_EQ(reg.exactClass(created, *reg.findClass("TOBJECT")), reg.findClass(c.typeName));
-        EXPECT_TRUE(p.bridge->isInstanceOf(created, "TOBJECT"));
-        EXPECT_FALSE(p.bridge->isInstanceOf(created, "TSTRINGS"));
+        EXPECT_EQ(typeid(*created), *reg.findClass(c.typeName)->cppType);
+        EXPECT_TRUE(reg.findClass("TOBJECT")->isInstance(*created));
+        EXPECT_FALSE(reg.findClass("TSTRINGS")->isInstance(*created));
         delete created;
     }
 }

@@ -30,9 +30,8 @@ struct Framework {
     void swapBuffers() { ++frames; }
 };
 
-class Base {
+class Base : public core::TObject {
   public:
-    virtual ~Base() = default;
     virtual int kind() const { return 1; }
     int count() const { return 3; }
 };
@@ -72,7 +71,9 @@ TEST(Registry, RegistersTheShapesSubsystemsUse) {
     ASSERT_NE(derived->findMember("KIND"), nullptr);
     EXPECT_EQ(derived->findMember("KIND")->owner, reg.findClass("TBASE"));
     Derived object;
-    EXPECT_EQ(reg.exactClass(&object, *reg.findClass("TBASE")), derived);
+    Base base;
+    EXPECT_TRUE(reg.findClass("TBASE")->isInstance(object));
+    EXPECT_FALSE(derived->isInstance(base));
 }
 
 TEST(Registry, FirstRegistrationWinsAndTheSecondIsReported) {

@@ -12,6 +12,7 @@
 
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
+#include "script/bridge/value_io.h"
 #include "script/builtins/core_builtins.h"
 #include "script/builtins/register_builtins.h"
 #include "script/exec.h"
@@ -92,7 +93,8 @@ class ScriptProgram {
     std::string text(uint32_t g) { return readString(cell(g)->data(), cell(g)->type); }
     int64_t integer(uint32_t g) { return readS64(cell(g)->data(), cell(g)->type); }
     long double real(uint32_t g) { return readReal(cell(g)->data(), cell(g)->type); }
-    void* object(uint32_t g) { return loadPointer(cell(g)->data()); }
+    // The live object a Class global references (null for nil and for a freed object).
+    core::TObject* object(uint32_t g) { return core::liveObject(loadObjectRef(cell(g)->data())); }
 
     ScriptWriter w;
     CodeWriter main;

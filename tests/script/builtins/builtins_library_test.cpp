@@ -12,7 +12,7 @@
 #include "script/bridge/declaration_check.h"
 #include "script/builtins/component.h"
 #include "script/builtins/date_time.h"
-#include "script/builtins/file_names.h"
+#include "core/file_names.h"
 #include "script/builtins/register_builtins.h"
 #include "script/builtins/streams.h"
 #include "script/builtins/string_list.h"
@@ -281,7 +281,7 @@ TEST_F(BuiltinFiles, HandleStreamsLeaveTheHandleOpen) {
 TEST_F(BuiltinFiles, ScriptFileNamesIgnoreLetterCaseAndBackslashes) {
     std::ofstream(folder / "Data" / "Scores.TXT") << "1\r\n2\r\n";
     const std::string scriptName = folder.string() + "\\data\\scores.txt";
-    EXPECT_EQ(resolveScriptPath(scriptName), (folder / "Data" / "Scores.TXT").string());
+    EXPECT_EQ(core::resolveFileName(scriptName), (folder / "Data" / "Scores.TXT").string());
     TStringList list;
     list.LoadFromFile(scriptName);
     EXPECT_EQ(list.GetCommaText(), "1,2");

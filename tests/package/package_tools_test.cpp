@@ -1,0 +1,155 @@
+// kx pack and kx inspect as a user runs them: the built kx executable on real files.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+
+#include "package/package.h"
+#include "package/package_extraction.h"
+#include "package/package_fixture.h"
+
+namespace kx::package {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace kx::package::testing;
+
+struct ToolResult {
+    int status = -1;
+    std::string output;  // standard output and standard error
+};
+
+class PackageToolsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!exists(kx_)) GTEST_SKIP() << "the kx tool is not built: " << kx_;
+        writeFile(folder_.file("script.ifps"), scriptBytes("compiled"));
+        writeFile(folder_.file("player"), "#!/bin/sh\nexit 0\n");
+    }
+
+    ToolResult kx(const std::string& arguments) {
+        ToolResult result;
+        std::FILE* pipe =
+            ::popen(("cd '" + folder_.path() + "' && '" + kx_ + "' " + arguments + " 2>&1").c_str(), "r");
+        char buffer[4096];
+        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+            result.output.append(buffer, got);
+        const int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    std::string kx_ = std::string(KX_BINARY_DIR) + "/bin/kx";
+    ScratchFolder folder_;
+};
+
+TEST_F(PackageToolsTest, PackedPlayerRoundTripsThroughInspectAndExtraction) {
+    ::mkdir(folder_.file("media").c_str(), 0700);
+    writeFile(folder_.file("media/Theme.MID"), "midi bytes");
+    writeFile(folder_.file("Boom.wav"), std::string(100000, 'b'));
+    writeFile(folder_.file("scene.kxs"), "scene bytes");
+    writeFile(folder_.file("libode.so"), "library bytes");
+
+    const ToolResult pack =
+        kx("pack --player player --script script.ifps --scene scene.kxs --media media/Theme.MID "
+           "--media Boom.wav --physics-library libode.so -o game");
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    struct stat status {};
+    ASSERT_EQ(::stat(folder_.file("game").c_str(), &status), 0);
+    EXPECT_NE(status.st_mode & 0100, 0u) << "the run bit is set";
+    EXPECT_TRUE(readFile(folder_.file("game")).starts_with("#!/bin/sh\nexit 0\n"));
+
+    const ToolResult inspect = kx("inspect game");
+    EXPECT_EQ(inspect.status, 0) << inspect.output;
+    for (const char* expected : {"ScriptLength           12", "FileCount              2", "Theme.MID",
+                                 "Boom.wav", "100000", "the package is sound"}) {
+        EXPECT_THAT(inspect.output, HasSubstr(expected));
+    }
+
+    const Package package = OpenPackage(folder_.file("game"));
+    EXPECT_EQ(package.readScript(), scriptBytes("compiled"));
+    WorkFolder work(folder_.path());
+    work.EnterExtractionFolder("game");
+    EXPECT_EQ(readFile(ResourceFile(package, work, "theme.mid")), "midi bytes");
+    EXPECT_EQ(readFile(ResourceFile(package, work, "BOOM.WAV")), std::string(100000, 'b'));
+    EXPECT_EQ(readFile(*ExtractPhysicsLibrary(package, WorkFolder(folder_.path()))), "library bytes");
+}
+
+TEST_F(PackageToolsTest, PackageOnlyHasNoPlayerAndNoRunBit) {
+    ASSERT_EQ(kx("pack --package-only --script script.ifps -o game.kxp").status, 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(folder_.file("game.kxp").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0111, 0u);
+    const Package package = OpenPackage(folder_.file("game.kxp"));
+    EXPECT_EQ(package.trailer().ScriptOffset, 0);
+    EXPECT_EQ(package.trailer().FileCount, 0);
+    EXPECT_EQ(package.trailer().SceneLength, 0);
+}
+
+TEST_F(PackageToolsTest, PascalSourceIsCompiledOnTheWay) {
+    writeFile(folder_.file("hello.pas"), "program Hello;\nbegin\n  WriteLn('hello');\nend.\n");
+    const ToolResult result = kx("pack --package-only --script hello.pas -o hello.kxp");
+    if (result.output.find("has no compiler") != std::string::npos) {
+        EXPECT_EQ(result.status, 1);  // a kx built without the compiler refuses source plainly
+        return;
+    }
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(OpenPackage(folder_.file("hello.kxp")).readScript().starts_with("IFPS"));
+
+    writeFile(folder_.file("broken.pas"), "program Broken;\nbegin\n  x := ;\nend.\n");
+    const ToolResult broken = kx("pack --package-only --script broken.pas -o broken.kxp");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_THAT(broken.output, HasSubstr("broken.pas:"));
+    EXPECT_THAT(broken.output, HasSubstr("does not compile"));
+    EXPECT_FALSE(exists(folder_.file("broken.kxp")));
+}
+
+TEST_F(PackageToolsTest, PackRefusesWhatThePlayerCouldNotUse) {
+    writeFile(folder_.file("back\\slash.wav"), "x");
+    writeFile(folder_.file("a..b.wav"), "x");
+    writeFile(folder_.file("boom.wav"), "x");
+    writeFile(folder_.file("BOOM.WAV"), "y");
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--media 'back\\slash.wav'", "separator"},
+        {"--media a..b.wav", "not a plain file name"},
+        {"--media boom.wav --media BOOM.WAV", "given twice"},
+        {"--media missing.wav", "missing.wav: cannot open"},
+        {"--scene missing.kxs", "missing.kxs: cannot open"},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result =
+            kx(std::string("pack --player player --script script.ifps -o out ") + c.arguments);
+        EXPECT_EQ(result.status, 1) << c.arguments;
+        EXPECT_THAT(result.output, HasSubstr(c.message)) << c.arguments;
+        EXPECT_FALSE(exists(folder_.file("out"))) << c.arguments;
+    }
+    EXPECT_EQ(kx("pack --script script.ifps").status, 2);
+    EXPECT_EQ(kx("pack --script script.ifps -o out --bogus").status, 2);
+}
+
+TEST_F(PackageToolsTest, InspectNamesTheFirstProblem) {
+    ASSERT_EQ(kx("pack --player player --script script.ifps --media player -o game").status, 0);
+    std::string bytes = readFile(folder_.file("game"));
+    PackageTrailer trailer = trailerOf(bytes);
+    trailer.ScriptLength += 1;
+    writeFile(folder_.file("bad"), withTrailer(bytes, trailer));
+    const ToolResult bad = kx("inspect bad");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_THAT(bad.output, HasSubstr("script section at offset"));
+    EXPECT_THAT(bad.output, Not(HasSubstr("sound")));
+
+    const ToolResult plain = kx("inspect player");
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_THAT(plain.output, HasSubstr("kx inspect: "));
+    EXPECT_EQ(kx("inspect").status, 2);
+}
+
+}  // namespace
+}  // namespace kx::package
