@@ -90,6 +90,7 @@ class Compilation {
     const Type* resolveType(const TypeExpr* te);
     std::optional<ConstValue> evalConst(const Expr* e, const Type** typeOut);
     VarInfo* newVariable(const Ident& id, const Type* t, bool global);
+    void typedConstant(const ConstDecl& c);
     void declareProcedure(const ProcDecl& decl);
     void generateProcedure(Procedure& proc);
     void initializeVariable(const VarInfo& var, const Expr* init);

@@ -22,13 +22,7 @@ void Compilation::declarations(const std::vector<Decl>& decls, bool global) {
             case Decl::Const: {
                 const ConstDecl& c = d.constDecl;
                 if (c.type) {
-                    const Type* t = resolveType(c.type.get());
-                    if (!t) break;
-                    VarInfo* v = newVariable(c.name, t, global);
-                    v->readOnly = true;
-                    v->isTypedConst = true;
-                    v->used = true;
-                    initializeVariable(*v, c.value.get());
+                    typedConstant(c);
                     break;
                 }
                 const Type* t = nullptr;
@@ -69,6 +63,40 @@ void Compilation::declarations(const std::vector<Decl>& decls, bool global) {
                 break;
         }
     }
+}
+
+// A typed constant is a variable that starts with its value ({$J+}, Free Pascal's default);
+// one in a routine keeps its value from call to call, so it lives with the globals and the
+// start-up routine sets it.
+void Compilation::typedConstant(const ConstDecl& c) {
+    const Type* t = resolveType(c.type.get());
+    if (!t) return;
+    VarInfo* v = nullptr;
+    if (!currentProc_) {
+        v = newVariable(c.name, t, true);
+    } else {
+        std::string hidden = "!" + currentProc_->upper + "." + c.name.upper;
+        v = newVariable(Ident{hidden, hidden, c.name.pos}, t, true);
+        v->name = c.name.name;
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.var = v;
+        s.type = t;
+        declare(c.name, s);
+    }
+    v->isTypedConst = true;
+    v->used = true;
+    if (!currentProc_) {
+        initializeVariable(*v, c.value.get());
+        return;
+    }
+    ProcContext* saved = ctx_;
+    Procedure* savedProc = currentProc_;
+    ctx_ = &startupCtx_;
+    currentProc_ = nullptr;
+    initializeVariable(*v, c.value.get());
+    ctx_ = saved;
+    currentProc_ = savedProc;
 }
 
 VarInfo* Compilation::newVariable(const Ident& id, const Type* t, bool global) {
