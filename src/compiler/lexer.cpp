@@ -278,7 +278,9 @@ class Lexer {
         char n = peek(1);
         bool letter = (n >= 'A' && n <= 'Z') || (n >= 'a' && n <= 'z') || n == '@' || n == '[' || n == '\\' ||
                       n == ']' || n == '_';
-        return letter && !afterOperand_;
+        // ^Integer is a pointer type: a control character is one letter.
+        char after = peek(2);
+        return letter && !afterOperand_ && !(isIdentStart(after) || isDigit(after));
     }
 
     // A run of quoted pieces, #n character codes and ^X control characters forms one
