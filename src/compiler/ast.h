@@ -77,6 +77,7 @@ struct TypeExpr {
     std::vector<Param> params;        // ProcType
     TypeExprPtr result;               // ProcType function result
     bool ofObject = false;            // ProcType "of object": accepted, treated alike
+    bool distinct = false;            // "type T = type X": a type of its own
 };
 
 enum class ParamMode { Value, Const, Var, Out };

@@ -222,11 +222,40 @@ std::optional<ConstValue> Compilation::evalConst(const Expr* e, const Type** typ
 const Type* Compilation::resolveType(const TypeExpr* te) {
     if (!te) return nullptr;
     switch (te->kind) {
-        case TypeExprKind::Named:
-        case TypeExprKind::String: {
+        case TypeExprKind::String:
+            if (te->high) {
+                const Type* lt = nullptr;
+                auto n = evalConst(te->high.get(), &lt);
+                if (!n) return nullptr;
+                if (n->kind != ConstValue::Int || n->i < 1 || n->i > 255) {
+                    error(te->high->pos, "a string length is a number from 1 to 255");
+                    return nullptr;
+                }
+                Type* t = types_.make(TypeKind::String, BaseType::String, "string[" + std::to_string(n->i) + "]");
+                t->maxLength = n->i;
+                return t;
+            }
+            [[fallthrough]];
+        case TypeExprKind::Named: {
             if (te->name.upper.empty()) return nullptr;
             Value v = lookupName(te->name);
-            if (v.kind == Value::TypeName) return v.type;
+            if (v.kind == Value::TypeName) {
+                if (!te->distinct || !v.type || v.type->kind == TypeKind::Class) return v.type;
+                Type* copy = types_.make(v.type->kind, v.type->base, v.type->name);
+                copy->low = v.type->low;
+                copy->high = v.type->high;
+                copy->ordinalBase = v.type->ordinalBase;
+                copy->enumNames = v.type->enumNames;
+                copy->exportName = v.type->exportName;
+                copy->unsigned64 = v.type->unsigned64;
+                copy->maxLength = v.type->maxLength;
+                copy->element = v.type->element;
+                copy->indexType = v.type->indexType;
+                copy->setBits = v.type->setBits;
+                copy->fields = v.type->fields;
+                if (v.type->sig) copy->sig = std::make_unique<Signature>(*v.type->sig);
+                return copy;
+            }
             if (v.kind != Value::None) error(te->name.pos, "'" + te->name.name + "' is not a type");
             return nullptr;
         }

@@ -1,4 +1,6 @@
 // Expressions: names, fields, elements, operators, set constructors, typecasts.
+#include <limits>
+
 #include "compiler/compilation.h"
 
 namespace kx::compiler {
@@ -670,6 +672,14 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
             return opError();
     }
     if (isBitwise(op) && t->kind != TypeKind::Integer) return opError();
+    if ((op == Tok::Div || op == Tok::Mod) && (lt->unsigned64 || rt->unsigned64)) {
+        ConstValue wantRemainder;
+        wantRemainder.i = op == Tok::Mod;
+        Value q = callPrelude("__QWORDDIVMOD",
+                              {l, r, constValue(wantRemainder, types_.boolean(), e->pos)}, e->pos);
+        q.type = types_.qword();
+        return q;
+    }
     // An operation that can fail must leave the target unchanged: no direct computing then.
     bool mayFail = t->kind == TypeKind::Variant || t->kind == TypeKind::Currency ||
                    ((op == Tok::Div || op == Tok::Mod) && !(r.kind == Value::Const && r.cval.i != 0));
@@ -844,6 +854,17 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCon
         }
     } else {
         return fail();
+    }
+    // QWords order as unsigned numbers: with the top bit flipped they order as Int64s.
+    if ((lt->unsigned64 || rt->unsigned64) && !equality && lt->kind == TypeKind::Integer &&
+        rt->kind == TypeKind::Integer) {
+        ConstValue top;
+        top.i = std::numeric_limits<int64_t>::min();
+        for (Value* side : {&l, &r}) {
+            *side = toTemp(*side, types_.int64());
+            code().calc(CalcOp::Xor, side->op, constOperand(top, types_.int64(), pos));
+        }
+        leftAs = rightAs = nullptr;
     }
     if (leftAs && (l.kind == Value::Operand && typeNumber(leftAs) != typeNumber(lt))) l = toTemp(l, leftAs);
     uint32_t dest = intoCondition ? conditionFlag() : pushTemp(types_.boolean());
@@ -1068,7 +1089,7 @@ bool Compilation::checkAssignable(const Type* to, const Value& from, SourcePos p
     if (from.kind == Value::Const) {
         const ConstValue& c = from.cval;
         if (c.kind == ConstValue::Int && to->isOrdinal() && ft->kind == TypeKind::Integer &&
-            to->kind == TypeKind::Integer && (c.i < to->low || c.i > to->high)) {
+            to->kind == TypeKind::Integer && !to->unsigned64 && !ft->unsigned64 && (c.i < to->low || c.i > to->high)) {
             error(pos, "constant " + std::to_string(c.i) + " is out of range for " + typeName(to));
             return false;
         }

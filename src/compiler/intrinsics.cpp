@@ -15,6 +15,9 @@ namespace {
 // Byte size of a value as the engine lays it out on this machine: the engine's size for plain
 // types, computed here for the structured ones.
 int64_t sizeOfType(const Type* t) {
+    if (t->maxLength > 0) return t->maxLength + 1;  // a short string: length byte and characters
+    if (t->kind == TypeKind::Boolean && t->ordinalBase) return script::baseTypeSize(t->base);
+    if (t->name == "Comp") return 8;
     switch (t->base) {
         case BaseType::Set:
             return (t->setBits + 7) / 8;
@@ -70,9 +73,9 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             if (!argCount(1, 1, "Ord") || !needResult("Ord")) return {};
             Value v = ordinalArg(args[0]);
             if (v.kind == Value::None) return v;
-            return toTemp(v, v.type->base == BaseType::S64 || v.type->base == BaseType::U32
-                                 ? types_.int64()
-                                 : types_.integer());
+            bool wide = v.type->kind == TypeKind::Integer &&
+                        (v.type->base == BaseType::S64 || v.type->base == BaseType::U32);
+            return toTemp(v, wide ? (v.type->unsigned64 ? types_.qword() : types_.int64()) : types_.integer());
         }
         case kChr: {
             if (!argCount(1, 1, "Chr") || !needResult("Chr")) return {};
@@ -130,6 +133,10 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
                 const Type* rt = t->kind == TypeKind::StaticArray ? t->indexType : t;
                 ConstValue c;
                 c.i = which == kLow ? t->low : t->high;
+                if (t->unsigned64 && which == kHigh) {
+                    c.i = -1;  // all 64 bits
+                    return constValue(c, t, pos);
+                }
                 return constValue(c,
                                   rt && rt->kind != TypeKind::Integer
                                       ? rt

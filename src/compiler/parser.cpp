@@ -339,6 +339,12 @@ class Parser {
             return t;
         }
         accept(Tok::Packed);
+        if (accept(Tok::Type)) {
+            // type T = type LongInt: a type of its own with the same values.
+            TypeExprPtr inner = typeExpr();
+            if (inner) inner->distinct = true;
+            return inner;
+        }
         if (at(Tok::Caret)) {
             error(cur().pos, "pointer types are not supported");
             advance();
@@ -428,9 +434,10 @@ class Parser {
         } else if (at(Tok::Ident) && next().kind != Tok::DotDot) {
             t->kind = TypeExprKind::Named;
             t->name = ident();
-            // string[N]: the length is accepted and ignored; strings grow as needed.
+            // string[N]: a string that keeps at most N characters.
             if (t->name.upper == "STRING" && accept(Tok::LBracket)) {
-                expression();
+                t->kind = TypeExprKind::String;
+                t->high = expression();
                 expect(Tok::RBracket);
             }
         } else {

@@ -187,7 +187,7 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
     }
     // A plain variable of a number or string type can take an operator's result directly; a
     // field, an element or a parameter only `X := X op Y` in place.
-    bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t &&
+    bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t && t->name != "Comp" &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
     // A procedure named where a procedure value is wanted is its reference, not a call.
@@ -236,8 +236,34 @@ void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
         code().assign(target.op, constOperand(none, t, pos));
         return;
     }
+    if (t && t->kind == TypeKind::String && t->maxLength > 0) v = truncated(std::move(v), t->maxLength, pos);
+    // A Comp holds whole numbers: a real stored into it is rounded (half to even).
+    if (t && t->name == "Comp" && v.type && v.type->kind == TypeKind::Real && v.type->name != "Comp")
+        v = callPrelude("__ROUNDEVEN", {v}, pos);
+    // LongBool, WordBool and ByteBool hold True as all bits set, as Free Pascal stores it.
+    if (t && t->kind == TypeKind::Boolean && t->ordinalBase && v.type && v.type->kind == TypeKind::Boolean &&
+        !v.type->ordinalBase) {
+        Value n = toTemp(v, types_.integer());
+        code().neg(n.op);
+        v = n;
+    }
     if (v.storedInto) return;
     code().assign(target.op, operandOf(v, t));
+}
+
+// A value for a string[N]: its first N characters.
+Value Compilation::truncated(Value v, int64_t maxLength, SourcePos pos) {
+    if (v.kind == Value::Const && v.cval.kind == ConstValue::Str) {
+        if (static_cast<int64_t>(v.cval.s.size()) > maxLength) v.cval.s.resize(static_cast<size_t>(maxLength));
+        return v;
+    }
+    if (!v.type || v.type->kind != TypeKind::String || v.type->maxLength == maxLength) return v;
+    if (v.storedInto) v.storedInto = false;
+    ConstValue one, n;
+    one.i = 1;
+    n.i = maxLength;
+    Value text = v.kind == Value::Operand && v.isVar ? v : toTemp(v, types_.string());
+    return callNamed("COPY", {text, constValue(one, types_.integer(), pos), constValue(n, types_.integer(), pos)}, pos);
 }
 
 namespace {
