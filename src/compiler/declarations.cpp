@@ -286,15 +286,33 @@ const Type* Compilation::resolveType(const TypeExpr* te) {
         }
         case TypeExprKind::Enum: {
             Type* t = types_.make(TypeKind::Enum, BaseType::U8, "enumeration");
-            t->low = 0;
-            t->high = static_cast<int64_t>(te->enumNames.size()) - 1;
-            if (t->high > 255) t->base = BaseType::U16;
+            // Values count up from 0, or from an explicit value; names are kept by value.
+            int64_t next = 0;
+            std::vector<int64_t> values;
             for (size_t k = 0; k < te->enumNames.size(); ++k) {
-                t->enumNames.push_back(te->enumNames[k].name);
+                if (k < te->enumValues.size() && te->enumValues[k]) {
+                    const Type* vt = nullptr;
+                    auto c = evalConst(te->enumValues[k].get(), &vt);
+                    if (c && c->kind == ConstValue::Int) next = c->i;
+                }
+                if (!values.empty() && next <= values.back())
+                    error(te->enumNames[k].pos, "enumeration values must ascend");
+                if (next < 0 || next > 65535) {
+                    error(te->enumNames[k].pos, "enumeration values must lie from 0 to 65535");
+                    next = values.empty() ? 0 : values.back() + 1;
+                }
+                values.push_back(next++);
+            }
+            t->low = values.empty() ? 0 : values.front();
+            t->high = values.empty() ? 0 : values.back();
+            if (t->high > 255) t->base = BaseType::U16;
+            t->enumNames.assign(static_cast<size_t>(t->high + 1), "");
+            for (size_t k = 0; k < te->enumNames.size(); ++k) {
+                t->enumNames[static_cast<size_t>(values[k])] = te->enumNames[k].name;
                 Symbol s;
                 s.kind = SymKind::Const;
                 s.type = t;
-                s.value.i = static_cast<int64_t>(k);
+                s.value.i = values[k];
                 declare(te->enumNames[k], s);
             }
             return t;

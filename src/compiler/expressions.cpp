@@ -513,7 +513,20 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
         if (e->left->kind != ExprKind::SetCons) {
             probe = rvalue(e->left.get());
             if (probe.kind == Value::None) return probe;
-            if (probe.type && probe.type->kind == TypeKind::Boolean) return shortCircuit(e, probe);
+            if (probe.type && probe.type->kind == TypeKind::Boolean && !e->fullEvaluation)
+                return shortCircuit(e, probe);
+            if (probe.type && probe.type->kind == TypeKind::Boolean) {
+                // {$B+}: both sides run; the result is their bitwise and/or.
+                Value result = toTemp(probe, types_.boolean());
+                Value r = rvalue(e->right.get(), types_.boolean());
+                if (r.kind == Value::None) return r;
+                if (!r.type || r.type->kind != TypeKind::Boolean) {
+                    error(e->right->pos, "Boolean expected but " + typeName(r.type) + " found");
+                    return Value{};
+                }
+                code().calc(op == Tok::And ? CalcOp::And : CalcOp::Or, result.op, operandOf(r, types_.boolean()));
+                return result;
+            }
         }
         Value r = rvalue(e->right.get());
         if (probe.kind == Value::None || r.kind == Value::None) return Value{};

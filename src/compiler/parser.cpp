@@ -427,9 +427,11 @@ class Parser {
         } else if (at(Tok::LParen)) {
             t->kind = TypeExprKind::Enum;
             advance();
-            do
+            do {
                 t->enumNames.push_back(ident());
-            while (accept(Tok::Comma));
+                // (A = 1, B := 5, C): explicit values.
+                t->enumValues.push_back(accept(Tok::Eq) || accept(Tok::Assign) ? expression() : nullptr);
+            } while (accept(Tok::Comma));
             expect(Tok::RParen);
         } else if (at(Tok::Ident) && next().kind != Tok::DotDot) {
             t->kind = TypeExprKind::Named;
@@ -735,6 +737,7 @@ class Parser {
         for (const ExprPtr& a : e->args)
             c->args.push_back(clone(a.get()));
         c->fieldNames = e->fieldNames;
+        c->fullEvaluation = e->fullEvaluation;
         return c;
     }
 
@@ -780,8 +783,10 @@ class Parser {
         while (isAdditive(cur().kind) && !abandon_ && chainOk(++chain)) {
             Tok op = cur().kind;
             SourcePos pos = cur().pos;
+            bool full = cur().fullBooleanEvaluation;
             advance();
             left = binary(op, pos, std::move(left), term());
+            left->fullEvaluation = full;
         }
         return left;
     }
@@ -794,8 +799,10 @@ class Parser {
         while (isMultiplicative(cur().kind) && !abandon_ && chainOk(++chain)) {
             Tok op = cur().kind;
             SourcePos pos = cur().pos;
+            bool full = cur().fullBooleanEvaluation;
             advance();
             left = binary(op, pos, std::move(left), factor());
+            left->fullEvaluation = full;
         }
         return left;
     }

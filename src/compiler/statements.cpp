@@ -367,7 +367,8 @@ bool Compilation::jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::
         return true;
     }
     bool isAnd = cond->op == Tok::And;
-    if (cond->kind != ExprKind::Binary || !(isAnd || cond->op == Tok::Or) || !surelyBoolean(cond->left.get()))
+    if (cond->kind != ExprKind::Binary || !(isAnd || cond->op == Tok::Or) || cond->fullEvaluation ||
+        !surelyBoolean(cond->left.get()))
         return false;
     // `a and b` jumps when false as soon as a is false; `a or b` jumps when true once a is.
     if (isAnd != whenTrue) {
