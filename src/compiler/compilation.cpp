@@ -21,7 +21,9 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase}, {"INCLUDE", kInclude},
         {"EXCLUDE", kExclude},   {"FORMAT", kFormat},     {"MIN", kMin},       {"MAX", kMax},
         {"POWER", kPower},       {"TRIM", kTrim},         {"TRIMLEFT", kTrimLeft}, {"TRIMRIGHT", kTrimRight},
-        {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize},
+        {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize}, {"HI", kHi},        {"LO", kLo},
+        {"SWAP", kSwap},         {"CONCAT", kConcat},     {"RUNERROR", kRunError}, {"COPY", kCopy},
+        {"INSERT", kInsert},     {"DELETE", kDelete},
     };
     return table;
 }

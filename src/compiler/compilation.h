@@ -49,6 +49,14 @@ enum Intrinsic {
     kTrimRight,
     kRandom,
     kRandomize,
+    kHi,
+    kLo,
+    kSwap,
+    kConcat,
+    kRunError,
+    kCopy,
+    kInsert,
+    kDelete,
 };
 
 class Compilation {
@@ -185,6 +193,7 @@ class Compilation {
     Value formatCall(const std::vector<const Expr*>& args, SourcePos pos);
     Value randomCall(bool randomize, const std::vector<const Expr*>& args, SourcePos pos);
     VarInfo* randSeed();
+    Value arrayRoutine(int which, const std::vector<const Expr*>& args, SourcePos pos);
     Value minMax(bool isMax, const std::vector<const Expr*>& args, SourcePos pos);
     Value stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos);
 

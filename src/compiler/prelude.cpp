@@ -231,6 +231,22 @@ begin
   else if (D < -0.5) or ((D = -0.5) and (Frac(Result / 2) <> 0)) then Result := Result - 1;
 end;
 
+// Hi and Lo take the upper and lower half of a value of Size bytes (of a byte: its nibbles).
+function __HalfOf(X: Int64; Size: Integer; Upper: Boolean): Int64;
+var Bits: Integer; Mask: Int64;
+begin
+  Bits := Size * 4;
+  Mask := (Int64(1) shl Bits) - 1;
+  if Upper then Result := (X shr Bits) and Mask else Result := X and Mask;
+end;
+
+// Swap exchanges the two halves of a value of Size bytes.
+function __SwapHalves(X: Int64; Size: Integer): Int64;
+begin
+  if Size = 1 then Result := X
+  else Result := (__HalfOf(X, Size, False) shl (Size * 4)) or __HalfOf(X, Size, True);
+end;
+
 function __HexText(X: Extended; Digits: Integer): string;
 var D: Integer; Q: Extended;
 begin

@@ -38,12 +38,19 @@ struct Halt {
         code = exitCode;
         if (exec) exec->stop();
     }
+    // RunError(Code): Free Pascal's message on standard error, then Halt(Code).
+    void runError(std::int32_t exitCode) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Runtime error %d\n", static_cast<int>(exitCode));
+        halt(exitCode);
+    }
 };
 
 void registerHeadlessNames(kx::script::Registry& registry, Halt& halt) {
     kx::script::registerBuiltins(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
+    registry.method("RUNERROR", &Halt::runError, &halt, "procedure RunError(Code: Integer);");
     kx::math::registerMath(registry);
     kx::render::registerRender(registry);
 }
