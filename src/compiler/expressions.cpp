@@ -642,6 +642,18 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
          rNum = rt->isNumeric() || rt->kind == TypeKind::Variant;
     if (!lNum || !rNum) return opError();
     const Type* t = commonNumeric(lt, rt);
+    // As Free Pascal on a 64-bit machine: + - * of integers are done in 64 bits (MaxInt + 1 is
+    // 2147483648), except where the result goes straight into a 32-bit or narrower variable,
+    // which keeps the same low bits either way; shifts keep the left operand's width.
+    bool integers = lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer && !lt->unsigned64 &&
+                    !rt->unsigned64;
+    if (integers && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star) && t->base != BaseType::S64) {
+        bool narrowTarget = into && into->type && into->type->kind == TypeKind::Integer &&
+                            script::baseTypeSize(into->type->base) <= 4;
+        if (!narrowTarget) t = types_.int64();
+    }
+    if (integers && (op == Tok::Shl || op == Tok::Shr))
+        t = lt->base == BaseType::S64 ? types_.int64() : lt->base == BaseType::U32 ? types_.cardinal() : types_.integer();
     // I * 0.5 is a Single, as in Free Pascal (0.5 is a Single constant). Stored straight into a
     // Double or Extended variable it is computed in that type: the engine's Single arithmetic
     // is slow, and the two differ only where the integer has more digits than a Single holds.
