@@ -148,6 +148,7 @@ class Compilation {
     void assign(const Value& target, const Expr* valueExpr, SourcePos pos);
     void storeInto(const Value& target, Value v, SourcePos pos);
     Value truncated(Value v, int64_t maxLength, SourcePos pos);
+    Value charsAsString(Value v);
     void jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target);
     bool surelyBoolean(const Expr* e);
     bool jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target);

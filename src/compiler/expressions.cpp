@@ -607,7 +607,13 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
               "operator " + tokenName(op) + " is not defined for " + typeName(lt) + " and " + typeName(rt));
         return Value{};
     };
-    // Strings: '+' concatenates.
+    // Strings: '+' concatenates (arrays of characters as the strings they hold).
+    if ((lt->isStringLike() && isCharArray(rt)) || (isCharArray(lt) && rt->isStringLike())) {
+        l = charsAsString(std::move(l));
+        r = charsAsString(std::move(r));
+        lt = l.type;
+        rt = r.type;
+    }
     if (lt->isStringLike() || rt->isStringLike()) {
         if (op != Tok::Plus || !(lt->isStringLike() || lt->kind == TypeKind::Variant) ||
             !(rt->isStringLike() || rt->kind == TypeKind::Variant))
@@ -731,6 +737,12 @@ Value Compilation::classNilCompare(Value v, bool equal) {
 }
 
 Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCondition) {
+    // Arrays of characters compare as the strings they hold.
+    if ((isCharArray(l.type) && r.type && (r.type->isStringLike() || isCharArray(r.type))) ||
+        (isCharArray(r.type) && l.type && l.type->isStringLike())) {
+        l = charsAsString(std::move(l));
+        r = charsAsString(std::move(r));
+    }
     const Type* lt = l.type;
     const Type* rt = r.type;
     auto fail = [&]() {

@@ -389,16 +389,7 @@ class Parser {
             t->element = typeExpr();
         } else if (accept(Tok::Record)) {
             t->kind = TypeExprKind::Record;
-            while (at(Tok::Ident)) {
-                FieldDecl f;
-                do
-                    f.names.push_back(ident());
-                while (accept(Tok::Comma));
-                expect(Tok::Colon);
-                f.type = typeExpr();
-                t->fields.push_back(std::move(f));
-                if (!accept(Tok::Semi)) break;
-            }
+            fieldList(*t, Tok::End_);
             expect(Tok::End_);
         } else if (accept(Tok::Set)) {
             t->kind = TypeExprKind::Set;
@@ -452,6 +443,44 @@ class Parser {
     }
 
     TypeExprPtr indexType() { return typeExpr(); }
+
+    // Fields up to `closer`, with a variant part at the end: "case [Tag:] Type of 1: (...);".
+    // The variants do not share storage here: each field is a field of its own.
+    void fieldList(TypeExpr& t, Tok closer) {
+        DepthGuard guard(*this);
+        if (!guard.ok) return;
+        while (at(Tok::Ident)) {
+            FieldDecl f;
+            do
+                f.names.push_back(ident());
+            while (accept(Tok::Comma));
+            expect(Tok::Colon);
+            f.type = typeExpr();
+            t.fields.push_back(std::move(f));
+            if (!accept(Tok::Semi)) break;
+        }
+        if (!accept(Tok::Case)) return;
+        Ident first = ident();
+        if (accept(Tok::Colon)) {
+            FieldDecl tag;
+            tag.names.push_back(first);
+            tag.type = typeExpr();
+            t.fields.push_back(std::move(tag));
+        }
+        expect(Tok::Of);
+        while (!at(closer) && !at(Tok::End) && !abandon_) {
+            size_t before = i_;
+            do
+                expression();
+            while (accept(Tok::Comma) || (at(Tok::DotDot) && (advance(), true)));
+            expect(Tok::Colon);
+            expect(Tok::LParen);
+            fieldList(t, Tok::RParen);
+            expect(Tok::RParen);
+            if (!accept(Tok::Semi) && !at(closer)) break;
+            if (i_ == before) advance();
+        }
+    }
 
     // ---- statements -----------------------------------------------------------------------
     bool atListEnd() const {

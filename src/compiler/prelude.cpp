@@ -247,6 +247,26 @@ begin
   else Result := (__HalfOf(X, Size, False) shl (Size * 4)) or __HalfOf(X, Size, True);
 end;
 
+// An array of characters holds a string padded with #0; as a string it ends at the first #0.
+procedure __CharsFromString(var A: array of Char; const S: string);
+var I: Integer;
+begin
+  for I := 0 to High(A) do
+    if I < Length(S) then A[I] := S[I + 1] else A[I] := #0;
+end;
+
+function __CharsToString(const A: array of Char): string;
+var I: Integer;
+begin
+  Result := '';
+  I := 0;
+  while (I <= High(A)) and (A[I] <> #0) do
+  begin
+    Result := Result + A[I];
+    I := I + 1;
+  end;
+end;
+
 function __HexText(X: Extended; Digits: Integer): string;
 var D: Integer; Q: Extended;
 begin

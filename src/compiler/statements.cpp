@@ -47,8 +47,10 @@ void Compilation::statement(const Stmt* s) {
             const Expr* t = s->target.get();
             Value target;
             // Inside a function its own name stands for its result.
+            // (A parameter or local of that name hides it: function F(var F: LongInt).)
+            const Symbol* named = t && t->kind == ExprKind::Name ? lookupLocal(t->ident.upper) : nullptr;
             if (t && t->kind == ExprKind::Name && ctx_->result && currentProc_ &&
-                t->ident.upper == currentProc_->upper) {
+                t->ident.upper == currentProc_->upper && !(named && named->kind == SymKind::Var)) {
                 target.kind = Value::Operand;
                 target.type = ctx_->result->type;
                 target.op = CodeOperand::var(ctx_->result->ref);
@@ -236,6 +238,11 @@ void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
         code().assign(target.op, constOperand(none, t, pos));
         return;
     }
+    if (isCharArray(t) && v.type && v.type->isStringLike()) {
+        callPrelude("__CHARSFROMSTRING", {target, v}, pos);
+        return;
+    }
+    if (t && (t->kind == TypeKind::String || t->kind == TypeKind::PChar)) v = charsAsString(std::move(v));
     if (t && t->kind == TypeKind::String && t->maxLength > 0) v = truncated(std::move(v), t->maxLength, pos);
     // A Comp holds whole numbers: a real stored into it is rounded (half to even).
     if (t && t->name == "Comp" && v.type && v.type->kind == TypeKind::Real && v.type->name != "Comp")
@@ -249,6 +256,13 @@ void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
     }
     if (v.storedInto) return;
     code().assign(target.op, operandOf(v, t));
+}
+
+// An array of characters read as a string; other values as they are.
+Value Compilation::charsAsString(Value v) {
+    if (v.kind != Value::Operand || !isCharArray(v.type)) return v;
+    SourcePos pos = v.pos;
+    return callPrelude("__CHARSTOSTRING", {v}, pos);
 }
 
 // A value for a string[N]: its first N characters.

@@ -157,7 +157,9 @@ bool assignable(const Type* to, const Type* from) {
                    (from->ordinalBase ? from->ordinalBase : from) == (to->ordinalBase ? to->ordinalBase : to);
         case TypeKind::String:
         case TypeKind::PChar:
-            return from->isStringLike() || from->kind == TypeKind::Variant;
+            return from->isStringLike() || from->kind == TypeKind::Variant || isCharArray(from);
+        case TypeKind::StaticArray:
+            return isCharArray(to) && from->isStringLike();
         case TypeKind::Variant:
             return from->isOrdinal() || from->kind == TypeKind::Real || from->isStringLike() ||
                    from->kind == TypeKind::Variant || from->kind == TypeKind::DynArray ||

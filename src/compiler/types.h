@@ -154,6 +154,11 @@ class TypeTable {
 // Type names for messages.
 std::string typeName(const Type* t);
 
+// A static array of characters, which Pascal lets stand for a string.
+inline bool isCharArray(const Type* t) {
+    return t && t->kind == TypeKind::StaticArray && t->element && t->element->kind == TypeKind::Char;
+}
+
 // Whether a value of `from` may be assigned to `to` (with the implicit conversions Pascal allows).
 bool assignable(const Type* to, const Type* from);
 

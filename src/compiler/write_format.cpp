@@ -30,6 +30,7 @@ int realKindOf(const Type* t) {
 
 Value Compilation::stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos) {
     if (v.kind == Value::None) return v;
+    v = charsAsString(std::move(v));
     if (v.kind == Value::Void || !v.type) {
         error(pos, "expression has no value to write");
         return Value{};
