@@ -1073,7 +1073,16 @@ void Compilation::changeSetElement(const Value& set, const Value& element, CalcO
 }
 
 Value Compilation::typecast(const Type* t, const Expr* arg, SourcePos pos) {
-    Value v = rvalue(arg, t);
+    Value v = expr(arg, t);
+    if (t->kind == TypeKind::ProcType && v.kind == Value::ProcName) {
+        // TProc(Routine): the routine as a value of that procedural type.
+        if (!procValueAllowed(v.proc, pos)) return Value{};
+        ConstValue c;
+        c.kind = ConstValue::Proc;
+        c.proc = v.proc->number;
+        return constValue(c, t, pos);
+    }
+    v = read(std::move(v));
     if (v.kind == Value::None) return v;
     if (!v.type) {
         error(pos, "cannot convert a value without a type");
@@ -1096,7 +1105,8 @@ Value Compilation::typecast(const Type* t, const Expr* arg, SourcePos pos) {
               (t->kind == TypeKind::Currency && v.type->isNumeric()) ||
               ((t->kind == TypeKind::String || t->kind == TypeKind::PChar) &&
                (v.type->isStringLike() || v.type->kind == TypeKind::Variant)) ||
-              (t->kind == TypeKind::Variant) || (t == v.type);
+              (t->kind == TypeKind::Variant) || (t == v.type) ||
+              (t->kind == TypeKind::ProcType && (v.type->kind == TypeKind::ProcType || v.kind == Value::ProcName));
     if (!ok) {
         error(pos, "cannot convert " + typeName(v.type) + " to " + typeName(t));
         return Value{};

@@ -38,7 +38,6 @@ const std::unordered_map<std::string, Tok>& keywords() {
         {"NOT", Tok::Not},
         {"OF", Tok::Of},
         {"OR", Tok::Or},
-        {"OUT", Tok::Out},
         {"PACKED", Tok::Packed},
         {"PROCEDURE", Tok::Procedure},
         {"PROGRAM", Tok::Program},

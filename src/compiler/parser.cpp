@@ -311,8 +311,11 @@ class Parser {
                 p.mode = ParamMode::Var;
             else if (accept(Tok::Const))
                 p.mode = ParamMode::Const;
-            else if (accept(Tok::Out))
+            else if (at(Tok::Ident) && cur().upper == "OUT" && next().kind == Tok::Ident) {
+                // "out" is a mode only before a name; elsewhere it is a name itself.
+                advance();
                 p.mode = ParamMode::Out;
+            }
             do
                 p.names.push_back(ident());
             while (accept(Tok::Comma));
@@ -874,6 +877,11 @@ class Parser {
             case Tok::At: {
                 advance();
                 auto e = makeExpr(ExprKind::AddrOf, pos);
+                if (accept(Tok::LParen)) {  // @(Proc)
+                    e->left = expression();
+                    expect(Tok::RParen);
+                    return e;
+                }
                 e->left = designatorStart();
                 return e;
             }
