@@ -658,8 +658,11 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
                             script::baseTypeSize(into->type->base) <= 4;
         if (!narrowTarget) t = types_.int64();
     }
-    if (integers && (op == Tok::Shl || op == Tok::Shr))
-        t = lt->base == BaseType::S64 ? types_.int64() : lt->base == BaseType::U32 ? types_.cardinal() : types_.integer();
+    if (lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer && (op == Tok::Shl || op == Tok::Shr))
+        t = lt->unsigned64              ? types_.qword()
+            : lt->base == BaseType::S64 ? types_.int64()
+            : lt->base == BaseType::U32 ? types_.cardinal()
+                                        : types_.integer();
     // I * 0.5 is a Single, as in Free Pascal (0.5 is a Single constant). Stored straight into a
     // Double or Extended variable it is computed in that type: the engine's Single arithmetic
     // is slow, and the two differ only where the integer has more digits than a Single holds.

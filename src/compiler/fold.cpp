@@ -419,7 +419,8 @@ std::optional<ConstValue> Compilation::foldBinary(const Expr* e, const ConstValu
             return std::nullopt;
     }
     *typeOut =
-        types_.integerFor(c.i, c.i) == types_.int64() || types_.integerFor(c.i, c.i) == types_.cardinal()
+        lt->unsigned64 || rt->unsigned64 ? types_.qword()
+        : types_.integerFor(c.i, c.i) == types_.int64() || types_.integerFor(c.i, c.i) == types_.cardinal()
             ? types_.int64()
             : types_.integer();
     return c;

@@ -342,9 +342,6 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             Value v = ordinalArg(args[0]);
             if (v.kind == Value::None) return v;
             int size = static_cast<int>(script::baseTypeSize(v.type->base));
-            if (v.kind == Value::Const && v.type->kind == TypeKind::Integer)
-                size = static_cast<int>(script::baseTypeSize(
-                    (v.cval.i >= INT32_MIN && v.cval.i <= INT32_MAX ? types_.integer() : types_.int64())->base));
             Value wide = toTemp(v, types_.int64());
             Value result = which == kSwap ? callPrelude("__SWAPHALVES", {wide, intConst(size)}, pos)
                                           : callPrelude("__HALFOF", {wide, intConst(size), [&] {

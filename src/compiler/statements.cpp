@@ -271,8 +271,8 @@ Value Compilation::truncated(Value v, int64_t maxLength, SourcePos pos) {
         if (static_cast<int64_t>(v.cval.s.size()) > maxLength) v.cval.s.resize(static_cast<size_t>(maxLength));
         return v;
     }
-    if (!v.type || v.type->kind != TypeKind::String || v.type->maxLength == maxLength) return v;
-    if (v.storedInto) v.storedInto = false;
+    if (!v.type || v.type->kind != TypeKind::String || (v.type->maxLength == maxLength && !v.storedInto)) return v;
+    v.storedInto = false;
     ConstValue one, n;
     one.i = 1;
     n.i = maxLength;
