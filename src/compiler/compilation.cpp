@@ -23,7 +23,7 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"POWER", kPower},       {"TRIM", kTrim},         {"TRIMLEFT", kTrimLeft}, {"TRIMRIGHT", kTrimRight},
         {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize}, {"HI", kHi},        {"LO", kLo},
         {"SWAP", kSwap},         {"CONCAT", kConcat},     {"RUNERROR", kRunError}, {"COPY", kCopy},
-        {"INSERT", kInsert},     {"DELETE", kDelete},
+        {"INSERT", kInsert},     {"DELETE", kDelete},     {"SLICE", kSlice},
     };
     return table;
 }

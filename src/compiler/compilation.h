@@ -57,6 +57,7 @@ enum Intrinsic {
     kCopy,
     kInsert,
     kDelete,
+    kSlice,
 };
 
 class Compilation {

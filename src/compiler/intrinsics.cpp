@@ -394,6 +394,28 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
         case kInsert:
         case kDelete:
             return arrayRoutine(which, args, pos);
+        case kSlice: {
+            // Slice(A, N): the first N elements, for an open-array argument.
+            if (!argCount(2, 2, "Slice") || !needResult("Slice")) return {};
+            Value a = rvalue(args[0]);
+            if (a.kind == Value::None) return a;
+            if (!a.type || !(a.type->kind == TypeKind::StaticArray || a.type->kind == TypeKind::DynArray ||
+                             a.type->kind == TypeKind::OpenArray)) {
+                error(args[0]->pos, "Slice needs an array");
+                return {};
+            }
+            Value n = rvalue(args[1], types_.integer());
+            if (n.kind == Value::None) return n;
+            if (!n.type || n.type->kind != TypeKind::Integer) {
+                error(args[1]->pos, "integer expected");
+                return {};
+            }
+            Value copy = operandValue(types_.dynArrayOf(a.type->element), pushTemp(types_.dynArrayOf(a.type->element)), true);
+            copy.lvalue = true;
+            code().assign(copy.op, a.op);
+            callNamed("SETARRAYLENGTH", {copy, n}, pos);
+            return copy;
+        }
         case kUpCase: {
             if (!argCount(1, 1, "UpCase") || !needResult("UpCase")) return {};
             Value v = rvalue(args[0], types_.char_());

@@ -549,7 +549,8 @@ void Compilation::forStatement(const Stmt* s) {
     Ident id = s->var;
     Value v = lookupName(id);
     if (v.kind == Value::None) return;
-    if (v.kind != Value::Operand || !v.var || !v.type || !v.type->isOrdinal()) {
+    // A field of a record opened by 'with' may count too, as in Free Pascal's TP mode.
+    if (v.kind != Value::Operand || !v.lvalue || !v.type || !v.type->isOrdinal()) {
         error(id.pos, "for-loop variable must be an ordinal variable");
         return;
     }
@@ -569,12 +570,12 @@ void Compilation::forStatement(const Stmt* s) {
     code().compare(s->downto ? CompareOp::Less : CompareOp::Greater, CodeOperand::var(flag), v.op, limitOp);
     code().condGoto(end, CodeOperand::var(flag));
     code().bind(body);
-    bool wasReadOnly = v.var->readOnly;
-    v.var->readOnly = true;
+    bool wasReadOnly = v.var && v.var->readOnly;
+    if (v.var) v.var->readOnly = true;
     ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
     statement(s->thenStmt.get());
     ctx_->loops.pop_back();
-    v.var->readOnly = wasReadOnly;
+    if (v.var) v.var->readOnly = wasReadOnly;
     code().bind(cont);
     // Test before stepping, so that a loop up to the type's last value ends without overflow.
     code().compare(CompareOp::Equal, CodeOperand::var(flag), v.op, limitOp);
