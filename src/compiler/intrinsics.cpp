@@ -146,9 +146,9 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
                     return constValue(c, t, pos);
                 }
                 return constValue(c,
-                                  rt && rt->kind != TypeKind::Integer
-                                      ? rt
-                                      : (t->base == BaseType::S64 ? types_.int64() : types_.integer()),
+                                  rt && rt->kind != TypeKind::Integer ? rt
+                                  : t->base == BaseType::S64 || t->base == BaseType::U32 ? types_.int64()
+                                                                                         : types_.integer(),
                                   pos);
             }
             if (t->kind == TypeKind::DynArray || t->kind == TypeKind::OpenArray ||
@@ -686,7 +686,7 @@ Value Compilation::arrayRoutine(int which, const std::vector<const Expr*>& args,
             list.push_back(Arg::of(a));
         return callHost(fn, list, pos);
     }
-    if (args.size() != 3 && !(which == kCopy && args.size() == 2)) {
+    if (args.size() != 3 && !(which == kCopy && (args.size() == 2 || args.size() == 1))) {
         error(pos, std::string("wrong number of arguments for ") + name);
         return {};
     }
@@ -729,7 +729,8 @@ Value Compilation::arrayRoutine(int which, const std::vector<const Expr*>& args,
         if (!src.isVar) src = toTemp(src, src.type);
         src.lvalue = true;
         Value len = callNamed("GETARRAYLENGTH", {src}, pos);
-        Value index = integerArg(args[1]);
+        ConstValue zero;
+        Value index = args.size() > 1 ? integerArg(args[1]) : constValue(zero, intType, pos);
         if (index.kind == Value::None) return index;
         Value from = intCell(index);
         Value count = args.size() == 3 ? integerArg(args[2]) : len;

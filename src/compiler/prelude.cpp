@@ -68,7 +68,9 @@ end;
 function __FixedStr(X: Extended; Prec, Reliable, Shown: Integer): string;
 var E, Count: Integer; D, IntPart, FracPart: string;
 begin
-  __RoundDigits(X, Reliable, Reliable, Shown, E);
+  // The place of the first digit of the value itself, before any rounding.
+  D := __DecimalDigits(X, 40);
+  E := StrToInt(Copy(D, Pos('|', D) + 1, 10));
   Count := E + 1 + Prec;
   if Count < 0 then begin D := ''; E := -Prec - 1; end
   else
