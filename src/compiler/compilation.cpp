@@ -283,6 +283,15 @@ Value Compilation::lookupName(const Ident& id) {
                     v.var = r;
                     return v;
                 }
+                // So is an enclosing function's name inside the routines nested in it.
+                if (currentProc_ && s->proc->resultVar && currentProc_->captured.count(s->proc->resultVar)) {
+                    VarInfo* r = currentProc_->captured[s->proc->resultVar];
+                    v = operandValue(r->type, r->ref, false);
+                    v.pos = id.pos;
+                    v.lvalue = true;
+                    v.var = r;
+                    return v;
+                }
                 v.kind = Value::ProcName;
                 v.proc = s->proc;
                 v.type = s->proc->sig.result;

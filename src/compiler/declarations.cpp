@@ -563,6 +563,7 @@ void Compilation::generateProcedure(Procedure& proc) {
         r->owner = &proc;
         r->isParam = true;
         pc.result = r;
+        proc.resultVar = r;
         if (!lookupLocal("RESULT") || scopes_.back().count("RESULT") == 0) {
             Symbol s;
             s.kind = SymKind::Var;
@@ -618,6 +619,9 @@ std::vector<const VarInfo*> Compilation::capturesOf(const ProcDecl& decl) {
         } else if (s->kind == SymKind::Proc) {
             for (const VarInfo* v : s->proc->captures)
                 add(v);
+            // The name of an enclosing function may stand for its result: `Outer := X`.
+            for (const Procedure* p = currentProc_; p; p = p->parent)
+                if (p == s->proc && p->resultVar) add(p->resultVar);
         }
     }
     return out;

@@ -180,13 +180,13 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
 // What a call's left side names: as designator, except that a function's own name called
 // with arguments inside it is the function, not its result.
 Value Compilation::calleeOf(const Expr* e) {
-    if (e && e->kind == ExprKind::Name && currentProc_ && e->ident.upper == currentProc_->upper) {
+    if (e && e->kind == ExprKind::Name && currentProc_) {
         Symbol* s = lookupLocal(e->ident.upper);
-        if (s && s->kind == SymKind::Proc && s->proc == currentProc_) {
+        if (s && s->kind == SymKind::Proc) {
             Value v;
             v.kind = Value::ProcName;
-            v.proc = currentProc_;
-            v.type = currentProc_->sig.result;
+            v.proc = s->proc;
+            v.type = s->proc->sig.result;
             v.pos = e->pos;
             return v;
         }

@@ -58,6 +58,13 @@ void Compilation::statement(const Stmt* s) {
                 target.isVar = true;
                 target.ref = ctx_->result->ref;
                 target.var = ctx_->result;
+            } else if (named && named->kind == SymKind::Proc && named->proc->resultVar && currentProc_ &&
+                       currentProc_->captured.count(named->proc->resultVar)) {
+                // Inside a nested routine, an enclosing function's name is that function's result.
+                VarInfo* r = currentProc_->captured[named->proc->resultVar];
+                target = operandValue(r->type, r->ref, false);
+                target.lvalue = true;
+                target.var = r;
             } else {
                 target = designator(t);
             }
