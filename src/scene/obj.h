@@ -184,6 +184,8 @@ class TObj : public core::TObject {
     // Loads the mesh section of an object file (obj_stream.cpp); false, and nothing changed, when
     // the file cannot be read. A malformed mesh section leaves the object without a mesh.
     bool SetMeshByFile(std::string_view name, const core::AssetReader& assets, std::string& error);
+    // The same from the bytes of an object file; a header shorter than 64 bytes changes nothing.
+    bool SetMeshFromObjectFile(std::string_view file, std::string_view name, std::string& error);
 
     // ---- stream record (obj_stream.cpp) --------------------------------------------------------
     void WriteBasicInfo(core::ByteWriter& out) const;
