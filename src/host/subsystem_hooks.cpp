@@ -1,12 +1,16 @@
 #include "host/subsystem_hooks.h"
 
-#include "host/gl_capabilities.h"
+#include "render/asset_registries.h"
 #include "render/gl/register_gl.h"
+#include "render/render_context.h"
 #include "scene/display_list.h"
-#include "scene/gl_features.h"
 #if KX_WITH_SOUND
 #include "sound/midi_source.h"
 #include "sound/openal_sound_manager.h"
+#endif
+#if KX_WITH_PHYSICS
+#include "physics/initialize.h"
+#include "physics/register_physics.h"
 #endif
 
 namespace kx::host {
@@ -14,10 +18,10 @@ namespace kx::host {
 void connectSubsystemsToContext(GLContextHooks& hooks) {
     hooks.contextCreated = [] {
         render::glContextCreated();
-        const GLCapabilities& gl = glCapabilities();
-        scene::setGLFeatures({gl.gl12, gl.gl13, gl.gl14, gl.gl15, gl.arbVertexProgram});
+        render::startRenderContext();
     };
     hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
+    hooks.recompileAssets = [] { render::compileAllAssets(); };
 }
 
 namespace {
@@ -39,6 +43,14 @@ StartupHooks subsystemStartupHooks() {
     StartupHooks hooks;
 #if KX_WITH_SOUND
     hooks.createSoundManager = createSoundManager;
+#endif
+#if KX_WITH_PHYSICS
+    // The package's physics library is for another platform: the linked ODE is used.
+    hooks.initPhysics = [](const Package&, const LogFile&) { return physics::PhysicInitialize(); };
+    hooks.publishScene = [](const PublishObject& publish) { physics::publishPhysics(publish); };
+    hooks.eventsConnected = [](script::TPSExec& engine) { physics::connectContactEvent(engine); };
+    hooks.eventsDisconnected = [] { physics::disconnectContactEvent(); };
+    hooks.shutdown = [] { physics::endPhysics(); };
 #endif
     return hooks;
 }

@@ -10,6 +10,9 @@
 #if KX_WITH_SOUND
 #include "sound/register_sound.h"
 #endif
+#if KX_WITH_PHYSICS
+#include "physics/register_physics.h"
+#endif
 
 namespace kx::host {
 
@@ -20,6 +23,9 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg);
+#if KX_WITH_PHYSICS
+    physics::registerPhysics(reg, services.handles, services.log);
+#endif
     registerFramework(reg);
 #if KX_WITH_SOUND
     sound::registerSound(reg, services.sound);

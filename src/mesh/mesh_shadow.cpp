@@ -13,7 +13,7 @@
 #include "mesh/edge_neighbours.h"
 #include "mesh/mesh.h"
 #include "render/gl/gl_api.h"
-#include "scene/gl_features.h"
+#include "render/gl/gl_capabilities.h"
 #include "scene/renderer_state.h"
 
 namespace kx::mesh {
@@ -30,11 +30,11 @@ void setPlane(ShadowRecord& r, const TVec3f& p1, const TVec3f& p2, const TVec3f&
 }
 
 GLenum incrementOp() {
-    return scene::glFeatures().gl14 ? GL_INCR_WRAP : GL_INCR;
+    return gl::glCapabilities().gl14 ? GL_INCR_WRAP : GL_INCR;
 }
 
 GLenum decrementOp() {
-    return scene::glFeatures().gl14 ? GL_DECR_WRAP : GL_DECR;
+    return gl::glCapabilities().gl14 ? GL_DECR_WRAP : GL_DECR;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_entry_points.h"
 #include "scene/frustum.h"
-#include "scene/gl_features.h"
 #include "scene/renderer_state.h"
 #include "support/display.h"
 #include "support/gl_test_window.h"
@@ -39,7 +38,6 @@ class GLSceneTest : public kx::testing::DisplayTest {
         window->makeCurrent();
         gl::resolveEntryPoints(
             [](const char* name) { return reinterpret_cast<gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
-        setGLFeatures({true, true, true, true, true});
         gl::glViewport(0, 0, kSize, kSize);
         gl::glMatrixMode(GL_PROJECTION);
         gl::glLoadIdentity();
