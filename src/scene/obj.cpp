@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "math/construct.h"
 #include "scene/object_registry.h"
 #include "scene/renderer_state.h"
 
@@ -11,7 +12,7 @@ namespace kx::scene {
 
 namespace {
 
-const TMat4f kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+const TMat4f kIdentity = math::MatrixIdentity();
 
 TObj* liveObj(core::ObjectRef ref) {
     // A reference names exactly one object in its life, so a live one is the TObj it came from.

@@ -1,0 +1,14 @@
+#include "scene/applied_state.h"
+
+namespace kx::scene {
+
+AppliedState& appliedState() {
+    static AppliedState state;
+    return state;
+}
+
+void invalidateShaderUpdate() {
+    appliedState() = AppliedState{};
+}
+
+}  // namespace kx::scene
