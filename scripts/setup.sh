@@ -13,9 +13,10 @@ declare -A groups=(
     [sound]="libopenal-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont"
     [fonts]="libfreetype-dev libfontconfig-dev fonts-dejavu-core"
     [pictures]="libstb-dev"
+    [models]="libassimp-dev"
     [peers]="lua5.4 fpc libglm-dev"
 )
-order=(toolchain testing window compression physics sound fonts pictures peers)
+order=(toolchain testing window compression physics sound fonts pictures models peers)
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root() { "$@"; }

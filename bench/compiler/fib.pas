@@ -2,7 +2,6 @@ function Fib(N: Integer): Integer;
 begin
   if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);
 end;
-var R: Integer;
 begin
-  R := Fib(27);
+  WriteLn(IntToStr(Fib(32)));
 end.

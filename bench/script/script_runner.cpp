@@ -1,7 +1,5 @@
-// Runs one engine benchmark program, built with the compiled-script writer, and prints the
-// seconds it took. The same programs in Lua 5.4 lie beside this file; run.sh compares them.
-#include <atomic>
-#include <chrono>
+// Runs one engine benchmark program, built with the compiled-script writer. The same programs in
+// Lua 5.4 lie beside this file; run.sh times the two against each other.
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -43,7 +41,7 @@ void countedLoop(CodeWriter& c, uint32_t i, uint32_t flag, Op from, Op to,
 }
 
 // function Fib(n: Integer): Integer; begin if n < 2 then Result := n
-// else Result := Fib(n - 1) + Fib(n - 2) end;  Result := Fib(27)
+// else Result := Fib(n - 1) + Fib(n - 2) end;  Result := Fib(32)
 Bytes fib() {
     Program p;
     uint32_t result = p.w.addVariable(p.tS32, "RESULT");
@@ -70,7 +68,7 @@ Bytes fib() {
     f.ret();
     p.w.setProcCode(fn, f.finish());
     CodeWriter c;
-    c.push(p.s32(27));
+    c.push(p.s32(32));
     c.pushVar(Op::global(result));
     c.call(fn);
     c.pop();
@@ -203,16 +201,16 @@ const Benchmark kBenchmarks[] = {
     {"record_fields", recordFields},
 };
 
-void noHook(TPSExec&, void*) {}
-// The player's hook names a flag that its ticker raises once a millisecond; between ticks the
-// engine only reads the flag.
-std::atomic<bool> hookDue{false};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const Benchmark& b : kBenchmarks)
+            std::printf("%s\n", b.name);
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: script_runner NAME [--hook]\nprograms:");
+        std::fprintf(stderr, "usage: script_runner NAME | --list\nprograms:");
         for (const Benchmark& b : kBenchmarks)
             std::fprintf(stderr, " %s", b.name);
         std::fprintf(stderr, "\n");
@@ -223,20 +221,14 @@ int main(int argc, char** argv) {
         Bytes bytes = b.build();
         TPSExec exec;
         exec.registerNative("SETLENGTH", setLength, nullptr, nullptr);
-        // The player always runs with its per-instruction hook set; --hook measures that cost.
-        if (argc > 2 && std::strcmp(argv[2], "--hook") == 0) exec.setRunLineHook(noHook, nullptr, &hookDue);
         if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
             std::fprintf(stderr, "load failed: %s\n", exec.lastErrorText().c_str());
             return 1;
         }
-        auto start = std::chrono::steady_clock::now();
-        bool ok = exec.run();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok) {
+        if (!exec.run()) {
             std::fprintf(stderr, "run failed: %s\n", exec.lastErrorText().c_str());
             return 1;
         }
-        std::printf("%.4f\n", seconds);
         return 0;
     }
     std::fprintf(stderr, "unknown program %s\n", argv[1]);

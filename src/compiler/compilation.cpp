@@ -269,6 +269,16 @@ Value Compilation::lookupName(const Ident& id) {
                 return v;
             }
             case SymKind::Proc:
+                // Inside a function its own name is its result; only a call with arguments
+                // (calleeOf) calls it again.
+                if (s->proc == currentProc_ && ctx_ && ctx_->result) {
+                    VarInfo* r = ctx_->result;
+                    v = operandValue(r->type, r->ref, false);
+                    v.pos = id.pos;
+                    v.lvalue = true;
+                    v.var = r;
+                    return v;
+                }
                 v.kind = Value::ProcName;
                 v.proc = s->proc;
                 v.type = s->proc->sig.result;

@@ -86,11 +86,16 @@ class Compilation {
     void initializeVariable(const VarInfo& var, const Expr* init);
     void initializePlace(uint32_t baseRef, const Type* t, const Expr* init, const CodeOperand* place);
     Procedure* preludeProcedure(const std::string& upper);
+    std::vector<const VarInfo*> capturesOf(const ProcDecl& decl);
+    void declareCaptures(Procedure& proc, uint32_t firstSlot);
+    std::vector<CodeOperand> captureOperands(const Procedure& callee, SourcePos pos);
+    bool procValueAllowed(const Procedure* proc, SourcePos pos);
     const Type* procTypeFor(const Signature& sig);
 
     // ---- expressions (expressions.cpp) ------------------------------------------------------
     Value expr(const Expr* e, const Type* expected = nullptr);
     Value designator(const Expr* e);
+    Value calleeOf(const Expr* e);
     Value rvalue(const Expr* e, const Type* expected = nullptr);  // a readable value or constant
     Value read(Value v);  // resolves property reads, string characters and argument-less calls
     CodeOperand operandOf(const Value& v, const Type* asType = nullptr);
@@ -132,6 +137,7 @@ class Compilation {
     void translateBody(const std::vector<StmtPtr>& body, bool routine);
     uint32_t scratchCell(const Type* t);
     void forStatement(const Stmt* s);
+    void forInStatement(const Stmt* s);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);
@@ -144,9 +150,13 @@ class Compilation {
     // Pushes arguments and calls; `pushObject` pushes the object or class word (methods).
     Value emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                    const std::function<void()>& pushObject, int objectCells,
-                   const std::function<void()>& doCall);
+                   const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden = {});
     bool constElement(const CodeOperand& element, const Expr* e);
+    void copyElementsBack(uint32_t array, uint32_t copy, uint32_t count);
+    Value arrayConstructor(const Expr* e, const Type* arrayType);
     bool operationOnPushedCell(const Expr* e, const Type* paramType);
+    const Type* argumentType(const Expr* e, bool& isVariable);
+    Procedure* pickOverload(Procedure* head, const std::vector<ExprPtr>& args, SourcePos pos);
     Value callHost(const script::FunctionEntry* fn, const std::vector<Arg>& args, SourcePos pos);
     Value callNamed(const std::string& upper, const std::vector<Value>& args, SourcePos pos);
     Value callPrelude(const std::string& upper, const std::vector<Value>& args, SourcePos pos);
@@ -178,6 +188,7 @@ class Compilation {
     std::vector<std::unordered_map<std::string, Symbol>> scopes_;
     std::deque<VarInfo> vars_;
     std::deque<Procedure> procs_;
+    const std::vector<Decl>* currentDecls_ = nullptr;  // the declaration list being translated
     std::vector<Procedure*> pendingPrelude_;
     std::vector<WithEntry> withs_;
     ProcContext* ctx_ = nullptr;

@@ -1,10 +1,21 @@
 // Constants, types, variables and procedures of a program or routine.
+#include <algorithm>
+#include <unordered_set>
+
 #include "compiler/compilation.h"
 #include "compiler/line_table.h"
+#include "compiler/used_names.h"
 
 namespace kx::compiler {
 
 void Compilation::declarations(const std::vector<Decl>& decls, bool global) {
+    const std::vector<Decl>* savedDecls = currentDecls_;
+    currentDecls_ = &decls;
+    struct Restore {
+        const std::vector<Decl>*& slot;
+        const std::vector<Decl>* value;
+        ~Restore() { slot = value; }
+    } restore{currentDecls_, savedDecls};
     for (const Decl& d : decls) {
         if (diags_.tooMany()) return;
         switch (d.kind) {
@@ -119,6 +130,19 @@ void Compilation::initializePlace(uint32_t ref, const Type* t, const Expr* init,
     if (place) {
         base = pushTemp(types_.pointer());
         code().setPtr(CodeOperand::var(base), *place);
+    }
+    if (t->kind == TypeKind::DynArray) {
+        Value arr = operandValue(t, base, false);
+        arr.lvalue = true;
+        ConstValue count;
+        count.i = static_cast<int64_t>(init->args.size());
+        callNamed("SETARRAYLENGTH", {arr, constValue(count, types_.integer(), init->pos)}, init->pos);
+        for (size_t k = 0; k < init->args.size(); ++k) {
+            if (!init->args[k]) continue;
+            CodeOperand el = CodeOperand::constIndex(base, static_cast<uint32_t>(k));
+            initializePlace(base, t->element, init->args[k].get(), &el);
+        }
+        return;
     }
     if (t->kind == TypeKind::StaticArray) {
         if (static_cast<int64_t>(init->args.size()) != t->count()) {
@@ -329,11 +353,20 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
             if (p.defaultValue) {
                 const Type* dt = nullptr;
                 auto dv = evalConst(p.defaultValue.get(), &dt);
-                if (dv && dv->kind == ConstValue::Int) {
+                if (dv && checkAssignable(pt, constValue(*dv, dt, p.defaultValue->pos), p.defaultValue->pos)) {
                     info.hasDefault = true;
-                    info.defaultInt = dv->i;
-                } else if (dv) {
-                    error(p.defaultValue->pos, "only ordinal default values are supported");
+                    if (dv->kind == ConstValue::Int) {
+                        info.defaultInt = dv->i;
+                    } else if (dv->kind == ConstValue::Real) {
+                        info.defaultKind = ParamInfo::DefaultReal;
+                        info.defaultReal = dv->r;
+                    } else if (dv->kind == ConstValue::Str) {
+                        info.defaultKind = ParamInfo::DefaultText;
+                        info.defaultText = dv->s;
+                    } else if (dv->kind != ConstValue::Nil) {
+                        info.hasDefault = false;
+                        error(p.defaultValue->pos, "a default value must be a number, a string, a Boolean or nil");
+                    }
                 }
             }
             sig.params.push_back(info);
@@ -345,17 +378,29 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
     }
 
     Procedure* proc = nullptr;
+    Procedure* overloadHead = nullptr;  // the first routine of this name, when this one overloads it
     if (Symbol* existing =
             scopes_.back().count(decl.name.upper) ? &scopes_.back()[decl.name.upper] : nullptr) {
-        if (existing->kind == SymKind::Proc && !existing->proc->defined && !decl.isForward) {
-            proc = existing->proc;
-            if (!decl.params.empty() || decl.result) {
-                if (!sameSignature(proc->sig, sig))
-                    error(decl.name.pos, "'" + decl.name.name + "' does not match its forward declaration");
-            }
-        } else {
+        if (existing->kind != SymKind::Proc) {
             error(decl.name.pos, "duplicate identifier '" + decl.name.name + "'");
             return;
+        }
+        Procedure* head = existing->proc;
+        std::vector<Procedure*> set = head->overloads.empty() ? std::vector<Procedure*>{head} : head->overloads;
+        bool shortBody = !decl.isForward && decl.params.empty() && !decl.result;  // "procedure X;" after forward
+        for (Procedure* candidate : set) {
+            if (candidate->defined || decl.isForward) continue;
+            if (sameSignature(candidate->sig, sig) || (shortBody && set.size() == 1)) proc = candidate;
+        }
+        if (!proc) {
+            for (Procedure* candidate : set)
+                if (sameSignature(candidate->sig, sig)) {
+                    error(decl.name.pos, set.size() == 1 && !candidate->defined
+                                             ? "'" + decl.name.name + "' does not match its forward declaration"
+                                             : "duplicate identifier '" + decl.name.name + "'");
+                    return;
+                }
+            overloadHead = head;
         }
     }
     if (!proc) {
@@ -366,18 +411,30 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
         proc->sig = std::move(sig);
         proc->pos = decl.name.pos;
         proc->parent = currentProc_;
+        if (currentProc_) proc->captures = capturesOf(decl);
         std::vector<std::pair<bool, uint32_t>> params;
         for (const ParamInfo& p : proc->sig.params)
             params.push_back({p.mode == PassMode::Var, typeNumber(p.type)});
+        for (const VarInfo* v : proc->captures)
+            params.push_back({true, typeNumber(v->type)});
         int64_t result = proc->sig.result ? static_cast<int64_t>(typeNumber(proc->sig.result)) : -1;
         // Every script procedure is exported with its declaration: the host finds event
         // procedures by name and calls procedure values through their declarations.
-        proc->number = writer_.addProc(script::Bytes{static_cast<uint8_t>(script::Opcode::Ret)}, proc->upper,
+        // Overloads after the first are exported under the name and their number in the set.
+        std::string exportName = proc->upper;
+        if (overloadHead) {
+            if (overloadHead->overloads.empty()) overloadHead->overloads.push_back(overloadHead);
+            overloadHead->overloads.push_back(proc);
+            exportName += "!" + std::to_string(overloadHead->overloads.size());
+        }
+        proc->number = writer_.addProc(script::Bytes{static_cast<uint8_t>(script::Opcode::Ret)}, exportName,
                                        script::ScriptWriter::exportDeclaration(result, params));
-        Symbol s;
-        s.kind = SymKind::Proc;
-        s.proc = proc;
-        declare(decl.name, s);
+        if (!overloadHead) {
+            Symbol s;
+            s.kind = SymKind::Proc;
+            s.proc = proc;
+            declare(decl.name, s);
+        }
     }
     if (decl.isForward) return;
     proc->decl = &decl;
@@ -403,8 +460,9 @@ void Compilation::generateProcedure(Procedure& proc) {
         savedScopes.swap(scopes_);
         scopes_.push_back(savedScopes.front());
     }
-    pushScope();
     uint32_t slot = proc.sig.result ? 2 : 1;
+    declareCaptures(proc, slot + static_cast<uint32_t>(proc.sig.params.size()));
+    pushScope();
     for (const ParamInfo& p : proc.sig.params) {
         vars_.emplace_back();
         VarInfo* v = &vars_.back();
@@ -445,6 +503,7 @@ void Compilation::generateProcedure(Procedure& proc) {
     pc.lines.push_back({code().position(), static_cast<uint32_t>(decl.block->endPos.line)});
     code().ret();
     popScope();
+    popScope();
     if (isPrelude) scopes_.swap(savedScopes);
 
     if (!diags_.hasErrors()) {
@@ -454,6 +513,93 @@ void Compilation::generateProcedure(Procedure& proc) {
     ctx_ = savedCtx;
     currentProc_ = savedProc;
     withs_.swap(savedWiths);
+}
+
+// The variables of enclosing routines that a nested routine may use: those its text names, and
+// those of the nested routines it can call (they are passed on through it).
+std::vector<const VarInfo*> Compilation::capturesOf(const ProcDecl& decl) {
+    const ProcDecl* body = &decl;
+    if (decl.isForward && currentDecls_) {
+        for (const Decl& d : *currentDecls_)
+            if (d.kind == Decl::Proc && d.procDecl->block && d.procDecl->name.upper == decl.name.upper)
+                body = d.procDecl.get();
+    }
+    std::unordered_set<std::string> names;
+    collectUsedNames(*body, names);
+    std::vector<const VarInfo*> out;
+    std::unordered_set<const VarInfo*> seen;
+    auto add = [&](const VarInfo* v) {
+        if (seen.insert(v).second) out.push_back(v);
+    };
+    std::vector<std::string> sorted(names.begin(), names.end());
+    std::sort(sorted.begin(), sorted.end());  // the same code for the same program, every time
+    for (const std::string& n : sorted) {
+        Symbol* s = lookupLocal(n);
+        if (!s) continue;
+        if (s->kind == SymKind::Var && !s->var->global && s->var->owner) {
+            s->var->used = true;
+            add(s->var->root ? s->var->root : s->var);
+        } else if (s->kind == SymKind::Proc) {
+            for (const VarInfo* v : s->proc->captures)
+                add(v);
+        }
+    }
+    return out;
+}
+
+// Inside a nested routine, each variable it reaches from outside is a hidden var parameter,
+// known by the variable's name unless the routine declares that name itself.
+void Compilation::declareCaptures(Procedure& proc, uint32_t firstSlot) {
+    pushScope();
+    uint32_t slot = firstSlot;
+    for (const VarInfo* root : proc.captures) {
+        vars_.emplace_back();
+        VarInfo* v = &vars_.back();
+        v->name = root->name;
+        v->type = root->type;
+        v->ref = CodeOperand::paramRef(slot++);
+        v->owner = &proc;
+        v->isParam = true;
+        v->used = true;
+        v->readOnly = root->readOnly;
+        v->root = root;
+        proc.captured[root] = v;
+        std::string upper = script::upperName(root->name);
+        if (scopes_.back().count(upper)) continue;
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.var = v;
+        s.type = v->type;
+        s.name = v->name;
+        scopes_.back()[upper] = s;
+    }
+}
+
+// The references a call of a nested routine passes for the variables it reaches from outside,
+// as the calling routine sees them.
+std::vector<CodeOperand> Compilation::captureOperands(const Procedure& callee, SourcePos pos) {
+    std::vector<CodeOperand> out;
+    for (const VarInfo* root : callee.captures) {
+        if (root->owner == currentProc_) {
+            out.push_back(CodeOperand::var(root->ref));
+            continue;
+        }
+        auto found = currentProc_ ? currentProc_->captured.find(root) : decltype(currentProc_->captured.end()){};
+        if (!currentProc_ || found == currentProc_->captured.end()) {
+            error(pos, "'" + callee.name + "' uses '" + root->name + "', which is out of reach here");
+            out.push_back(CodeOperand::var(0));
+            continue;
+        }
+        out.push_back(CodeOperand::var(found->second->ref));
+    }
+    return out;
+}
+
+// Free Pascal takes no nested routine as a value of a plain procedural type.
+bool Compilation::procValueAllowed(const Procedure* proc, SourcePos pos) {
+    if (!proc->parent) return true;
+    error(pos, "the nested routine '" + proc->name + "' cannot be a procedure value");
+    return false;
 }
 
 }  // namespace kx::compiler

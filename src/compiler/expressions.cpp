@@ -139,10 +139,8 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
         case ExprKind::Index:
         case ExprKind::Deref:
             return designator(e);
-        case ExprKind::Call: {
-            Value callee = designator(e->left.get());
-            return call(e, callee, e->args, e->pos);
-        }
+        case ExprKind::Call:
+            return call(e, calleeOf(e->left.get()), e->args, e->pos);
         case ExprKind::Unary:
             return unary(e);
         case ExprKind::Binary:
@@ -155,6 +153,7 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
                 if (target.kind != Value::None) error(e->pos, "'@' applies only to procedures and functions");
                 return Value{};
             }
+            if (!procValueAllowed(target.proc, e->pos)) return Value{};
             ConstValue c;
             c.kind = ConstValue::Proc;
             c.proc = target.proc->number;
@@ -172,6 +171,23 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
             break;
     }
     return Value{};
+}
+
+// What a call's left side names: as designator, except that a function's own name called
+// with arguments inside it is the function, not its result.
+Value Compilation::calleeOf(const Expr* e) {
+    if (e && e->kind == ExprKind::Name && currentProc_ && e->ident.upper == currentProc_->upper) {
+        Symbol* s = lookupLocal(e->ident.upper);
+        if (s && s->kind == SymKind::Proc && s->proc == currentProc_) {
+            Value v;
+            v.kind = Value::ProcName;
+            v.proc = currentProc_;
+            v.type = currentProc_->sig.result;
+            v.pos = e->pos;
+            return v;
+        }
+    }
+    return designator(e);
 }
 
 Value Compilation::designator(const Expr* e) {

@@ -53,6 +53,9 @@ struct VarInfo {
     bool isTypedConst = false;
     bool used = false;
     bool isParam = false;
+    // A variable of an enclosing routine as a nested routine sees it (a hidden var parameter):
+    // the variable itself.
+    const VarInfo* root = nullptr;
     SourcePos pos;
 };
 
@@ -65,6 +68,11 @@ struct Procedure {
     bool defined = false;
     const Procedure* parent = nullptr;  // enclosing procedure for nested routines
     bool isPrelude = false;             // a support routine of the compiler
+    // Variables of enclosing routines this nested routine may use, passed by reference after
+    // its declared parameters, and the hidden parameter standing for each in its body.
+    std::vector<const VarInfo*> captures;
+    std::unordered_map<const VarInfo*, VarInfo*> captured;
+    std::vector<Procedure*> overloads;  // on the first routine of a name: every routine of that name
     SourcePos pos;
 };
 

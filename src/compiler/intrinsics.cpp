@@ -253,8 +253,8 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
                 error(args[0]->pos, "number expected");
                 return {};
             }
-            if (which == kExp) return callPrelude("__EXP", {v}, pos);
-            if (which == kLn) return callPrelude("__LN", {v}, pos);
+            if (which == kExp) return callNamed("EXP", {v}, pos);
+            if (which == kLn) return callNamed("LN", {v}, pos);
             Value whole = callNamed("INT", {v}, pos);
             Value tmp = toTemp(v, types_.extended());
             code().calc(CalcOp::Subtract, tmp.op, whole.op);

@@ -1,27 +1,20 @@
-// Source lines of compiled code, kept in attributes that loaders without use for them skip:
-// every internal procedure carries "KX.LINES", a string of little-endian u32 pairs (code
-// offset, source line) in rising offset order; the main procedure also carries "KX.FILE", the
-// source file name.
+// The compiler's side of the line information (script/line_info.h): one table per procedure,
+// attached to the compiled file as attributes.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+
+#include "script/line_info.h"
 
 namespace kx::compiler {
 
-inline constexpr const char* kLinesAttribute = "KX.LINES";
-inline constexpr const char* kFileAttribute = "KX.FILE";
-
-using LineTable = std::vector<std::pair<uint32_t, uint32_t>>;
-
-std::string encodeLineTable(const LineTable& lines);
-// Malformed data (a length that is not a multiple of 8) gives an empty table.
-LineTable decodeLineTable(std::string_view data);
-// The line of the code at `offset`: the entry with the largest offset not above it; 0 if none.
-uint32_t lineAt(const LineTable& lines, uint32_t offset);
+using script::decodeLineTable;
+using script::encodeLineTable;
+using script::kFileAttribute;
+using script::kLinesAttribute;
+using script::LineTable;
+using script::lineAt;
 
 class Compilation;
 void attachLineTable(Compilation& c, uint32_t procNo, const LineTable& lines, const std::string* fileName);

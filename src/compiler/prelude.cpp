@@ -5,9 +5,8 @@
 
 namespace kx::compiler {
 
-// Reals are formatted from their exact digits: the value is scaled by a power of ten (exact
-// up to 10^27 in Extended) and rounded once, so a Double prints the same 17 digits as Free
-// Pascal prints. Fixed notation rounds half away from zero, as Free Pascal does.
+// The support library: routines the generated code calls, written in the dialect itself.
+// Reals are formatted from their exact decimal digits, which a native gives.
 const char* preludeSource() {
     return R"PAS(
 function __BoolStr(B: Boolean): string;
@@ -18,29 +17,6 @@ end;
 function __UpCase(C: Char): Char;
 begin
   if (C >= 'a') and (C <= 'z') then Result := Chr(Ord(C) - 32) else Result := C;
-end;
-
-function __Pow10(N: Integer): Extended;
-var I: Integer;
-begin
-  Result := 1;
-  for I := 1 to N do Result := Result * 10;
-end;
-
-function __Digits(V: Extended; Count: Integer): string;
-var Q: Extended; D: Integer;
-begin
-  Result := '';
-  while (Count > 0) or (V >= 1) do
-  begin
-    Q := Int(V / 10);
-    D := Round(V - Q * 10);
-    if D < 0 then D := 0;
-    if D > 9 then D := 9;
-    Result := Chr(48 + D) + Result;
-    V := Q;
-    Count := Count - 1;
-  end;
 end;
 
 function __SpecialStr(X: Extended; var S: string): Boolean;
@@ -54,101 +30,111 @@ begin
   else Result := False;
 end;
 
-function __FixedStr(X: Extended; Prec, Significant: Integer): string;
-var Neg: Boolean; V: Extended; S: string; L: Integer;
+// Count significant digits of |X| and in E the exponent of the first one, rounded the way
+// Free Pascal rounds: the value is first rounded to Reliable digits (the type's dependable
+// precision), or to Shown digits (the most it prints) when more are asked for, and that is
+// rounded half away from zero; past Shown digits come zeros. With Count 0 the digit before
+// the first one is rounded.
+function __RoundDigits(X: Extended; Count, Reliable, Shown: Integer; var E: Integer): string;
+var S: string; P, I, N: Integer; Carry: Boolean;
 begin
-  Neg := X < 0;
-  if Neg then X := -X;
-  V := Int(X * __Pow10(Prec) + 0.5);
-  S := __Digits(V, Prec + 1);
-  L := Length(S);
-  // Digits beyond the type's precision print as zeros.
-  if L > Significant then
+  if Count > Reliable then N := Shown else N := Reliable;
+  S := __DecimalDigits(X, N);
+  P := Pos('|', S);
+  E := StrToInt(Copy(S, P + 1, Length(S) - P));
+  S := Copy(S, 1, P - 1);
+  if Count >= N then
   begin
-    V := Int(V / __Pow10(L - Significant) + 0.5);
-    S := __Digits(V, 1) + StringOfChar('0', L - Significant);
-    L := Length(S);
+    Result := S + StringOfChar('0', Count - N);
+    Exit;
   end;
-  if Prec > 0 then S := Copy(S, 1, L - Prec) + '.' + Copy(S, L - Prec + 1, Prec);
-  if Neg then S := '-' + S;
-  Result := S;
+  Carry := S[Count + 1] >= '5';
+  Result := Copy(S, 1, Count);
+  I := Count;
+  while Carry and (I > 0) do
+  begin
+    if Result[I] = '9' then Result[I] := '0'
+    else begin Result[I] := Chr(Ord(Result[I]) + 1); Carry := False; end;
+    I := I - 1;
+  end;
+  // 9.99 rounded up is 10.0: a new first digit, one place higher.
+  if Carry then
+  begin
+    Result := '1' + Copy(Result, 1, Count - 1);
+    E := E + 1;
+  end;
 end;
 
-function __SciStr(X: Extended; Frac, ExpDigits: Integer): string;
-var Neg: Boolean; E: Integer; V, Top: Extended; S, ES: string;
+function __FixedStr(X: Extended; Prec, Reliable, Shown: Integer): string;
+var E, Count: Integer; D, IntPart, FracPart: string;
 begin
-  Neg := X < 0;
-  if Neg then X := -X;
-  E := 0;
-  V := 0;
-  if X <> 0 then
+  __RoundDigits(X, Reliable, Reliable, Shown, E);
+  Count := E + 1 + Prec;
+  if Count < 0 then begin D := ''; E := -Prec - 1; end
+  else
   begin
-    V := X;
-    while V >= 10 do begin V := V / 10; E := E + 1; end;
-    while V < 1 do begin V := V * 10; E := E - 1; end;
-    if Frac - E >= 0 then V := Int(X * __Pow10(Frac - E) + 0.5)
-    else V := Int(X / __Pow10(E - Frac) + 0.5);
-    Top := __Pow10(Frac + 1);
-    if V >= Top then begin V := Int(V / 10 + 0.5); E := E + 1; end;
-    if V < Top / 10 then
-    begin
-      E := E - 1;
-      if Frac - E >= 0 then V := Int(X * __Pow10(Frac - E) + 0.5)
-      else V := Int(X / __Pow10(E - Frac) + 0.5);
-    end;
+    D := __RoundDigits(X, Count, Reliable, Shown, E);
+    // Rounding up may have added a place in front: one digit more of the same value.
+    if Length(D) < E + 1 + Prec then D := D + '0';
   end;
-  S := __Digits(V, Frac + 1);
-  S := Copy(S, 1, 1) + '.' + Copy(S, 2, Frac);
+  // D holds the digits from the place 10^E down to 10^-Prec.
+  if E >= 0 then
+  begin
+    IntPart := Copy(D, 1, E + 1);
+    FracPart := Copy(D, E + 2, Prec);
+  end
+  else
+  begin
+    IntPart := '0';
+    FracPart := Copy(StringOfChar('0', -E - 1) + D + StringOfChar('0', Prec), 1, Prec);
+  end;
+  if Prec > 0 then Result := IntPart + '.' + FracPart else Result := IntPart;
+end;
+
+function __SciStr(X: Extended; Frac, ExpDigits, Reliable, Shown: Integer): string;
+var E: Integer; D, ES: string;
+begin
+  D := __RoundDigits(X, Frac + 1, Reliable, Shown, E);
+  if X = 0 then E := 0;
   if E < 0 then begin ES := '-'; E := -E; end else ES := '+';
-  ES := 'E' + ES + PadZ(IntToStr(E), ExpDigits);
-  if Neg then S := '-' + S else S := ' ' + S;
-  Result := S + ES;
+  Result := Copy(D, 1, 1) + '.' + Copy(D, 2, Frac) + 'E' + ES + PadZ(IntToStr(E), ExpDigits);
 end;
 
-function __RealStr(X: Extended; Width, Prec, Digits, ExpDigits: Integer): string;
-var F: Integer;
+// The text of a real as Write prints it. Kind: 0 Single, 1 Double, 2 Extended, 3 Currency.
+function __RealStr(X: Extended; Width, Prec, Kind: Integer): string;
+var Digits, ExpDigits, Reliable, Shown, F: Integer; Neg: Boolean;
 begin
+  case Kind of
+    0: begin Digits := 9; ExpDigits := 2; Reliable := 10; Shown := 10; end;
+    2: begin Digits := 20; ExpDigits := 4; Reliable := 19; Shown := 21; end;
+    3: begin Digits := 18; ExpDigits := 2; Reliable := 19; Shown := 19; end;
+  else
+    begin Digits := 16; ExpDigits := 3; Reliable := 15; Shown := 17; end;
+  end;
   if __SpecialStr(X, Result) then
   begin
+    if (Prec < 0) and (Width < 0) then Width := Digits + ExpDigits + 5;
     Result := PadL(Result, Width);
     Exit;
   end;
-  if Prec >= 0 then Result := __FixedStr(X, Prec, Digits + 1)
-  else
+  Neg := (X < 0) or ((X = 0) and (1 / X < 0));
+  if Neg then X := -X;
+  // Fixed text longer than a short string falls back to the exponent form.
+  if Prec >= 0 then
+  begin
+    Result := __FixedStr(X, Prec, Reliable, Shown);
+    if Neg then Result := '-' + Result;
+    if Length(Result) > 255 then Prec := -1;
+  end;
+  if Prec < 0 then
   begin
     if Width < 0 then F := Digits else F := Width - ExpDigits - 5;
     if F < 1 then F := 1;
     if F > Digits then F := Digits;
-    Result := __SciStr(X, F, ExpDigits);
+    Result := __SciStr(X, F, ExpDigits, Reliable, Shown);
+    if Neg then Result := '-' + Result else Result := ' ' + Result;
   end;
   Result := PadL(Result, Width);
-end;
-
-function __Exp(X: Extended): Extended;
-var N, I: Integer; Term, Sum: Extended;
-begin
-  // e^x = (e^(x/2^n))^(2^n) with x/2^n small enough for a short series.
-  N := 0;
-  while (X > 0.5) or (X < -0.5) do begin X := X / 2; N := N + 1; end;
-  Sum := 1; Term := 1;
-  for I := 1 to 24 do begin Term := Term * X / I; Sum := Sum + Term; end;
-  for I := 1 to N do Sum := Sum * Sum;
-  Result := Sum;
-end;
-
-function __Ln(X: Extended): Extended;
-var K: Integer; Y, Y2, Term, Sum: Extended; I: Integer;
-begin
-  if X <= 0 then begin Result := (X - X) / 0; Exit; end;
-  // ln x = k ln 2 + ln m with m in [0.5, 1); ln m by the series of artanh.
-  K := 0;
-  while X >= 1 do begin X := X / 2; K := K + 1; end;
-  while X < 0.5 do begin X := X * 2; K := K - 1; end;
-  Y := (X - 1) / (X + 1);
-  Y2 := Y * Y;
-  Term := Y; Sum := 0;
-  for I := 0 to 40 do begin Sum := Sum + Term / (2 * I + 1); Term := Term * Y2; end;
-  Result := 2 * Sum + K * 0.693147180559945309417232121458176568;
 end;
 
 function __ValInt(S: string; var Code: Integer): Int64;
@@ -210,10 +196,14 @@ Procedure* Compilation::preludeProcedure(const std::string& upper) {
     p->isPrelude = true;
     for (const Param& prm : decl.params) {
         const Type* pt = resolveType(prm.type.get());
-        for (const Ident& n : prm.names)
-            p->sig.params.push_back({n.name, n.upper,
-                                     prm.mode == ParamMode::Var ? PassMode::Var : PassMode::Value, pt, false,
-                                     0});
+        for (const Ident& n : prm.names) {
+            ParamInfo info;
+            info.name = n.name;
+            info.upper = n.upper;
+            info.mode = prm.mode == ParamMode::Var ? PassMode::Var : PassMode::Value;
+            info.type = pt;
+            p->sig.params.push_back(std::move(info));
+        }
     }
     if (decl.result) p->sig.result = resolveType(decl.result.get());
     scopes_.swap(saved);

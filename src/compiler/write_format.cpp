@@ -10,22 +10,18 @@ using script::CompareOp;
 
 namespace {
 
-// Digits after the point and exponent digits of the default real formats, by base type.
-struct RealFormat {
-    int digits;
-    int exponentDigits;
-};
-
-RealFormat realFormatOf(const Type* t) {
+// The support library's number for the real format of a type: 0 Single, 1 Double, 2 Extended,
+// 3 Currency.
+int realKindOf(const Type* t) {
     switch (t->base) {
         case BaseType::Single:
-            return {9, 2};
-        case BaseType::Extended:  // more digits than the type holds: the last ones are noise
-            return {20, 4};
+            return 0;
+        case BaseType::Extended:
+            return 2;
         case BaseType::Currency:
-            return {18, 2};
+            return 3;
         default:
-            return {16, 3};
+            return 1;
     }
 }
 
@@ -52,11 +48,10 @@ Value Compilation::stringOf(Value v, const Expr* width, const Expr* precision, S
         return constValue(c, types_.integer(), pos);
     };
     if (t->kind == TypeKind::Real || t->kind == TypeKind::Currency) {
-        RealFormat f = realFormatOf(t);
         Value w = width ? intArg(width) : intConst(-1);
         Value p = precision ? intArg(precision) : intConst(-1);
         if (w.kind == Value::None || p.kind == Value::None) return Value{};
-        return callPrelude("__REALSTR", {v, w, p, intConst(f.digits), intConst(f.exponentDigits)}, pos);
+        return callPrelude("__REALSTR", {v, w, p, intConst(realKindOf(t))}, pos);
     }
     if (precision) {
         error(precision->pos, "a precision applies only to real numbers");
@@ -159,6 +154,8 @@ void Compilation::writeCall(const std::vector<const Expr*>& args, bool newline, 
         if (text.kind != Value::None) callNamed("WRITELN", {text}, pos);
         return;
     }
+    // Each argument's text joins the pending text as soon as it is computed, so text that a
+    // function called by a later argument writes comes out in between, as it does in Free Pascal.
     Value line;
     if (pendingWrite_) {
         line.kind = Value::Operand;
@@ -166,7 +163,6 @@ void Compilation::writeCall(const std::vector<const Expr*>& args, bool newline, 
         line.op = CodeOperand::var(pendingWrite_->ref);
         line.isVar = true;
         line.ref = pendingWrite_->ref;
-        if (newline) line = toTemp(line, types_.string());
     } else {
         line = toTemp(Value{}, types_.string());
     }
@@ -181,6 +177,7 @@ void Compilation::writeCall(const std::vector<const Expr*>& args, bool newline, 
     }
     if (!newline) return;
     if (pendingWrite_) {
+        line = toTemp(line, types_.string());
         ConstValue empty;
         empty.kind = ConstValue::Str;
         code().assign(CodeOperand::var(pendingWrite_->ref), constOperand(empty, types_.string(), pos));

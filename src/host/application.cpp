@@ -17,6 +17,7 @@ void Application::processMessages() {
     while (!quitRequested_ && SDL_PollEvent(&event))
         guarded([&] { dispatch(event); });
     if (!quitRequested_) guarded([this] { timer_.poll(); });
+    if (afterPump_) afterPump_();
 }
 
 void Application::guarded(const std::function<void()>& action) {

@@ -43,6 +43,8 @@ class Application {
     std::function<void()>& onActivate() { return onActivate_; }
     std::function<void()>& onDeactivate() { return onDeactivate_; }
     std::function<void(std::exception_ptr)>& onException() { return onException_; }
+    // Called at the end of every processMessages (the sound manager keeps its streams fed there).
+    std::function<void()>& afterPump() { return afterPump_; }
 
   private:
     void dispatch(const SDL_Event& event);
@@ -61,6 +63,7 @@ class Application {
     std::function<void()> onActivate_;
     std::function<void()> onDeactivate_;
     std::function<void(std::exception_ptr)> onException_;
+    std::function<void()> afterPump_;
 };
 
 }  // namespace kx::host

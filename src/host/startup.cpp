@@ -12,8 +12,9 @@
 #include "host/subsystem_hooks.h"
 #include "host/subsystems.h"
 #include "package/work_folder.h"
-#include "compiler/error_place.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
+#include "sound/sound_manager.h"
 
 #include <SDL.h>
 
@@ -80,6 +81,7 @@ class Player {
     void firstActivation();
     void watchFrames();
     void shutDown();
+    void freeSoundManager();
     // The text goes to the log and standard error, the status becomes a failure; WithBox also puts it
     // into an error box in attended runs. `place` ("file:line: " of a script error) goes to the log
     // and standard error only.
@@ -99,6 +101,8 @@ class Player {
     std::unique_ptr<MessagePumpHook> hook_;
     std::unique_ptr<TFormFramework> framework_;
     std::unique_ptr<ScriptEvents> events_;
+    // After the window, the application and the framework, so it goes before them.
+    std::unique_ptr<sound::TSoundManager> sound_;
     std::unique_ptr<script::Registry> registry_;
     std::unique_ptr<script::HostBridge> bridge_;
     std::optional<Package> package_;
@@ -120,7 +124,10 @@ void Player::fail(const std::string& text, Report report, const std::string& pla
 
 int Player::run() {
     try {
-        if (!startUp()) return exitCode_;
+        if (!startUp()) {
+            freeSoundManager();  // its last settling wait still processes messages
+            return exitCode_;
+        }
         int code = application_->run();
         shutDown();
         if (exitCode_ == 0) exitCode_ = code;
@@ -159,14 +166,16 @@ bool Player::startUp() {
     hook_->install(*engine_);
     framework_ = std::make_unique<TFormFramework>(*application_, *engine_, LogFile{});  // 5
     events_ = std::make_unique<ScriptEvents>(*framework_);
-    if (hooks_.createSoundManager) hooks_.createSoundManager();
-    registry_ = std::make_unique<script::Registry>();
     // The subsystems log through log_, which the command line switches on in step 9.
-    registerSubsystems(*registry_, {core::Log([this](std::string_view line) { log_.WRITELN(line); }),
-                                    core::AssetReader([this](std::string_view name) {
-                                        return framework_->RESOURCEFILE(std::string(name));
-                                    }),
-                                    handles_});  // 6-8
+    const core::Log log([this](std::string_view line) { log_.WRITELN(line); });
+    const core::AssetReader assets(
+        [this](std::string_view name) { return framework_->RESOURCEFILE(std::string(name)); });
+    if (hooks_.createSoundManager) {
+        sound_ = hooks_.createSoundManager({[this] { application_->processMessages(); }, log, assets});
+        if (sound_) application_->afterPump() = [this] { sound_->pump(); };
+    }
+    registry_ = std::make_unique<script::Registry>();
+    registerSubsystems(*registry_, {log, assets, handles_, sound_.get()});  // 6-8
     bridge_ = std::make_unique<script::HostBridge>(*engine_, *registry_);
     log_ = ReadCommandLine(options_.arguments, names_);  // 9
     framework_->setLog(log_);
@@ -247,16 +256,24 @@ void Player::watchFrames() {
 void Player::firstActivation() {
     folder_->EnterExtractionFolder(names_.fileName);
     events_->connect();
-    if (hooks_.eventsConnected) hooks_.eventsConnected(*events_);
+    if (hooks_.eventsConnected) hooks_.eventsConnected(*engine_);
     if (!engine_->run()) {
         // An error reported as an error: the text, and a failure status for the process.
-        fail(engine_->lastErrorText(), Report::WithBox, compiler::errorPlace(*engine_));
+        fail(engine_->lastErrorText(), Report::WithBox, script::errorPlace(*engine_));
     }
     events_->disconnect();
+    if (hooks_.eventsDisconnected) hooks_.eventsDisconnected();
     application_->quit(exitCode_);
 }
 
+void Player::freeSoundManager() {
+    if (!sound_) return;
+    application_->afterPump() = nullptr;
+    sound_.reset();
+}
+
 void Player::shutDown() {
+    freeSoundManager();
     if (hooks_.shutdown) hooks_.shutdown();
     if (!options_.screenshotPath.empty() && !screenshot_.writePng(options_.screenshotPath)) {
         fail(screenshot_.empty() ? "no frame was presented for " + options_.screenshotPath

@@ -11,6 +11,10 @@
 #include "core/log.h"
 #include "script/bridge/registry.h"
 
+namespace kx::sound {
+class TSoundManager;
+}
+
 namespace kx::host {
 
 // What the subsystems' registrations receive from the player (or, for a registry built only for
@@ -19,6 +23,8 @@ struct SubsystemServices {
     core::Log log;
     core::AssetReader assets;
     core::HandleTable& handles;
+    // The player's sound manager; without one the sound operations are declared but fail if called.
+    sound::TSoundManager* sound = nullptr;
 };
 
 void registerSubsystems(script::Registry& reg, const SubsystemServices& services);

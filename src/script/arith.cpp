@@ -17,78 +17,16 @@
 namespace kx::script {
 namespace {
 
-template <typename Int>
-Int signedDivide(Int a, Int b, bool remainder) {
-    if (b == 0) throw EDivByZero();
-    if (b == -1)
-        return remainder ? Int{0} : static_cast<Int>(Int{0} - static_cast<std::make_unsigned_t<Int>>(a));
-    return remainder ? static_cast<Int>(a % b) : static_cast<Int>(a / b);
+// dest op source on 32 or 64 bits, raising the division fault.
+template <typename U>
+U integerResult(CalcOp op, U d, U s, bool isSigned) {
+    U result;
+    if (!integerOp(op, d, s, isSigned, result)) throw EDivByZero();
+    return result;
 }
 
-template <typename UInt>
-UInt unsignedDivide(UInt a, UInt b, bool remainder) {
-    if (b == 0) throw EDivByZero();
-    return remainder ? static_cast<UInt>(a % b) : static_cast<UInt>(a / b);
-}
-
-// Operators 0-9 on 32-bit unsigned bits; `isSigned` picks signed division and remainder.
 uint32_t calc32(uint32_t d, uint32_t s, CalcOp op, bool isSigned) {
-    switch (op) {
-        case CalcOp::Add:
-            return d + s;
-        case CalcOp::Subtract:
-            return d - s;
-        case CalcOp::Multiply:
-            return d * s;
-        case CalcOp::Divide:
-        case CalcOp::Modulo: {
-            bool rem = op == CalcOp::Modulo;
-            if (isSigned) {
-                return static_cast<uint32_t>(
-                    signedDivide(static_cast<int32_t>(d), static_cast<int32_t>(s), rem));
-            }
-            return unsignedDivide(d, s, rem);
-        }
-        case CalcOp::Shl:
-            return d << (s & 31);
-        case CalcOp::Shr:
-            return d >> (s & 31);
-        case CalcOp::And:
-            return d & s;
-        case CalcOp::Or:
-            return d | s;
-        case CalcOp::Xor:
-            return d ^ s;
-        default:
-            return d;
-    }
-}
-
-uint64_t calc64(uint64_t d, uint64_t s, CalcOp op) {
-    switch (op) {
-        case CalcOp::Add:
-            return d + s;
-        case CalcOp::Subtract:
-            return d - s;
-        case CalcOp::Multiply:
-            return d * s;
-        case CalcOp::Divide:
-        case CalcOp::Modulo:
-            return static_cast<uint64_t>(
-                signedDivide(static_cast<int64_t>(d), static_cast<int64_t>(s), op == CalcOp::Modulo));
-        case CalcOp::Shl:
-            return s >= 64 ? 0 : d << s;
-        case CalcOp::Shr:
-            return s >= 64 ? 0 : d >> s;
-        case CalcOp::And:
-            return d & s;
-        case CalcOp::Or:
-            return d | s;
-        case CalcOp::Xor:
-            return d ^ s;
-        default:
-            return d;
-    }
+    return integerResult(op, d, s, isSigned);
 }
 
 bool isSmallInteger(BaseType t) {
@@ -109,7 +47,8 @@ void calcWord(void* dest, bool destSigned, const void* source, const TPSTypeRec*
         int64_t s = load<int64_t>(source);
         if (op == CalcOp::Divide || op == CalcOp::Modulo) {
             int64_t wide = destSigned ? int64_t{static_cast<int32_t>(d)} : int64_t{d};
-            store<uint32_t>(dest, static_cast<uint32_t>(signedDivide(wide, s, op == CalcOp::Modulo)));
+            store<uint32_t>(dest, static_cast<uint32_t>(integerResult(op, static_cast<uint64_t>(wide),
+                                                                     static_cast<uint64_t>(s), true)));
         } else {
             store<uint32_t>(dest, calc32(d, static_cast<uint32_t>(s), op, destSigned));
         }
@@ -118,20 +57,6 @@ void calcWord(void* dest, bool destSigned, const void* source, const TPSTypeRec*
     if (!isSmallInteger(st)) raiseTypeMismatch();
     // Widened by the source's own signedness; only the low 32 bits matter from here on.
     store<uint32_t>(dest, calc32(d, readU32(source, sourceType), op, destSigned));
-}
-
-template <typename Real>
-Real calcReal(Real d, Real s, CalcOp op) {
-    switch (op) {
-        case CalcOp::Add:
-            return d + s;
-        case CalcOp::Subtract:
-            return d - s;
-        case CalcOp::Multiply:
-            return d * s;
-        default:
-            return d / s;  // masked faults: x / 0 is an infinity or NaN
-    }
 }
 
 void calcCurrency(void* dest, const void* source, const TPSTypeRec* sourceType, CalcOp op) {
@@ -203,23 +128,6 @@ ErrorCode classCheck(const TPSExec& exec, const void* object, const TPSTypeRec* 
     isInstance =
         instance && exec.classChecker() && exec.classChecker()->isInstanceOf(instance, target->exportName);
     return ErrorCode::NoError;
-}
-
-bool holds(std::partial_ordering order, CompareOp op) {
-    switch (op) {
-        case CompareOp::GreaterEqual:
-            return order >= 0;
-        case CompareOp::LessEqual:
-            return order <= 0;
-        case CompareOp::Greater:
-            return order > 0;
-        case CompareOp::Less:
-            return order < 0;
-        case CompareOp::NotEqual:
-            return order != 0;
-        default:
-            return order == 0;
-    }
 }
 
 std::partial_ordering compareText(std::string_view a, std::string_view b) {
@@ -381,25 +289,24 @@ ErrorCode calc(const TPSExec& exec, void* dest, const TPSTypeRec* destType, cons
         }
         case BaseType::Single:
             if (op > CalcOp::Divide) return ErrorCode::TypeMismatch;
-            store<float>(dest,
-                         calcReal(load<float>(dest), static_cast<float>(readReal(source, sourceType)), op));
+            store<float>(dest, realOp(op, load<float>(dest), static_cast<float>(readReal(source, sourceType))));
             return ErrorCode::NoError;
         case BaseType::Double:
             if (op > CalcOp::Divide) return ErrorCode::TypeMismatch;
-            store<double>(
-                dest, calcReal(load<double>(dest), static_cast<double>(readReal(source, sourceType)), op));
+            store<double>(dest,
+                          realOp(op, load<double>(dest), static_cast<double>(readReal(source, sourceType))));
             return ErrorCode::NoError;
         case BaseType::Extended:
             if (op > CalcOp::Divide) return ErrorCode::TypeMismatch;
-            storeExtended(dest, calcReal(loadExtended(dest), readReal(source, sourceType), op));
+            storeExtended(dest, realOp(op, loadExtended(dest), readReal(source, sourceType)));
             return ErrorCode::NoError;
         case BaseType::Currency:
             if (op > CalcOp::Divide) return ErrorCode::TypeMismatch;
             calcCurrency(dest, source, sourceType, op);
             return ErrorCode::NoError;
         case BaseType::S64:
-            store<uint64_t>(
-                dest, calc64(load<uint64_t>(dest), static_cast<uint64_t>(readS64(source, sourceType)), op));
+            store<uint64_t>(dest, integerResult(op, load<uint64_t>(dest),
+                                                static_cast<uint64_t>(readS64(source, sourceType)), true));
             return ErrorCode::NoError;
         case BaseType::String:
             if (op != CalcOp::Add) return ErrorCode::TypeMismatch;
@@ -465,30 +372,47 @@ ErrorCode compare(const TPSExec& exec, void* result, const TPSTypeRec* resultTyp
         } else {
             std::partial_ordering order = std::partial_ordering::unordered;
             if (!orderOf(left, leftType, right, rightType, order)) return ErrorCode::TypeMismatch;
-            outcome = holds(order, op);
+            outcome = holds(compareMask(op), orderBit(order));
         }
     }
     writeS32(result, resultType, outcome ? 1 : 0);
     return ErrorCode::NoError;
 }
 
-ErrorCode negate(void* value, const TPSTypeRec* type) {
-    switch (type->baseType) {
+namespace {
+
+// Applies an integer operation in the width of an ordinal (U8 to S32) or S64 value; false for
+// other types.
+template <typename Operation>
+bool onIntegerBits(void* value, BaseType type, Operation operation) {
+    switch (type) {
         case BaseType::U8:
         case BaseType::S8:
-            store<uint8_t>(value, static_cast<uint8_t>(0u - load<uint8_t>(value)));
-            break;
+            store<uint8_t>(value, operation(load<uint8_t>(value)));
+            return true;
         case BaseType::U16:
         case BaseType::S16:
-            store<uint16_t>(value, static_cast<uint16_t>(0u - load<uint16_t>(value)));
-            break;
+            store<uint16_t>(value, operation(load<uint16_t>(value)));
+            return true;
         case BaseType::U32:
         case BaseType::S32:
-            store<uint32_t>(value, 0u - load<uint32_t>(value));
-            break;
+            store<uint32_t>(value, operation(load<uint32_t>(value)));
+            return true;
         case BaseType::S64:
+            store<uint64_t>(value, operation(load<uint64_t>(value)));
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+ErrorCode negate(void* value, const TPSTypeRec* type) {
+    auto bits = [](auto v) { return negateBits(v); };
+    switch (type->baseType) {
         case BaseType::Currency:
-            store<uint64_t>(value, 0u - load<uint64_t>(value));
+            store<uint64_t>(value, negateBits(load<uint64_t>(value)));
             break;
         case BaseType::Single:
             store<float>(value, -load<float>(value));
@@ -506,66 +430,35 @@ ErrorCode negate(void* value, const TPSTypeRec* type) {
             break;
         }
         default:
-            return ErrorCode::TypeMismatch;
+            if (!onIntegerBits(value, type->baseType, bits)) return ErrorCode::TypeMismatch;
     }
     return ErrorCode::NoError;
 }
 
 ErrorCode boolNot(void* value, const TPSTypeRec* type) {
-    switch (type->baseType) {
-        case BaseType::U8:
-        case BaseType::S8:
-            store<uint8_t>(value, load<uint8_t>(value) == 0 ? 1 : 0);
-            break;
-        case BaseType::U16:
-        case BaseType::S16:
-            store<uint16_t>(value, load<uint16_t>(value) == 0 ? 1 : 0);
-            break;
-        case BaseType::U32:
-        case BaseType::S32:
-            store<uint32_t>(value, load<uint32_t>(value) == 0 ? 1 : 0);
-            break;
-        case BaseType::S64:
-            store<uint64_t>(value, load<uint64_t>(value) == 0 ? 1 : 0);
-            break;
-        case BaseType::Variant: {
-            bool isZero = Variant::fromCell(value).equals(Variant::fromInt(0));
-            Variant::moveToCell(value, Variant::fromBool(isZero));
-            break;
-        }
-        default:
-            return ErrorCode::TypeMismatch;
+    if (type->baseType == BaseType::Variant) {
+        bool isZero = Variant::fromCell(value).equals(Variant::fromInt(0));
+        Variant::moveToCell(value, Variant::fromBool(isZero));
+        return ErrorCode::NoError;
     }
-    return ErrorCode::NoError;
+    auto bits = [](auto v) { return boolNotBits(v); };
+    return onIntegerBits(value, type->baseType, bits) ? ErrorCode::NoError : ErrorCode::TypeMismatch;
 }
 
 ErrorCode intNot(void* value, const TPSTypeRec* type) {
-    switch (type->baseType) {
-        case BaseType::U8:
-        case BaseType::S8:
-            store<uint8_t>(value, static_cast<uint8_t>(~load<uint8_t>(value)));
-            break;
-        case BaseType::U16:
-        case BaseType::S16:
-            store<uint16_t>(value, static_cast<uint16_t>(~load<uint16_t>(value)));
-            break;
-        case BaseType::U32:
-        case BaseType::S32:
-            store<uint32_t>(value, ~load<uint32_t>(value));
-            break;
-        case BaseType::S64:
-            store<uint64_t>(value, ~load<uint64_t>(value));
-            break;
-        case BaseType::Variant: {
-            Variant v = Variant::fromCell(value);
-            v.logicalNot();
-            Variant::moveToCell(value, std::move(v));
-            break;
-        }
-        default:
-            return ErrorCode::TypeMismatch;
+    if (type->baseType == BaseType::Variant) {
+        Variant v = Variant::fromCell(value);
+        v.logicalNot();
+        Variant::moveToCell(value, std::move(v));
+        return ErrorCode::NoError;
     }
-    return ErrorCode::NoError;
+    auto bits = [](auto v) { return intNotBits(v); };
+    return onIntegerBits(value, type->baseType, bits) ? ErrorCode::NoError : ErrorCode::TypeMismatch;
+}
+
+ErrorCode step(void* value, const TPSTypeRec* type, bool up) {
+    auto bits = [up](auto v) { return stepBits(v, up); };
+    return onIntegerBits(value, type->baseType, bits) ? ErrorCode::NoError : ErrorCode::TypeMismatch;
 }
 
 }  // namespace kx::script

@@ -8,16 +8,12 @@
 #include <string_view>
 
 #include "script/errors.h"
+#include "script/operations.h"
 #include "script/types.h"
 
 namespace kx::script {
 
 class TPSExec;
-
-// Operator bytes of Calc.
-enum class CalcOp : uint8_t { Add, Subtract, Multiply, Divide, Modulo, Shl, Shr, And, Or, Xor, ClassCheck };
-// Operator bytes of Compare.
-enum class CompareOp : uint8_t { GreaterEqual, LessEqual, Greater, Less, NotEqual, Equal, In, Is };
 
 // Answers whether a native object is an instance of the class registered under a name (or
 // of a class derived from it). The bridge's class registry implements it; the executer holds
@@ -35,5 +31,7 @@ ErrorCode compare(const TPSExec& exec, void* result, const TPSTypeRec* resultTyp
 ErrorCode negate(void* value, const TPSTypeRec* type);
 ErrorCode boolNot(void* value, const TPSTypeRec* type);
 ErrorCode intNot(void* value, const TPSTypeRec* type);
+// Inc (up) and Dec: U8 to S32 and S64 in their own width.
+ErrorCode step(void* value, const TPSTypeRec* type, bool up);
 
 }  // namespace kx::script

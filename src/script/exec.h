@@ -218,6 +218,7 @@ class TPSExec {
     TPSCell* global(uint32_t index) const { return globals_.item(index); }
     TPSStack& globals() { return globals_; }
     TPSStack& stack() { return stack_; }
+    const TPSStack& stack() const { return stack_; }
     const std::vector<TPSExportedVar>& exportedVars() const { return exportedVars_; }
 
     // Number of the last internal procedure exported under the name (any case), or -1.

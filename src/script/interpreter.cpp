@@ -9,6 +9,7 @@
 #include "script/exec.h"
 #include "script/fast_code.h"
 #include "script/opcodes.h"
+#include "script/operands.h"
 #include "script/script_string.h"
 #include "script/value_access.h"
 #include "script/values.h"
@@ -124,14 +125,8 @@ class Interpreter {
         return v;
     }
 
-    TPSCell* varCell(uint32_t ref) const {
-        if (ref < kFirstStackRef) return x_.globals_.item(ref);
-        return x_.stack_.item(x_.stackBase_ + (ref - kStackBaseRef));
-    }
     bool readOperand(Operand& out, bool follow);
-    bool readConstant(Operand& out, uint32_t typeNo);
-    bool readIndexed(Operand& out, uint32_t ref, bool follow, bool indexIsVar);
-    bool followOperand(Operand& o);
+    bool materialiseConstant(const OperandCode& code, Operand& out);
     bool readOffset(int32_t& offset);
     void jumpRelative(int32_t offset) { x_.position_ += static_cast<uint32_t>(offset); }
 
@@ -162,185 +157,39 @@ class Interpreter {
 
 // ---- operands ----
 
-bool Interpreter::followOperand(Operand& o) {
-    if (o.type->baseType != BaseType::Pointer) return true;
-    void* target = pointerTarget(o.data);
-    if (!target) {
-        fail(ErrorCode::NullPointerException);
-        return false;
-    }
-    o.type = pointerType(o.data);
-    o.data = static_cast<uint8_t*>(target);
-    return true;
-}
-
 bool Interpreter::readOperand(Operand& out, bool follow) {
-    if (!need(5)) {
-        fail(ErrorCode::OutOfRange);
-        return false;
+    OperandCode code;
+    ErrorCode e = decodeOperand(x_, x_.code_, x_.codeLength_, x_.position_, code);
+    if (e == ErrorCode::NoError) {
+        if (code.kind == OperandKind::Const) return materialiseConstant(code, out);
+        OperandValue value;
+        e = resolveOperand(x_, code, follow, value);
+        out = {value.data, value.type, false};
     }
-    uint8_t kind = byte();
-    uint32_t ref = word();
-    switch (static_cast<OperandKind>(kind)) {
-        case OperandKind::Var: {
-            TPSCell* cell = varCell(ref);
-            if (!cell) {
-                fail(ErrorCode::OutOfGlobalVarsRange);
-                return false;
-            }
-            out = {cell->data(), cell->type, false};
-            return !follow || followOperand(out);
-        }
-        case OperandKind::Const:
-            return readConstant(out, ref);
-        case OperandKind::VarConstIndex:
-            return readIndexed(out, ref, follow, false);
-        case OperandKind::VarVarIndex:
-            return readIndexed(out, ref, follow, true);
-    }
-    // An unknown operand kind is an error of the code, not a silent end of the run.
-    fail(ErrorCode::InvalidOpcodeParameter);
+    if (e == ErrorCode::NoError) return true;
+    fail(e);
     return false;
 }
 
-bool Interpreter::readConstant(Operand& out, uint32_t typeNo) {
-    const TPSTypeRec* type = x_.type(typeNo);
-    if (!type) {
-        fail(ErrorCode::InvalidType);
-        return false;
-    }
-    uint32_t size = 0;
-    switch (type->baseType) {
-        case BaseType::U8:
-        case BaseType::S8:
-        case BaseType::Char:
-        case BaseType::U16:
-        case BaseType::S16:
-        case BaseType::U32:
-        case BaseType::S32:
-        case BaseType::Single:
-        case BaseType::Double:
-        case BaseType::S64:
-        case BaseType::Extended:
-        case BaseType::Set:
-            size = type->realSize;
-            break;
-        case BaseType::ProcPtr:
-            size = 4;
-            break;
-        case BaseType::String:
-        case BaseType::PChar: {
-            if (!need(4)) {
-                fail(ErrorCode::OutOfRange);
-                return false;
-            }
-            uint32_t length = word();
-            if (!need(length)) {
-                fail(ErrorCode::OutOfRange);
-                return false;
-            }
-            std::string_view text(reinterpret_cast<const char*>(x_.code_ + x_.position_), length);
-            x_.position_ += length;
-            TPSCell* cell = x_.temps_.push(type->baseType == BaseType::String ? type : &x_.internalString_);
-            stringAssign(cell->data(), text);
-            out = {cell->data(), cell->type, true};
-            if (type->baseType == BaseType::PChar) {
-                TPSCell* chars = x_.temps_.push(type);
-                storePointer(chars->data(), stringChars(cell->data()));
-                out = {chars->data(), type, true};
-            }
-            return true;
+// A constant becomes a temporary, released after the instruction.
+bool Interpreter::materialiseConstant(const OperandCode& code, Operand& out) {
+    const TPSTypeRec* type = code.constType;
+    if (type->baseType == BaseType::String || type->baseType == BaseType::PChar) {
+        std::string_view text(reinterpret_cast<const char*>(code.constData), code.constLength);
+        TPSCell* cell = x_.temps_.push(type->baseType == BaseType::String ? type : &x_.internalString_);
+        stringAssign(cell->data(), text);
+        out = {cell->data(), cell->type, true};
+        if (type->baseType == BaseType::PChar) {
+            TPSCell* chars = x_.temps_.push(type);
+            storePointer(chars->data(), stringChars(cell->data()));
+            out = {chars->data(), type, true};
         }
-        default:
-            fail(ErrorCode::InvalidType);
-            return false;
-    }
-    if (!need(size)) {
-        fail(ErrorCode::OutOfRange);
-        return false;
+        return true;
     }
     TPSCell* cell = x_.temps_.push(type);
-    std::memcpy(cell->data(), x_.code_ + x_.position_, size);
-    x_.position_ += size;
+    std::memcpy(cell->data(), code.constData, type->baseType == BaseType::ProcPtr ? 4 : type->realSize);
     out = {cell->data(), type, true};
     return true;
-}
-
-bool Interpreter::readIndexed(Operand& out, uint32_t ref, bool follow, bool indexIsVar) {
-    if (!need(4)) {
-        fail(ErrorCode::OutOfRange);
-        return false;
-    }
-    uint32_t indexWord = word();
-    TPSCell* base = varCell(ref);
-    if (!base) {
-        fail(ref < kFirstStackRef ? ErrorCode::OutOfGlobalVarsRange : ErrorCode::OutOfStackRange);
-        return false;
-    }
-    Operand o{base->data(), base->type, false};
-    if (!followOperand(o)) return false;
-    uint32_t index = indexWord;
-    if (indexIsVar) {
-        TPSCell* indexCell = varCell(indexWord);
-        if (!indexCell) {
-            fail(indexWord < kFirstStackRef ? ErrorCode::OutOfGlobalVarsRange : ErrorCode::OutOfStackRange);
-            return false;
-        }
-        const uint8_t* data = indexCell->data();
-        const TPSTypeRec* type = indexCell->type;
-        if (type->baseType == BaseType::Pointer) {
-            data = static_cast<const uint8_t*>(pointerTarget(data));
-            type = pointerType(indexCell->data());
-            if (!data || !type || (!isOrdinal32(type->baseType) && type->baseType != BaseType::ProcPtr)) {
-                fail(ErrorCode::TypeMismatch);
-                return false;
-            }
-        } else if (!isOrdinal32(type->baseType)) {
-            fail(ErrorCode::TypeMismatch);
-            return false;
-        }
-        index =
-            type->baseType == BaseType::ProcPtr ? load<uint32_t>(data) : ordinalValue(data, type->baseType);
-        if (type->baseType == BaseType::S8) index = static_cast<uint32_t>(int32_t{load<int8_t>(data)});
-        if (type->baseType == BaseType::S16) index = static_cast<uint32_t>(int32_t{load<int16_t>(data)});
-    }
-    switch (o.type->baseType) {
-        case BaseType::Record: {
-            const auto* record = static_cast<const TPSTypeRec_Record*>(o.type);
-            if (index >= record->fieldTypes.size()) {
-                fail(ErrorCode::OutOfRange);
-                return false;
-            }
-            o.data += record->fieldOffsets[index];
-            o.type = record->fieldTypes[index];
-            break;
-        }
-        case BaseType::Array: {
-            uint8_t* elements = arrayElements(o.data);
-            if (index >= arrayWordLength(elements)) {
-                fail(ErrorCode::OutOfRange);
-                return false;
-            }
-            o.type = static_cast<const TPSTypeRec_Array*>(o.type)->elementType;
-            o.data = elements + std::size_t{index} * o.type->realSize;
-            break;
-        }
-        case BaseType::StaticArray: {
-            const auto* array = static_cast<const TPSTypeRec_StaticArray*>(o.type);
-            if (index >= array->size) {
-                fail(ErrorCode::OutOfRange);
-                return false;
-            }
-            o.type = array->elementType;
-            o.data += std::size_t{index} * o.type->realSize;
-            break;
-        }
-        default:
-            fail(ErrorCode::InvalidType);
-            return false;
-    }
-    out = o;
-    return !follow || followOperand(out);
 }
 
 bool Interpreter::readOffset(int32_t& offset) {
@@ -1155,26 +1004,8 @@ void Interpreter::doStep(bool increment) {
     Operand var{};
     if (!readOperand(var, true)) return;
     if (var.isConst) return fail(ErrorCode::InvalidOpcodeParameter);
-    uint64_t delta = increment ? 1 : ~uint64_t{0};
-    switch (var.type->baseType) {
-        case BaseType::U8:
-        case BaseType::S8:
-            store<uint8_t>(var.data, static_cast<uint8_t>(load<uint8_t>(var.data) + delta));
-            return;
-        case BaseType::U16:
-        case BaseType::S16:
-            store<uint16_t>(var.data, static_cast<uint16_t>(load<uint16_t>(var.data) + delta));
-            return;
-        case BaseType::U32:
-        case BaseType::S32:
-            store<uint32_t>(var.data, static_cast<uint32_t>(load<uint32_t>(var.data) + delta));
-            return;
-        case BaseType::S64:
-            store<uint64_t>(var.data, load<uint64_t>(var.data) + delta);
-            return;
-        default:
-            fail(ErrorCode::TypeMismatch);
-    }
+    ErrorCode e = step(var.data, var.type, increment);
+    if (e != ErrorCode::NoError) fail(e);
 }
 
 // ---- exception frames ----

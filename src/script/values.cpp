@@ -639,10 +639,6 @@ bool writeString(void* dest, const TPSTypeRec* type, std::string_view value) {
 
 // ---- dynamic arrays ----
 
-uint32_t arrayWordLength(const void* elements) {
-    return elements ? arrayLengthField(const_cast<void*>(elements)) : 0;
-}
-
 uint32_t arrayLength(const void* value, const TPSTypeRec* type) {
     if (type->baseType != BaseType::Array) throw EScriptError("Invalid array");
     return arrayWordLength(arrayElements(value));

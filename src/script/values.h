@@ -70,7 +70,9 @@ inline uint8_t* arrayElements(const void* value) {
     return static_cast<uint8_t*>(loadPointer(value));
 }
 // Length of a raw array word (0 for null).
-uint32_t arrayWordLength(const void* elements);
+inline uint32_t arrayWordLength(const void* elements) {
+    return elements ? load<uint32_t>(static_cast<const uint8_t*>(elements) - 4) : 0;
+}
 
 // Round a real to the nearest integer the way currency conversions do (half to even).
 int64_t roundToInt64(long double value);

@@ -22,7 +22,7 @@ ALLOWED = {
     "mesh": {"core", "math", "scene", ENGINE_GL},
     "render": {"core", "math", "scene", "mesh", ENGINE_GL},
     "physics": {"core", "math", "scene", "mesh"},
-    "sound": {"core"},
+    "sound": {"core", "math"},
 }
 # System headers a layer must not include: only the host talks to the window system, and only the
 # drawing layers see OpenGL's headers (they call it through render/gl's entry points).
@@ -34,7 +34,8 @@ FORBIDDEN_SYSTEM = {
 }
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 # Files of render/gl that engine code calls: the entry points and the generated gl_api.h.
-GL_API_FILES = {"gl_entry_points.h", "gl_entry_points.cpp", "gl_entry_table.h", "gl_entries.h", "gl_api.h"}
+GL_API_FILES = {"gl_entry_points.h", "gl_entry_points.cpp", "gl_entry_table.h", "gl_entries.h", "gl_api.h",
+                "gl_capabilities.h", "gl_capabilities.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -68,9 +68,10 @@ const ErrorCase kErrorCases[] = {
      "3:9: error: record R has no field 'Y'"},
     {"NoSuchMember", "var L: TStringList;\nbegin L.Frobnicate; end.",
      "2:9: error: class TSTRINGLIST has no member 'Frobnicate'"},
-    {"EnclosingLocal",
-     "procedure Outer;\nvar X: Integer;\n  procedure Inner; begin X := 1; end;\nbegin end;\nbegin end.",
-     "3:26: error: 'X' is a local of an enclosing routine, which nested routines cannot reach"},
+    {"NestedProcValue",
+     "type TP = procedure;\nprocedure Outer;\n  procedure Inner; begin end;\nvar P: TP;\nbegin P := @Inner; end;\n"
+     "begin end.",
+     "5:12: error: the nested routine 'Inner' cannot be a procedure value"},
     {"GotoRejected", "begin\n  goto 10;\nend.", "2:3: error: labels and goto are not supported"},
     {"WidthOutsideWrite", "var S: string;\nbegin S := IntToStr(5:3); end.",
      "2:22: error: width and precision are allowed only in Write and WriteLn"},
@@ -93,9 +94,10 @@ TEST(DiagnosticsTest, ReportsSeveralErrorsInOneRun) {
 }
 
 TEST(DiagnosticsTest, WarnsAboutUnusedVariablesAndIgnoredDirectives) {
-    CompileResult r = compileText("{$mode objfpc}\nvar Unused: Integer;\nbegin end.");
+    CompileResult r = compileText("{$frobnicate on}{$mode objfpc}\nvar Unused: Integer;\nbegin end.");
     ASSERT_TRUE(r.bytes.has_value()) << r.messages;
-    EXPECT_NE(r.messages.find("test.pas:1:1: warning: directive 'mode' ignored"), std::string::npos)
+    EXPECT_EQ(r.messages.find("'mode'"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("test.pas:1:1: warning: directive 'frobnicate' ignored"), std::string::npos)
         << r.messages;
     EXPECT_NE(r.messages.find("test.pas:2:5: warning: variable 'Unused' is declared but never used"),
               std::string::npos)

@@ -12,7 +12,7 @@
 
 #include "command.h"
 #include "compiler/compiler.h"
-#include "compiler/error_place.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
@@ -70,7 +70,7 @@ int run(int argc, char** argv) {
     bool ok = exec.run();
     std::fflush(stdout);
     if (!ok) {
-        std::fprintf(stderr, "%s%s\n", kx::compiler::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
+        std::fprintf(stderr, "%s%s\n", kx::script::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "script/builtins/component.h"
 #include "script/builtins/core_builtins.h"
 #include "script/builtins/date_time.h"
+#include "script/builtins/pascal_support.h"
 #include "script/builtins/point_rect.h"
 #include "script/builtins/streams.h"
 #include "script/builtins/string_list.h"
@@ -178,6 +179,7 @@ void registerBuiltins(Registry& registry, FileAccess fileAccess) {
     if (fileAccess == FileAccess::Allowed) registerStreamClasses(registry);
     registerDates(registry);
     registerPoints(registry);
+    registerPascalSupport(registry);
 }
 
 }  // namespace kx::script

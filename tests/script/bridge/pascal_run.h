@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "compiler/compiler.h"
-#include "compiler/error_place.h"
+#include "script/line_info.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
@@ -67,7 +67,7 @@ inline PascalOutcome runPascalOnce(std::string_view source, const Registry& regi
     pascalOutput() = &out.output;
     out.ok = exec.run();
     pascalOutput() = nullptr;
-    if (!out.ok) out.error = compiler::errorPlace(exec) + exec.lastErrorText();
+    if (!out.ok) out.error = script::errorPlace(exec) + exec.lastErrorText();
     return out;
 }
 

@@ -1,0 +1,5 @@
+local sum = 0
+for i = 1, 30000000 do
+    sum = sum + i % 7
+end
+print(sum)

@@ -1,0 +1,98 @@
+#include "physics/collision_pass.h"
+
+#include <exception>
+
+#include <ode/collision.h>
+#include <ode/objects.h>
+
+#include "physics/geom.h"
+#include "physics/joint_group.h"
+#include "physics/physics_state.h"
+#include "physics/space.h"
+#include "physics/surface.h"
+#include "physics/world.h"
+
+namespace kx::physics {
+
+namespace {
+
+constexpr int kMaxContacts = 32;
+
+struct Pass {
+    PhysicsState& state;
+    std::exception_ptr error;
+};
+
+bool keptApart(dBodyID b1, dBodyID b2) {
+    return b1 != nullptr && b2 != nullptr && (b1 == b2 || dAreConnectedExcluding(b1, b2, dJointTypeContact) != 0);
+}
+
+// A contact joint needs both bodies in the world the contacts are made in.
+bool inWorld(dBodyID body, dWorldID world) { return body == nullptr || dBodyGetWorld(body) == world; }
+
+void collidePair(Pass& pass, dGeomID o1, dGeomID o2) {
+    const dBodyID b1 = dGeomGetBody(o1);
+    const dBodyID b2 = dGeomGetBody(o2);
+    if (keptApart(b1, b2)) return;
+    TPhysGeom* g1 = geomWrapper(o1);
+    TPhysGeom* g2 = geomWrapper(o2);
+    if (g1 == nullptr || g2 == nullptr) return;  // freed during this pass
+    dContact contacts[kMaxContacts];
+    const int count = dCollide(o1, o2, kMaxContacts, &contacts[0].geom, sizeof(dContact));
+    if (count == 0) return;
+    TPhysSurface surface = g2->surface().Priority > g1->surface().Priority ? g2->surface() : g1->surface();
+    if (pass.state.contactCallback) pass.state.contactCallback(g1, g2, surface);
+    // The event may have freed the world or the group; the geoms' ODE objects are still there.
+    TPhysWorld* world = pass.state.world.get();
+    TPhysJointGroup* group = pass.state.contactGroup.get();
+    if (world == nullptr || !world->alive() || group == nullptr || !group->alive()) return;
+    if (!inWorld(b1, world->id()) || !inWorld(b2, world->id())) return;
+    const dSurfaceParameters parameters = surfaceParameters(surface);
+    for (int i = 0; i < count; ++i) {
+        contacts[i].surface = parameters;
+        const dJointID joint = dJointCreateContact(world->id(), group->id(), &contacts[i]);
+        dJointAttach(joint, b1, b2);
+    }
+}
+
+void nearCallback(void* data, dGeomID o1, dGeomID o2) {
+    Pass& pass = *static_cast<Pass*>(data);
+    if (pass.error) return;
+    try {
+        if (dGeomIsSpace(o1) || dGeomIsSpace(o2))
+            dSpaceCollide2(o1, o2, data, nearCallback);
+        else
+            collidePair(pass, o1, o2);
+    } catch (...) {
+        // Nothing may leave through ODE's collision loop: it would stay locked.
+        pass.error = std::current_exception();
+    }
+}
+
+// The pairs of the space, then those inside each space in it.
+void collideSpace(Pass& pass, dSpaceID space) {
+    dSpaceCollide(space, &pass, nearCallback);
+    for (int i = 0, count = dSpaceGetNumGeoms(space); i < count && !pass.error; ++i) {
+        const dGeomID geom = dSpaceGetGeom(space, i);
+        if (dGeomIsSpace(geom)) collideSpace(pass, reinterpret_cast<dSpaceID>(geom));
+    }
+}
+
+}  // namespace
+
+void runCollisionPass(PhysicsState& state) {
+    TPhysSpace* space = state.space.get();
+    if (space == nullptr || !space->alive()) return;
+    Pass pass{state, nullptr};
+    state.colliding = true;
+    try {
+        collideSpace(pass, space->id());
+    } catch (...) {
+        pass.error = std::current_exception();
+    }
+    state.colliding = false;
+    runPendingReleases();
+    if (pass.error) std::rethrow_exception(pass.error);
+}
+
+}  // namespace kx::physics
