@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "compiler/error_place.h"
+#include "script/line_info.h"
 #include "render/gl/gl_entry_points.h"
 #include "core/handle_table.h"
 #include "core/log.h"
@@ -81,7 +81,7 @@ class GLScripts : public testing::DisplayTest {
         if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
             return exec.lastErrorText();
         if (exec.run()) return "";
-        return compiler::errorPlace(exec) + exec.lastErrorText();
+        return script::errorPlace(exec) + exec.lastErrorText();
     }
 
     std::unique_ptr<testing::GLTestWindow> window;
