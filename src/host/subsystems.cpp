@@ -15,7 +15,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     script::registerBuiltins(reg);
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
-    render::registerRender(reg);
+    render::registerRender(reg, services.log, services.assets);
     registerFramework(reg);
 #if KX_WITH_SOUND
     sound::registerSound(reg, services.sound);
