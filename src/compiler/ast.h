@@ -125,8 +125,9 @@ struct Stmt {
     std::vector<StmtPtr> handler;  // except or finally part
     std::vector<ExceptHandler> onHandlers;
     Ident var;  // For control variable
-    ExprPtr from, to;
+    ExprPtr from, to;  // for-in: `from` is the collection, `to` is null
     bool downto = false;
+    bool forIn = false;
     std::vector<CaseBranch> branches;
     std::vector<ExprPtr> withTargets;
     bool hasElse = false;  // Case with else, TryExcept with "else" after "on" handlers
@@ -155,6 +156,7 @@ struct ProcDecl {
     std::vector<Param> params;
     TypeExprPtr result;
     bool isForward = false;
+    bool isOverload = false;
     std::unique_ptr<Block> block;  // null for a forward declaration
     SourcePos endPos;
 };

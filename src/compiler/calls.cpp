@@ -47,7 +47,8 @@ Value Compilation::call(const Expr*, const Value& callee, const std::vector<Expr
         case Value::None:
             return Value{};
         case Value::ProcName: {
-            Procedure* p = callee.proc;
+            Procedure* p = pickOverload(callee.proc, args, pos);
+            if (!p) return Value{};
             return emitCall(p->sig, argsOf(args), pos, nullptr, 0, [&] { code().call(p->number); },
                             captureOperands(*p, pos));
         }
@@ -78,6 +79,101 @@ Value Compilation::call(const Expr*, const Value& callee, const std::vector<Expr
     }
     if (v.kind != Value::None) error(pos, "this expression cannot be called");
     return Value{};
+}
+
+// The type an argument has, found by translating it and throwing the code away.
+const Type* Compilation::argumentType(const Expr* e, bool& isVariable) {
+    CodeWriter savedCode = ctx_->code;
+    int depth = ctx_->depth;
+    auto scratchUsed = ctx_->scratchUsed;
+    size_t lines = ctx_->lines.size(), diagnostics = diags_.all().size();
+    Value v = expr(e);
+    if (v.kind != Value::ProcName) v = read(std::move(v));
+    isVariable = v.kind == Value::Operand && v.lvalue;
+    const Type* t = v.kind == Value::None || v.kind == Value::Void ? nullptr : v.type;
+    if (v.kind == Value::ProcName) t = procTypeFor(v.proc->sig);
+    ctx_->code = savedCode;
+    ctx_->depth = depth;
+    ctx_->scratchUsed = std::move(scratchUsed);
+    ctx_->lines.resize(lines);
+    diags_.truncate(diagnostics);
+    return t;
+}
+
+namespace {
+
+// How well an argument of type `from` fits a parameter of type `to`: 0 not at all, more is
+// closer.
+int fitness(const ParamInfo& p, const Type* from, bool isVariable, const Expr* e) {
+    const Type* to = p.type;
+    if (!to) return 1;
+    if (!from) return 0;
+    if (p.mode == PassMode::Var) {
+        if (!isVariable) return 0;
+        if (to->kind == TypeKind::OpenArray)
+            return (from->kind == TypeKind::DynArray || from->kind == TypeKind::StaticArray) &&
+                           from->element == to->element
+                       ? 4
+                       : 0;
+        return from == to || (from->kind == to->kind && from->base == to->base) ? 5 : 0;
+    }
+    if (to->kind == TypeKind::OpenArray) {
+        if (e && e->kind == ExprKind::SetCons) return 3;
+        return (from->kind == TypeKind::DynArray || from->kind == TypeKind::StaticArray) &&
+                       from->element == to->element
+                   ? 4
+                   : 0;
+    }
+    if (from == to || (from->kind == to->kind && from->base == to->base && from->kind != TypeKind::Record &&
+                       from->kind != TypeKind::Enum && from->kind != TypeKind::Set))
+        return 5;
+    if (from->kind == TypeKind::Integer && to->kind == TypeKind::Integer) {
+        // A wider integer fits better than a narrower one, a signed one better than unsigned.
+        return script::baseTypeSize(to->base) >= script::baseTypeSize(from->base) ? 4 : 2;
+    }
+    if (from->kind == TypeKind::Real && to->kind == TypeKind::Real)
+        return script::baseTypeSize(to->base) >= script::baseTypeSize(from->base) ? 4 : 3;
+    if (from->kind == TypeKind::Integer && to->kind == TypeKind::Real) return 2;
+    if (from->kind == TypeKind::Char && to->kind == TypeKind::String) return 3;
+    if (from->kind == TypeKind::Nil && (to->kind == TypeKind::Class || to->kind == TypeKind::DynArray ||
+                                        to->kind == TypeKind::ProcType || to->kind == TypeKind::Pointer))
+        return 3;
+    return assignable(to, from) ? 1 : 0;
+}
+
+}  // namespace
+
+// Of the routines of one name, the one whose parameters fit the arguments best (the first of
+// equals).
+Procedure* Compilation::pickOverload(Procedure* head, const std::vector<ExprPtr>& args, SourcePos pos) {
+    if (head->overloads.size() < 2) return head;
+    std::vector<const Type*> types;
+    std::vector<bool> variables;
+    for (const ExprPtr& a : args) {
+        bool isVariable = false;
+        const Expr* e = a && a->kind == ExprKind::Formatted ? nullptr : a.get();
+        types.push_back(e ? argumentType(e, isVariable) : nullptr);
+        variables.push_back(isVariable);
+    }
+    Procedure* best = nullptr;
+    int bestScore = 0;
+    for (Procedure* p : head->overloads) {
+        const auto& params = p->sig.params;
+        size_t required = 0;
+        for (const ParamInfo& prm : params)
+            if (!prm.hasDefault) ++required;
+        if (args.size() > params.size() || args.size() < required) continue;
+        int score = 1;
+        for (size_t i = 0; i < args.size() && score > 0; ++i) {
+            int f = fitness(params[i], types[i], variables[i], args[i].get());
+            score = f == 0 ? 0 : score + f;
+        }
+        // Defaults filled in count a little against a routine.
+        if (score > 0) score = score * 2 - static_cast<int>(params.size() - args.size());
+        if (score > bestScore) best = p, bestScore = score;
+    }
+    if (!best) error(pos, "no overload of '" + head->name + "' takes these arguments");
+    return best;
 }
 
 Value Compilation::callHost(const script::FunctionEntry* fn, const std::vector<Arg>& args, SourcePos pos) {
@@ -179,14 +275,30 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
         uint32_t type = 0;
     };
     std::vector<Prepared> prepared(sig.params.size());
+    struct CopyBack {
+        uint32_t array, copy, count;  // a static array, its dynamic copy, its length
+    };
+    std::vector<CopyBack> copyBacks;
     for (size_t i = 0; i < sig.params.size(); ++i) {
         const ParamInfo& p = sig.params[i];
         Prepared& out = prepared[i];
         if (i >= args.size()) {
             ConstValue d;
             d.i = p.defaultInt;
-            out.op = constOperand(d, p.type, pos);
-            out.convert = false;
+            if (p.defaultKind == ParamInfo::DefaultReal) d.kind = ConstValue::Real, d.r = p.defaultReal;
+            if (p.defaultKind == ParamInfo::DefaultText) d.kind = ConstValue::Str, d.s = p.defaultText;
+            if (p.type && (p.type->kind == TypeKind::Class || p.type->kind == TypeKind::DynArray)) {
+                out.convert = out.fresh = true;  // nil
+                out.type = typeNumber(p.type);
+                continue;
+            }
+            if (p.type && p.type->kind == TypeKind::ProcType) d.kind = ConstValue::Proc;
+            Value dv = constValue(d, p.type, pos);
+            out.op = operandOf(dv, p.type);
+            // A one-character string default for a string parameter, and the like, converts.
+            out.convert = p.type && (p.type->kind == TypeKind::String || p.type->kind == TypeKind::Variant ||
+                                     p.type->kind == TypeKind::Currency);
+            if (out.convert) out.type = typeNumber(p.type);
             continue;
         }
         const Arg& a = args[i];
@@ -203,6 +315,18 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
             if (lv.readOnly && p.type) {
                 error(apos, "a constant cannot be passed to var parameter '" + p.name + "'");
                 return Value{};
+            }
+            // A static array passed to a var open array: the callee works on a dynamic copy,
+            // copied back when it returns.
+            if (p.type && lv.type && p.type->kind == TypeKind::OpenArray &&
+                lv.type->kind == TypeKind::StaticArray &&
+                typeNumber(p.type->element) == typeNumber(lv.type->element)) {
+                Value copy = operandValue(p.type, pushTemp(p.type), true);
+                code().assign(copy.op, lv.op);
+                out.byRef = true;
+                out.op = copy.op;
+                copyBacks.push_back({baseRef(lv), copy.ref, static_cast<uint32_t>(lv.type->count())});
+                continue;
             }
             if (p.type && lv.type && typeNumber(p.type) != typeNumber(lv.type) &&
                 !(p.type->kind == TypeKind::OpenArray && lv.type->kind == TypeKind::DynArray &&
@@ -230,25 +354,7 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
         if (a.hasValue) {
             v = a.value;
         } else if (p.type && p.type->kind == TypeKind::OpenArray && a.expr->kind == ExprKind::SetCons) {
-            // [a, b, c] passed to an open array: a temporary array of those elements.
-            const Type* at = p.type;
-            uint32_t ref = pushTemp(at);
-            Value arr = operandValue(at, ref, true);
-            arr.lvalue = true;
-            ConstValue count;
-            count.i = static_cast<int64_t>(a.expr->args.size());
-            callNamed("SETARRAYLENGTH", {arr, constValue(count, types_.integer(), apos)}, apos);
-            for (size_t k = 0; k < a.expr->args.size(); ++k) {
-                CodeOperand element = CodeOperand::constIndex(ref, static_cast<uint32_t>(k));
-                if (at == types_.arrayOfConst()) {
-                    if (!constElement(element, a.expr->args[k].get())) return Value{};
-                    continue;
-                }
-                Value el = rvalue(a.expr->args[k].get(), at->element);
-                if (!checkAssignable(at->element, el, apos)) return Value{};
-                code().assign(element, operandOf(el, at->element));
-            }
-            v = arr;
+            v = arrayConstructor(a.expr, p.type);
         } else {
             v = expr(a.expr, p.type);
             if (!(p.type && p.type->kind == TypeKind::ProcType && v.kind == Value::ProcName))
@@ -340,6 +446,8 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
     }
     doCall();
     popTo(before);
+    for (const CopyBack& c : copyBacks)
+        copyElementsBack(c.array, c.copy, c.count);
     if (!sig.result) {
         Value v;
         v.kind = Value::Void;
@@ -348,6 +456,53 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
     Value r = operandValue(sig.result, resultRef, true);
     r.pos = pos;
     return r;
+}
+
+// [a, b, c] as an array: a temporary dynamic array of those elements.
+Value Compilation::arrayConstructor(const Expr* e, const Type* arrayType) {
+    uint32_t ref = pushTemp(arrayType);
+    Value arr = operandValue(arrayType, ref, true);
+    arr.lvalue = true;
+    ConstValue count;
+    count.i = static_cast<int64_t>(e->args.size());
+    callNamed("SETARRAYLENGTH", {arr, constValue(count, types_.integer(), e->pos)}, e->pos);
+    for (size_t k = 0; k < e->args.size(); ++k) {
+        const Expr* item = e->args[k].get();
+        if (!item) return Value{};
+        CodeOperand element = CodeOperand::constIndex(ref, static_cast<uint32_t>(k));
+        if (arrayType == types_.arrayOfConst()) {
+            if (!constElement(element, item)) return Value{};
+            continue;
+        }
+        if (item->kind == ExprKind::Binary && item->op == Tok::DotDot) {
+            error(item->pos, "a range is allowed only in a set");
+            return Value{};
+        }
+        int depth = ctx_->depth;
+        Value el = rvalue(item, arrayType->element);
+        if (!checkAssignable(arrayType->element, el, item->pos)) return Value{};
+        code().assign(element, operandOf(el, arrayType->element));
+        popTo(depth);
+    }
+    return arr;
+}
+
+// Copies the elements of a dynamic array back into the static array it was made from: the
+// engine assigns a static array to a dynamic one, not the other way.
+void Compilation::copyElementsBack(uint32_t array, uint32_t copy, uint32_t count) {
+    int depth = ctx_->depth;
+    uint32_t index = pushTemp(types_.integer());
+    uint32_t done = pushTemp(types_.boolean());
+    CodeWriter::Label top = code().newLabel(), end = code().newLabel();
+    code().bind(top);
+    code().compare(CompareOp::GreaterEqual, CodeOperand::var(done), CodeOperand::var(index),
+                   CodeOperand::constant(typeNumber(types_.integer()), count));
+    code().condGoto(end, CodeOperand::var(done));
+    code().assign(CodeOperand::varIndex(array, index), CodeOperand::varIndex(copy, index));
+    code().inc(CodeOperand::var(index));
+    code().jump(top);
+    code().bind(end);
+    popTo(depth);
 }
 
 uint32_t Compilation::memberImport(const script::ClassMember* m, bool write, size_t indexCount) {

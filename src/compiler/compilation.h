@@ -137,6 +137,7 @@ class Compilation {
     void translateBody(const std::vector<StmtPtr>& body, bool routine);
     uint32_t scratchCell(const Type* t);
     void forStatement(const Stmt* s);
+    void forInStatement(const Stmt* s);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);
@@ -151,7 +152,11 @@ class Compilation {
                    const std::function<void()>& pushObject, int objectCells,
                    const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden = {});
     bool constElement(const CodeOperand& element, const Expr* e);
+    void copyElementsBack(uint32_t array, uint32_t copy, uint32_t count);
+    Value arrayConstructor(const Expr* e, const Type* arrayType);
     bool operationOnPushedCell(const Expr* e, const Type* paramType);
+    const Type* argumentType(const Expr* e, bool& isVariable);
+    Procedure* pickOverload(Procedure* head, const std::vector<ExprPtr>& args, SourcePos pos);
     Value callHost(const script::FunctionEntry* fn, const std::vector<Arg>& args, SourcePos pos);
     Value callNamed(const std::string& upper, const std::vector<Value>& args, SourcePos pos);
     Value callPrelude(const std::string& upper, const std::vector<Value>& args, SourcePos pos);

@@ -131,6 +131,19 @@ void Compilation::initializePlace(uint32_t ref, const Type* t, const Expr* init,
         base = pushTemp(types_.pointer());
         code().setPtr(CodeOperand::var(base), *place);
     }
+    if (t->kind == TypeKind::DynArray) {
+        Value arr = operandValue(t, base, false);
+        arr.lvalue = true;
+        ConstValue count;
+        count.i = static_cast<int64_t>(init->args.size());
+        callNamed("SETARRAYLENGTH", {arr, constValue(count, types_.integer(), init->pos)}, init->pos);
+        for (size_t k = 0; k < init->args.size(); ++k) {
+            if (!init->args[k]) continue;
+            CodeOperand el = CodeOperand::constIndex(base, static_cast<uint32_t>(k));
+            initializePlace(base, t->element, init->args[k].get(), &el);
+        }
+        return;
+    }
     if (t->kind == TypeKind::StaticArray) {
         if (static_cast<int64_t>(init->args.size()) != t->count()) {
             error(init->pos, "expected " + std::to_string(t->count()) + " elements but found " +
@@ -340,11 +353,20 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
             if (p.defaultValue) {
                 const Type* dt = nullptr;
                 auto dv = evalConst(p.defaultValue.get(), &dt);
-                if (dv && dv->kind == ConstValue::Int) {
+                if (dv && checkAssignable(pt, constValue(*dv, dt, p.defaultValue->pos), p.defaultValue->pos)) {
                     info.hasDefault = true;
-                    info.defaultInt = dv->i;
-                } else if (dv) {
-                    error(p.defaultValue->pos, "only ordinal default values are supported");
+                    if (dv->kind == ConstValue::Int) {
+                        info.defaultInt = dv->i;
+                    } else if (dv->kind == ConstValue::Real) {
+                        info.defaultKind = ParamInfo::DefaultReal;
+                        info.defaultReal = dv->r;
+                    } else if (dv->kind == ConstValue::Str) {
+                        info.defaultKind = ParamInfo::DefaultText;
+                        info.defaultText = dv->s;
+                    } else if (dv->kind != ConstValue::Nil) {
+                        info.hasDefault = false;
+                        error(p.defaultValue->pos, "a default value must be a number, a string, a Boolean or nil");
+                    }
                 }
             }
             sig.params.push_back(info);
@@ -356,17 +378,29 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
     }
 
     Procedure* proc = nullptr;
+    Procedure* overloadHead = nullptr;  // the first routine of this name, when this one overloads it
     if (Symbol* existing =
             scopes_.back().count(decl.name.upper) ? &scopes_.back()[decl.name.upper] : nullptr) {
-        if (existing->kind == SymKind::Proc && !existing->proc->defined && !decl.isForward) {
-            proc = existing->proc;
-            if (!decl.params.empty() || decl.result) {
-                if (!sameSignature(proc->sig, sig))
-                    error(decl.name.pos, "'" + decl.name.name + "' does not match its forward declaration");
-            }
-        } else {
+        if (existing->kind != SymKind::Proc) {
             error(decl.name.pos, "duplicate identifier '" + decl.name.name + "'");
             return;
+        }
+        Procedure* head = existing->proc;
+        std::vector<Procedure*> set = head->overloads.empty() ? std::vector<Procedure*>{head} : head->overloads;
+        bool shortBody = !decl.isForward && decl.params.empty() && !decl.result;  // "procedure X;" after forward
+        for (Procedure* candidate : set) {
+            if (candidate->defined || decl.isForward) continue;
+            if (sameSignature(candidate->sig, sig) || (shortBody && set.size() == 1)) proc = candidate;
+        }
+        if (!proc) {
+            for (Procedure* candidate : set)
+                if (sameSignature(candidate->sig, sig)) {
+                    error(decl.name.pos, set.size() == 1 && !candidate->defined
+                                             ? "'" + decl.name.name + "' does not match its forward declaration"
+                                             : "duplicate identifier '" + decl.name.name + "'");
+                    return;
+                }
+            overloadHead = head;
         }
     }
     if (!proc) {
@@ -386,12 +420,21 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
         int64_t result = proc->sig.result ? static_cast<int64_t>(typeNumber(proc->sig.result)) : -1;
         // Every script procedure is exported with its declaration: the host finds event
         // procedures by name and calls procedure values through their declarations.
-        proc->number = writer_.addProc(script::Bytes{static_cast<uint8_t>(script::Opcode::Ret)}, proc->upper,
+        // Overloads after the first are exported under the name and their number in the set.
+        std::string exportName = proc->upper;
+        if (overloadHead) {
+            if (overloadHead->overloads.empty()) overloadHead->overloads.push_back(overloadHead);
+            overloadHead->overloads.push_back(proc);
+            exportName += "!" + std::to_string(overloadHead->overloads.size());
+        }
+        proc->number = writer_.addProc(script::Bytes{static_cast<uint8_t>(script::Opcode::Ret)}, exportName,
                                        script::ScriptWriter::exportDeclaration(result, params));
-        Symbol s;
-        s.kind = SymKind::Proc;
-        s.proc = proc;
-        declare(decl.name, s);
+        if (!overloadHead) {
+            Symbol s;
+            s.kind = SymKind::Proc;
+            s.proc = proc;
+            declare(decl.name, s);
+        }
     }
     if (decl.isForward) return;
     proc->decl = &decl;

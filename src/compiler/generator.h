@@ -72,6 +72,7 @@ struct Procedure {
     // its declared parameters, and the hidden parameter standing for each in its body.
     std::vector<const VarInfo*> captures;
     std::unordered_map<const VarInfo*, VarInfo*> captured;
+    std::vector<Procedure*> overloads;  // on the first routine of a name: every routine of that name
     SourcePos pos;
 };
 

@@ -1,5 +1,7 @@
 #include "compiler/lexer.h"
 
+#include "compiler/directives.h"
+
 #include <cmath>
 #include <unordered_map>
 
@@ -82,7 +84,10 @@ std::string upperAscii(std::string_view s) {
 
 class Lexer {
   public:
-    Lexer(std::string_view src, Diagnostics& diags) : src_(src), diags_(diags) {}
+    Lexer(std::string_view src, Diagnostics& diags) : src_(src), diags_(diags), directives_(diags) {
+        // A UTF-8 byte-order mark is not part of the program.
+        if (src_.substr(0, 3) == "\xEF\xBB\xBF") i_ = lineStart_ = 3;
+    }
 
     std::vector<Token> run() {
         std::vector<Token> out;
@@ -91,21 +96,31 @@ class Lexer {
             Token t;
             t.pos = here();
             if (atEnd()) {
+                directives_.finish();
                 t.kind = Tok::End;
                 out.push_back(std::move(t));
                 return out;
             }
-            if (lex(t)) out.push_back(std::move(t));
+            // Text in a false conditional branch is scanned (strings and comments end where
+            // they end) but yields no tokens and no errors.
+            bool active = directives_.active();
+            t.fullBooleanEvaluation = directives_.switches().fullBooleanEvaluation;
+            if (lex(t) && active) out.push_back(std::move(t));
         }
     }
 
   private:
+    void report(SourcePos pos, const std::string& message) {
+        if (directives_.active()) diags_.error(pos, message);
+    }
     bool atEnd() const { return i_ >= src_.size(); }
     char peek(size_t ahead = 0) const { return i_ + ahead < src_.size() ? src_[i_ + ahead] : '\0'; }
     SourcePos here() const { return {line_, static_cast<int>(i_ - lineStart_) + 1}; }
 
+    // A line ends at LF, CR LF or a lone CR.
     void advance() {
-        if (src_[i_] == '\n') {
+        char c = src_[i_];
+        if (c == '\n' || (c == '\r' && peek(1) != '\n')) {
             ++line_;
             lineStart_ = i_ + 1;
         }
@@ -126,14 +141,17 @@ class Lexer {
                 SourcePos start = here();
                 advance();
                 advance();
+                size_t begin = i_;
                 while (!atEnd() && !(peek() == '*' && peek(1) == ')'))
                     advance();
                 if (atEnd()) {
                     diags_.error(start, "unterminated comment");
                     return;
                 }
+                std::string_view body = src_.substr(begin, i_ - begin);
                 advance();
                 advance();
+                if (!body.empty() && body[0] == '$') directives_.apply(body.substr(1), start);
             } else {
                 return;
             }
@@ -151,12 +169,7 @@ class Lexer {
         }
         advance();
         std::string_view body = src_.substr(begin + 1, i_ - begin - 2);
-        if (!body.empty() && body[0] == '$') {
-            size_t nameEnd = 1;
-            while (nameEnd < body.size() && (isIdentStart(body[nameEnd]) || isDigit(body[nameEnd])))
-                ++nameEnd;
-            diags_.warning(start, "directive '" + std::string(body.substr(1, nameEnd - 1)) + "' ignored");
-        }
+        if (!body.empty() && body[0] == '$') directives_.apply(body.substr(1), start);
     }
 
     bool lex(Token& t) {
@@ -207,7 +220,7 @@ class Lexer {
         uint64_t v = 0;
         for (char d : text) {
             if (v > (UINT64_MAX - 9) / 10) {
-                diags_.error(t.pos, "integer literal too large");
+                report(t.pos, "integer literal too large");
                 v = 0;
                 break;
             }
@@ -220,7 +233,7 @@ class Lexer {
     bool hexNumber(Token& t) {
         advance();  // '$'
         if (!isHexDigit(peek())) {
-            diags_.error(t.pos, "hexadecimal digits expected after '$'");
+            report(t.pos, "hexadecimal digits expected after '$'");
             return false;
         }
         uint64_t v = 0;
@@ -230,7 +243,7 @@ class Lexer {
             v = (v << 4) | static_cast<uint64_t>(hexValue(peek()));
             advance();
         }
-        if (overflow) diags_.error(t.pos, "integer literal too large");
+        if (overflow) report(t.pos, "integer literal too large");
         t.kind = Tok::IntLit;
         t.intValue = overflow ? 0 : v;
         return true;
@@ -262,11 +275,11 @@ class Lexer {
                     }
                 }
                 if (!any) {
-                    diags_.error(at, "character code expected after '#'");
+                    report(at, "character code expected after '#'");
                     return false;
                 }
                 if (code > 255) {
-                    diags_.error(at, "character code out of range");
+                    report(at, "character code out of range");
                     code = 0;
                 }
                 t.text += static_cast<char>(code);
@@ -276,7 +289,7 @@ class Lexer {
             advance();  // opening quote
             for (;;) {
                 if (atEnd() || peek() == '\n') {
-                    diags_.error(at, "unterminated string");
+                    report(at, "unterminated string");
                     return false;
                 }
                 if (peek() == '\'') {
@@ -312,12 +325,16 @@ class Lexer {
         };
         switch (c) {
             case '+':
+                if (n == '=') return two(Tok::PlusAssign);
                 return one(Tok::Plus);
             case '-':
+                if (n == '=') return two(Tok::MinusAssign);
                 return one(Tok::Minus);
             case '*':
+                if (n == '=') return two(Tok::StarAssign);
                 return one(Tok::Star);
             case '/':
+                if (n == '=') return two(Tok::SlashAssign);
                 return one(Tok::Slash);
             case '=':
                 return one(Tok::Eq);
@@ -354,7 +371,7 @@ class Lexer {
                 break;
         }
         unsigned char uc = static_cast<unsigned char>(c);
-        diags_.error(t.pos, uc >= 32 && uc < 127 ? std::string("unexpected character '") + c + "'"
+        report(t.pos, uc >= 32 && uc < 127 ? std::string("unexpected character '") + c + "'"
                                                  : "unexpected character #" + std::to_string(uc));
         advance();
         return false;
@@ -362,6 +379,7 @@ class Lexer {
 
     std::string_view src_;
     Diagnostics& diags_;
+    Directives directives_;
     size_t i_ = 0;
     size_t lineStart_ = 0;
     int line_ = 1;
@@ -403,6 +421,14 @@ std::string tokenName(Tok kind) {
             return "'>='";
         case Tok::Assign:
             return "':='";
+        case Tok::PlusAssign:
+            return "'+='";
+        case Tok::MinusAssign:
+            return "'-='";
+        case Tok::StarAssign:
+            return "'*='";
+        case Tok::SlashAssign:
+            return "'/='";
         case Tok::LParen:
             return "'('";
         case Tok::RParen:

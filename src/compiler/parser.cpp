@@ -1,5 +1,8 @@
 #include "compiler/parser.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "compiler/lexer.h"
 
 namespace kx::compiler {
@@ -217,10 +220,8 @@ class Parser {
             p->result = typeExpr();
         }
         expect(Tok::Semi);
-        if (accept(Tok::Forward)) {
-            p->isForward = true;
-            expect(Tok::Semi);
-        } else {
+        routineDirectives(*p);
+        if (!p->isForward) {
             p->block = std::make_unique<Block>();
             block(*p->block);
             p->endPos = cur().pos;
@@ -228,6 +229,26 @@ class Parser {
         }
         Decl d{Decl::Proc, {}, {}, {}, std::move(p)};
         decls.push_back(std::move(d));
+    }
+
+    // The directives after a routine's heading: "forward" and "overload" mean something;
+    // calling conventions and "inline" are accepted and change nothing here.
+    void routineDirectives(ProcDecl& p) {
+        static const char* const ignored[] = {"INLINE", "REGISTER", "CDECL", "STDCALL", "PASCAL", "SAFECALL"};
+        for (;;) {
+            if (accept(Tok::Forward)) {
+                p.isForward = true;
+            } else if (at(Tok::Ident) && cur().upper == "OVERLOAD") {
+                advance();
+                p.isOverload = true;
+            } else if (at(Tok::Ident) && std::find(std::begin(ignored), std::end(ignored), cur().upper) !=
+                                             std::end(ignored)) {
+                advance();
+            } else {
+                return;
+            }
+            expect(Tok::Semi);
+        }
     }
 
     void paramList(std::vector<Param>& params) {
@@ -456,6 +477,21 @@ class Parser {
             s->value = expression();
             return s;
         }
+        // X += Y is X := X + Y (X is evaluated twice).
+        static const std::pair<Tok, Tok> compound[] = {{Tok::PlusAssign, Tok::Plus},
+                                                       {Tok::MinusAssign, Tok::Minus},
+                                                       {Tok::StarAssign, Tok::Star},
+                                                       {Tok::SlashAssign, Tok::Slash}};
+        for (const auto& [assignOp, op] : compound) {
+            if (!at(assignOp)) continue;
+            SourcePos opPos = cur().pos;
+            advance();
+            auto s = makeStmt(StmtKind::Assign, pos);
+            ExprPtr right = expression();
+            s->value = binary(op, opPos, clone(target.get()), std::move(right));
+            s->target = std::move(target);
+            return s;
+        }
         auto s = makeStmt(StmtKind::Call, pos);
         s->value = std::move(target);
         return s;
@@ -470,6 +506,13 @@ class Parser {
         advance();
         auto s = makeStmt(StmtKind::For, pos);
         s->var = ident();
+        if (accept(Tok::In)) {
+            s->forIn = true;
+            s->from = expression();
+            expect(Tok::Do);
+            s->thenStmt = optionalStatement();
+            return s;
+        }
         expect(Tok::Assign);
         s->from = expression();
         if (accept(Tok::Downto))
@@ -568,6 +611,26 @@ class Parser {
         e->kind = kind;
         e->pos = pos;
         return e;
+    }
+
+    static ExprPtr clone(const Expr* e) {
+        if (!e) return nullptr;
+        auto c = std::make_unique<Expr>();
+        c->kind = e->kind;
+        c->pos = e->pos;
+        c->op = e->op;
+        c->intValue = e->intValue;
+        c->realValue = e->realValue;
+        c->text = e->text;
+        c->ident = e->ident;
+        c->left = clone(e->left.get());
+        c->right = clone(e->right.get());
+        c->width = clone(e->width.get());
+        c->precision = clone(e->precision.get());
+        for (const ExprPtr& a : e->args)
+            c->args.push_back(clone(a.get()));
+        c->fieldNames = e->fieldNames;
+        return c;
     }
 
     ExprPtr binary(Tok op, SourcePos pos, ExprPtr l, ExprPtr r) {

@@ -196,10 +196,14 @@ Procedure* Compilation::preludeProcedure(const std::string& upper) {
     p->isPrelude = true;
     for (const Param& prm : decl.params) {
         const Type* pt = resolveType(prm.type.get());
-        for (const Ident& n : prm.names)
-            p->sig.params.push_back({n.name, n.upper,
-                                     prm.mode == ParamMode::Var ? PassMode::Var : PassMode::Value, pt, false,
-                                     0});
+        for (const Ident& n : prm.names) {
+            ParamInfo info;
+            info.name = n.name;
+            info.upper = n.upper;
+            info.mode = prm.mode == ParamMode::Var ? PassMode::Var : PassMode::Value;
+            info.type = pt;
+            p->sig.params.push_back(std::move(info));
+        }
     }
     if (decl.result) p->sig.result = resolveType(decl.result.get());
     scopes_.swap(saved);

@@ -179,6 +179,12 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
             return;
         }
     }
+    if (t && t->kind == TypeKind::DynArray && valueExpr->kind == ExprKind::SetCons &&
+        target.kind == Value::Operand) {
+        Value arr = arrayConstructor(valueExpr, t);
+        if (arr.kind != Value::None) code().assign(target.op, arr.op);
+        return;
+    }
     // A plain variable of a number or string type can take an operator's result directly; a
     // field, an element or a parameter only `X := X op Y` in place.
     bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t &&
@@ -383,7 +389,91 @@ void Compilation::jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label targ
     code().flagGoto(target);
 }
 
+// for X in C: C is evaluated once; X takes each element of an array or string, or each
+// member of a set in ascending order.
+void Compilation::forInStatement(const Stmt* s) {
+    Value x = lookupName(s->var);
+    if (x.kind == Value::None) return;
+    if (x.kind != Value::Operand || !x.lvalue || x.readOnly) {
+        error(s->var.pos, "for-in needs a variable to assign the elements to");
+        return;
+    }
+    Value c = rvalue(s->from.get());
+    if (c.kind == Value::None) return;
+    const Type* ct = c.type;
+    if (!ct || !(ct->kind == TypeKind::DynArray || ct->kind == TypeKind::OpenArray ||
+                 ct->kind == TypeKind::StaticArray || ct->kind == TypeKind::String ||
+                 ct->kind == TypeKind::Char || ct->kind == TypeKind::Set)) {
+        error(s->from->pos, "for-in needs an array, a string or a set, not " + typeName(ct));
+        return;
+    }
+    if (ct->kind == TypeKind::Char) c = toTemp(c, ct = types_.string());
+    const Type* elementType = ct->kind == TypeKind::String ? types_.char_() : ct->element;
+    Value sample = operandValue(elementType, 0, true);
+    if (!checkAssignable(x.type, sample, s->var.pos)) return;
+    // The collection, held in a cell of its own; its length; the running index.
+    uint32_t base;
+    if (ct->kind == TypeKind::StaticArray) {
+        base = baseRef(c);
+    } else {
+        base = c.kind == Value::Operand && c.isTemp ? c.ref : toTemp(c, ct).ref;
+    }
+    Value collection = operandValue(ct, base, true);
+    collection.lvalue = true;
+    Value count;
+    int64_t first = 0;
+    if (ct->kind == TypeKind::StaticArray) {
+        ConstValue n;
+        n.i = ct->count();
+        count = toTemp(constValue(n, types_.integer(), s->pos), types_.integer());
+    } else if (ct->kind == TypeKind::Set) {
+        const Type* et = ct->element;
+        first = std::max<int64_t>(et->low, 0);
+        ConstValue n;
+        n.i = std::min<int64_t>(et->high, static_cast<int64_t>(ct->setBits) - 1) + 1;
+        count = toTemp(constValue(n, types_.integer(), s->pos), types_.integer());
+    } else {
+        count = callNamed(ct->kind == TypeKind::String ? "LENGTH" : "GETARRAYLENGTH", {collection}, s->pos);
+        if (count.kind == Value::None) return;
+        if (ct->kind == TypeKind::String) first = 1, code().inc(count.op);
+    }
+    ConstValue start;
+    start.i = first;
+    uint32_t index = pushTemp(types_.integer());
+    code().assign(CodeOperand::var(index), constOperand(start, types_.integer(), s->pos));
+    uint32_t flag = pushTemp(types_.boolean());
+    CodeWriter::Label top = code().newLabel(), cont = code().newLabel(), end = code().newLabel();
+    code().bind(top);
+    code().compare(CompareOp::GreaterEqual, CodeOperand::var(flag), CodeOperand::var(index), count.op);
+    code().condGoto(end, CodeOperand::var(flag));
+    int depth = ctx_->depth;
+    if (ct->kind == TypeKind::Set) {
+        code().compare(CompareOp::In, CodeOperand::var(flag), CodeOperand::var(index), collection.op);
+        code().condNotGoto(cont, CodeOperand::var(flag));
+        code().assign(x.op, CodeOperand::var(index));
+    } else if (ct->kind == TypeKind::String) {
+        Value ix = operandValue(types_.integer(), index, true);
+        Value ch = callNamed("STRGET", {collection, ix}, s->pos);
+        if (ch.kind == Value::None) return;
+        code().assign(x.op, ch.op);
+    } else {
+        code().assign(x.op, CodeOperand::varIndex(base, index));
+    }
+    popTo(depth);
+    ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
+    statement(s->thenStmt.get());
+    ctx_->loops.pop_back();
+    code().bind(cont);
+    code().inc(CodeOperand::var(index));
+    code().jump(top);
+    code().bind(end);
+}
+
 void Compilation::forStatement(const Stmt* s) {
+    if (s->forIn) {
+        forInStatement(s);
+        return;
+    }
     Ident id = s->var;
     Value v = lookupName(id);
     if (v.kind == Value::None) return;

@@ -27,6 +27,10 @@ enum class Tok {
     Greater,
     GreaterEq,
     Assign,
+    PlusAssign,  // += -= *= /=
+    MinusAssign,
+    StarAssign,
+    SlashAssign,
     LParen,
     RParen,
     LBracket,
@@ -95,6 +99,7 @@ struct Token {
     std::string upper;  // identifier in upper case
     uint64_t intValue = 0;
     long double realValue = 0;
+    bool fullBooleanEvaluation = false;  // {$B+} was in force here
 };
 
 // Printable name of a token kind for messages ("';'", "identifier", "'begin'").

@@ -52,6 +52,10 @@ struct ParamInfo {
     const Type* type = nullptr;  // null: any type (host built-ins declared without a type)
     bool hasDefault = false;
     int64_t defaultInt = 0;
+    // A default that is not an ordinal: a real or a string.
+    enum DefaultKind { DefaultInt, DefaultReal, DefaultText } defaultKind = DefaultInt;
+    long double defaultReal = 0;
+    std::string defaultText;
 };
 
 struct Signature {

@@ -1,26 +1,16 @@
 #include "host/form_gl.h"
 
 #include "host/error_box.h"
-#include "host/gl_capabilities.h"
 #include "host/gl_entry_points.h"
 #include "host/keyboard_text.h"
 #include "host/virtual_keys.h"
 #include "render/gl/gl_api.h"
+#include "render/gl/gl_capabilities.h"
 
 #include <string>
 
 namespace kx::host {
 namespace {
-
-const char* glString(GLenum name) {
-    const GLubyte* text = gl::glGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-const char* gluString(GLenum name) {
-    const GLubyte* text = gl::gluGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
 
 bool resizable(BorderStyle style) {
     return style == BorderStyle::Sizeable || style == BorderStyle::SizeToolWin;
@@ -115,8 +105,7 @@ void TformGL::initGL() {
     if (SDL_GL_MakeCurrent(window_, context_) != 0) throw StartupError("wglMakeCurrent failed");
     pixelFormat_ = describeCurrentPixelFormat();
     render::gl::resolveEntryPoints(lookUpGLProc);
-    setGLCapabilities(
-        detectCapabilities(glString(GL_VERSION), glString(GL_EXTENSIONS), gluString(GLU_VERSION)));
+    gl::detectCurrentCapabilities();
     if (hooks_.contextCreated) hooks_.contextCreated();
     lastClientWidth_ = clientWidth();
     lastClientHeight_ = clientHeight();

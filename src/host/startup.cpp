@@ -256,12 +256,13 @@ void Player::watchFrames() {
 void Player::firstActivation() {
     folder_->EnterExtractionFolder(names_.fileName);
     events_->connect();
-    if (hooks_.eventsConnected) hooks_.eventsConnected(*events_);
+    if (hooks_.eventsConnected) hooks_.eventsConnected(*engine_);
     if (!engine_->run()) {
         // An error reported as an error: the text, and a failure status for the process.
         fail(engine_->lastErrorText(), Report::WithBox, script::errorPlace(*engine_));
     }
     events_->disconnect();
+    if (hooks_.eventsDisconnected) hooks_.eventsDisconnected();
     application_->quit(exitCode_);
 }
 

@@ -45,8 +45,10 @@ struct StartupHooks {
     std::function<void(const Package& package)> loadScene;
     // Step 16: the scene graph, "Root", the assets and the physics objects.
     std::function<void(const PublishObject& publish)> publishScene;
-    // After the events are connected: the physics callbacks of the script.
-    std::function<void(const ScriptEvents& events)> eventsConnected;
+    // After the events are connected: the subsystems find their own event procedures (the physics
+    // contact event) in the loaded script; after the main procedure has returned they let them go.
+    std::function<void(script::TPSExec& engine)> eventsConnected;
+    std::function<void()> eventsDisconnected;
     // Shutdown: the sound manager and whatever else must go before the window.
     std::function<void()> shutdown;
 };

@@ -1,15 +1,27 @@
 #include "host/subsystem_hooks.h"
 
+#include "render/asset_registries.h"
 #include "render/gl/register_gl.h"
+#include "render/render_context.h"
+#include "scene/display_list.h"
 #if KX_WITH_SOUND
 #include "sound/midi_source.h"
 #include "sound/openal_sound_manager.h"
+#endif
+#if KX_WITH_PHYSICS
+#include "physics/initialize.h"
+#include "physics/register_physics.h"
 #endif
 
 namespace kx::host {
 
 void connectSubsystemsToContext(GLContextHooks& hooks) {
-    hooks.contextCreated = [] { render::glContextCreated(); };
+    hooks.contextCreated = [] {
+        render::glContextCreated();
+        render::startRenderContext();
+    };
+    hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
+    hooks.recompileAssets = [] { render::compileAllAssets(); };
 }
 
 namespace {
@@ -31,6 +43,14 @@ StartupHooks subsystemStartupHooks() {
     StartupHooks hooks;
 #if KX_WITH_SOUND
     hooks.createSoundManager = createSoundManager;
+#endif
+#if KX_WITH_PHYSICS
+    // The package's physics library is for another platform: the linked ODE is used.
+    hooks.initPhysics = [](const Package&, const LogFile&) { return physics::PhysicInitialize(); };
+    hooks.publishScene = [](const PublishObject& publish) { physics::publishPhysics(publish); };
+    hooks.eventsConnected = [](script::TPSExec& engine) { physics::connectContactEvent(engine); };
+    hooks.eventsDisconnected = [] { physics::disconnectContactEvent(); };
+    hooks.shutdown = [] { physics::endPhysics(); };
 #endif
     return hooks;
 }

@@ -2,20 +2,30 @@
 
 #include "host/register_framework.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
+#include "scene/register_scene.h"
 #include "script/builtins/register_builtins.h"
 #if KX_WITH_SOUND
 #include "sound/register_sound.h"
+#endif
+#if KX_WITH_PHYSICS
+#include "physics/register_physics.h"
 #endif
 
 namespace kx::host {
 
 void registerSubsystems(script::Registry& reg, const SubsystemServices& services) {
     script::registerBuiltins(reg);
+    mesh::registerMesh(reg);
+    scene::registerScene(reg, services.assets, services.log);
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg);
+#if KX_WITH_PHYSICS
+    physics::registerPhysics(reg, services.handles, services.log);
+#endif
     registerFramework(reg);
 #if KX_WITH_SOUND
     sound::registerSound(reg, services.sound);

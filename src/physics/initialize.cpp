@@ -64,4 +64,11 @@ void closePhysics(PhysicsState& state) {
     state.odeOpen = false;
 }
 
+void endPhysics() {
+    PhysicsState& state = physicsState();
+    closePhysics(state);
+    state.contactCallback = nullptr;
+    state.log = nullptr;
+}
+
 }  // namespace kx::physics

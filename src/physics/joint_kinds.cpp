@@ -1,5 +1,7 @@
 #include "physics/joint_kinds.h"
 
+#include <ode/odemath.h>
+
 #include "physics/ode_convert.h"
 
 namespace kx::physics {
@@ -27,6 +29,12 @@ float paramOf(dJointID joint, ParamGetter get, std::int32_t param) {
 void setParam(dJointID joint, ParamSetter set, std::int32_t param, float value) {
     const int ode = odeJointParam(param);
     if (ode >= 0) set(joint, ode, value);
+}
+
+bool parallel(const dVector3 a, const dVector3 b) {
+    dVector3 cross;
+    dCalcVectorCross3(cross, a, b);
+    return dCalcVectorLengthSquare3(cross) <= 1e-12 * dCalcVectorLengthSquare3(a) * dCalcVectorLengthSquare3(b);
 }
 
 }  // namespace
@@ -98,15 +106,24 @@ TVec3f TPhysJointHinge2::GetAnchor2() { return vectorOf(id(), dJointGetHinge2Anc
 void TPhysJointHinge2::SetAnchor(const TVec3f& anchor) { setVector(id(), dJointSetHinge2Anchor, anchor); }
 TVec3f TPhysJointHinge2::GetAxis1() { return vectorOf(id(), dJointGetHinge2Axis1); }
 TVec3f TPhysJointHinge2::GetAxis2() { return vectorOf(id(), dJointGetHinge2Axis2); }
+// The installed ODE refuses two parallel hinge-2 axes at any moment, so setting the first axis
+// along the current second one (a script about to set the second one too) would fail halfway.
+// The other axis then takes the changed axis's old direction, which is not parallel to the new.
 void TPhysJointHinge2::SetAxis1(const TVec3f& axis) {
-    dVector3 a;
+    const dJointID joint = id();
+    dVector3 a, old1, old2;
     toOde(axis, a);
-    dJointSetHinge2Axes(id(), a, nullptr);
+    dJointGetHinge2Axis1(joint, old1);
+    dJointGetHinge2Axis2(joint, old2);
+    dJointSetHinge2Axes(joint, a, parallel(a, old2) ? old1 : nullptr);
 }
 void TPhysJointHinge2::SetAxis2(const TVec3f& axis) {
-    dVector3 a;
+    const dJointID joint = id();
+    dVector3 a, old1, old2;
     toOde(axis, a);
-    dJointSetHinge2Axes(id(), nullptr, a);
+    dJointGetHinge2Axis1(joint, old1);
+    dJointGetHinge2Axis2(joint, old2);
+    dJointSetHinge2Axes(joint, parallel(a, old1) ? old2 : nullptr, a);
 }
 float TPhysJointHinge2::GetAngle1() { return static_cast<float>(dJointGetHinge2Angle1(id())); }
 float TPhysJointHinge2::GetAngle1Rate() { return static_cast<float>(dJointGetHinge2Angle1Rate(id())); }

@@ -4,15 +4,12 @@
 
 namespace kx::physics {
 
-PhysObject::PhysObject() : token_(std::make_shared<PhysObject*>(this)) {
+PhysObject::PhysObject() {
     requireOde();
     physicsState().live.add(*this);
 }
 
-PhysObject::~PhysObject() {
-    *token_ = nullptr;
-    physicsState().live.remove(*this);
-}
+PhysObject::~PhysObject() { physicsState().live.remove(*this); }
 
 void LiveObjects::add(PhysObject& object) {
     object.prev_ = last_;

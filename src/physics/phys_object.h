@@ -2,23 +2,18 @@
 //
 // Each wrapper sits in the list of live wrappers, so a re-initialisation of physics can reach
 // every one of them and take away its ODE object (the wrapper stays valid, and freeing it later
-// is safe). Each also has a lifetime token: a PhysRef<T> remembers a wrapper without owning it
-// and reads null once that wrapper is freed.
+// is safe). A PhysRef<T> remembers a wrapper without owning it and reads null once that wrapper
+// is freed.
 #pragma once
 
-#include <memory>
+#include "core/object.h"
 
 namespace kx::physics {
 
-class PhysObject {
+class PhysObject : public core::TObject {
   public:
     PhysObject();
-    virtual ~PhysObject();
-    PhysObject(const PhysObject&) = delete;
-    PhysObject& operator=(const PhysObject&) = delete;
-
-    // FREE: destroys the wrapper and its ODE object; nothing happens for null.
-    static void Free(PhysObject* self) { delete self; }
+    ~PhysObject() override;
 
     // ODE's side of this wrapper is gone or going (the cleanup of a space or transform, the end
     // of a joint group or world): forget every ODE handle.
@@ -32,11 +27,8 @@ class PhysObject {
     PhysObject* nextLive() const { return next_; }
 
   private:
-    template <typename T>
-    friend class PhysRef;
     friend class LiveObjects;
 
-    std::shared_ptr<PhysObject*> token_;
     PhysObject* prev_ = nullptr;
     PhysObject* next_ = nullptr;
 };
@@ -57,13 +49,13 @@ template <typename T>
 class PhysRef {
   public:
     PhysRef() = default;
-    PhysRef(T* object) : token_(object != nullptr ? object->token_ : nullptr) {}  // NOLINT: a reference is made implicitly
-    T* get() const { return token_ != nullptr ? static_cast<T*>(*token_) : nullptr; }
+    PhysRef(T* object) : ref_(core::refOf(object)) {}  // NOLINT: made implicitly from a pointer
+    T* get() const { return static_cast<T*>(core::liveObject(ref_)); }
     T* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
+    explicit operator bool() const { return core::liveObject(ref_) != nullptr; }
 
   private:
-    std::shared_ptr<PhysObject*> token_;
+    core::ObjectRef ref_ = 0;
 };
 
 }  // namespace kx::physics

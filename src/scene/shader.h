@@ -51,6 +51,9 @@ class TShader : public core::TObject {
     virtual void WriteToStream(core::ByteWriter& out) const;
     // Reads the header (the stored identity is not taken over: the class fixes it).
     virtual void ReadFromStream(core::ByteReader& in);
+    // Builds the shader's OpenGL objects from its fields (again after a new context, when every
+    // registered asset is compiled); the base has nothing to build.
+    virtual void Compile() {}
 
   protected:
     explicit TShader(ShaderIdentity identity, std::string_view defaultName = "SD_NONE")

@@ -1,6 +1,11 @@
 // The low-memory arena: one region reserved once with MAP_32BIT (below 2 GB), carved into
 // blocks by a bump pointer and recycled through segregated free lists. Blocks never move; the
 // region is never unmapped. Pages of large freed blocks are handed back to the system.
+//
+// A block keeps its place and class size for good once carved, so two side tables can tell which
+// block an address lies in: for every page, the block that covers the page's first byte (a walk
+// over the headers from there finds the block), and one bit per 16 bytes of the region saying
+// whether a block starting there is handed out.
 #include "script/arena.h"
 
 #include <sys/mman.h>
@@ -45,13 +50,23 @@ struct BlockHeader {
     uint64_t next;  // free-list link while free
 };
 
+constexpr std::size_t kPageSize = 4096;
+
 struct Region {
     uint8_t* base = nullptr;
     std::size_t size = 0;
     std::size_t used = 0;
     std::size_t inUse = 0;
     std::array<BlockHeader*, kSmallClasses + kLargeClasses> freeLists{};
+    uint32_t* pageFirstBlock = nullptr;  // per page: offset + 1 of the block covering its first byte
+    uint64_t* liveBlocks = nullptr;      // per 16 bytes: a block handed out starts here
 };
+
+// Zero-filled memory that costs nothing until it is written.
+void* reserveTable(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
 
 uint8_t* reserveLow(std::size_t size) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
@@ -79,7 +94,11 @@ Region& region() {
                 break;
             }
         }
-        if (!fresh.base) {
+        if (fresh.base) {
+            fresh.pageFirstBlock = static_cast<uint32_t*>(reserveTable(fresh.size / kPageSize * sizeof(uint32_t)));
+            fresh.liveBlocks = static_cast<uint64_t*>(reserveTable(fresh.size / kHeaderSize / 8));
+        }
+        if (!fresh.base || !fresh.pageFirstBlock || !fresh.liveBlocks) {
             std::fputs("script engine: cannot reserve script memory below 2 GB of the address space\n",
                        stderr);
             std::abort();
@@ -103,6 +122,27 @@ std::size_t classIndex(std::size_t size, std::size_t& classSize) {
     return kSmallClasses + (bits - 11);
 }
 
+// Records a block carved at `offset` (of its header) with that class size.
+void noteCarved(Region& r, std::size_t offset, std::size_t classSize) {
+    const std::size_t end = offset + kHeaderSize + classSize;
+    for (std::size_t page = (offset + kPageSize - 1) / kPageSize; page * kPageSize < end; ++page)
+        r.pageFirstBlock[page] = static_cast<uint32_t>(offset + 1);
+}
+
+void setLive(Region& r, const BlockHeader* header, bool live) {
+    const std::size_t slot = static_cast<std::size_t>(reinterpret_cast<const uint8_t*>(header) - r.base) / kHeaderSize;
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if (live)
+        r.liveBlocks[slot / 64] |= bit;
+    else
+        r.liveBlocks[slot / 64] &= ~bit;
+}
+
+bool isLive(const Region& r, std::size_t headerOffset) {
+    const std::size_t slot = headerOffset / kHeaderSize;
+    return (r.liveBlocks[slot / 64] >> (slot % 64)) & 1;
+}
+
 }  // namespace
 
 void* arenaAllocate(std::size_t size) {
@@ -117,11 +157,13 @@ void* arenaAllocate(std::size_t size) {
     } else {
         if (r.size - r.used < kHeaderSize + classSize) throw EOutOfMemory();
         block = reinterpret_cast<BlockHeader*>(r.base + r.used);
+        noteCarved(r, r.used, classSize);
         r.used += kHeaderSize + classSize;
         KX_UNPOISON(block, kHeaderSize);
         block->size = classSize;
     }
     block->next = 0;
+    setLive(r, block, true);
     r.inUse += classSize;
     uint8_t* payload = reinterpret_cast<uint8_t*>(block) + kHeaderSize;
     // The whole class size is usable (arenaBlockSize reports it; strings grow into it).
@@ -150,6 +192,7 @@ void arenaFree(void* block) {
     }
     header->next = reinterpret_cast<uint64_t>(r.freeLists[index]);
     r.freeLists[index] = header;
+    setLive(r, header, false);
     KX_POISON(block, classSize);
 }
 
@@ -172,6 +215,25 @@ bool arenaContains(const void* address) {
     const Region& r = region();
     auto* p = static_cast<const uint8_t*>(address);
     return p >= r.base && p < r.base + r.size;
+}
+
+bool arenaBlockAt(const void* address, void*& payload, std::size_t& size) {
+    const Region& r = region();
+    auto* p = static_cast<const uint8_t*>(address);
+    if (p < r.base || p >= r.base + r.used) return false;
+    const auto offset = static_cast<std::size_t>(p - r.base);
+    for (std::size_t block = r.pageFirstBlock[offset / kPageSize] - 1; block < r.used;) {
+        const auto* header = reinterpret_cast<const BlockHeader*>(r.base + block);
+        const std::size_t end = block + kHeaderSize + header->size;
+        if (offset < end) {
+            if (offset < block + kHeaderSize || !isLive(r, block)) return false;
+            payload = r.base + block + kHeaderSize;
+            size = header->size;
+            return true;
+        }
+        block = end;
+    }
+    return false;
 }
 
 std::size_t arenaBytesInUse() {

@@ -21,6 +21,9 @@ void* arenaReallocate(void* block, std::size_t size);
 std::size_t arenaBlockSize(const void* block);
 // True when the address lies inside the region.
 bool arenaContains(const void* address);
+// The block handed out and not yet freed that holds the address in its payload: its start and
+// usable size. False for an address in a block header, in a freed block or outside the region.
+bool arenaBlockAt(const void* address, void*& payload, std::size_t& size);
 // Bytes handed out and not yet freed (for tests and leak checks).
 std::size_t arenaBytesInUse();
 

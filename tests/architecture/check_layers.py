@@ -34,7 +34,8 @@ FORBIDDEN_SYSTEM = {
 }
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 # Files of render/gl that engine code calls: the entry points and the generated gl_api.h.
-GL_API_FILES = {"gl_entry_points.h", "gl_entry_points.cpp", "gl_entry_table.h", "gl_entries.h", "gl_api.h"}
+GL_API_FILES = {"gl_entry_points.h", "gl_entry_points.cpp", "gl_entry_table.h", "gl_entries.h", "gl_api.h",
+                "gl_capabilities.h", "gl_capabilities.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

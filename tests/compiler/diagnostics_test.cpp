@@ -94,9 +94,10 @@ TEST(DiagnosticsTest, ReportsSeveralErrorsInOneRun) {
 }
 
 TEST(DiagnosticsTest, WarnsAboutUnusedVariablesAndIgnoredDirectives) {
-    CompileResult r = compileText("{$mode objfpc}\nvar Unused: Integer;\nbegin end.");
+    CompileResult r = compileText("{$frobnicate on}{$mode objfpc}\nvar Unused: Integer;\nbegin end.");
     ASSERT_TRUE(r.bytes.has_value()) << r.messages;
-    EXPECT_NE(r.messages.find("test.pas:1:1: warning: directive 'mode' ignored"), std::string::npos)
+    EXPECT_EQ(r.messages.find("'mode'"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("test.pas:1:1: warning: directive 'frobnicate' ignored"), std::string::npos)
         << r.messages;
     EXPECT_NE(r.messages.find("test.pas:2:5: warning: variable 'Unused' is declared but never used"),
               std::string::npos)

@@ -1,7 +1,7 @@
 // The main window and its OpenGL context under the test display.
 #include "host/form_gl.h"
 #include "host/application.h"
-#include "host/gl_capabilities.h"
+#include "render/gl/gl_capabilities.h"
 #include "host/gl_entry_points.h"
 #include "support/display.h"
 #include "support/image.h"
@@ -63,8 +63,8 @@ TEST_F(FormGLTest, CreatesTheDefaultWindowAndRunsInitGLInOrder) {
     EXPECT_GE(form.pixelFormat().depthBits, 24);
     EXPECT_EQ(form.pixelFormat().stencilBits, 8);
     EXPECT_TRUE(form.pixelFormat().doubleBuffer);
-    EXPECT_TRUE(glCapabilities().gl15);
-    EXPECT_TRUE(glCapabilities().arbVertexProgram);
+    EXPECT_TRUE(render::gl::glCapabilities().gl15);
+    EXPECT_TRUE(render::gl::glCapabilities().arbVertexProgram);
     EXPECT_TRUE(render::gl::isResolved("glGenBuffers"));
     EXPECT_EQ(lookUpGLProc(""), nullptr);
     form.setCaption("game");

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "render/gl/gl_capabilities.h"
 #include "render/gl/gl_entry_points.h"
 
 namespace kx::testing {
@@ -46,6 +47,7 @@ void GLTestWindow::makeCurrent() {
     // Engine code calls GL through the entry points, as in the player.
     render::gl::resolveEntryPoints(
         [](const char* name) { return reinterpret_cast<render::gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
+    render::gl::detectCurrentCapabilities();
 }
 
 void GLTestWindow::swap() {

@@ -190,7 +190,11 @@ bool stringBuiltin(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack&
             if (s == nullptr) return false;
             const std::int32_t length = std::max(stack.getInt(-2), 0);
             if (static_cast<std::uint64_t>(length) > kMaxValueSize) throw EOutOfMemory();
-            stringSetLength(s, static_cast<std::uint32_t>(length));
+            // An empty string has no character block to copy from: it gets a fresh one of zeros.
+            if (stringLength(s) == 0)
+                stringAssign(s, std::string(static_cast<std::size_t>(length), '\0'));
+            else
+                stringSetLength(s, static_cast<std::uint32_t>(length));
             return true;
         }
         case kSin:

@@ -169,6 +169,7 @@ TEST(Builtins, StringVariablesChangeInPlaceAndMustBeStrings) {
     const auto gInsert = p.global(str, CodeOperand::constantString(str, "ad"));
     const auto gSet = p.global(str, CodeOperand::constantString(str, "abc"));
     const auto gLength = p.global(str, CodeOperand::constantString(str, "abc"));
+    const auto gGrown = p.global(str);  // empty: it has no characters to keep
     auto i32 = [&](std::int32_t v) { return testing::value(CodeOperand::constant(s32, v)); };
     p.call(p.import("DELETE", false, {true, false, false}), {testing::reference(gDelete), i32(2), i32(3)});
     p.call(p.import("INSERT", false, {false, true, false}),
@@ -176,6 +177,7 @@ TEST(Builtins, StringVariablesChangeInPlaceAndMustBeStrings) {
     p.call(p.import("STRSET", false, {false, false, true}),
            {testing::value(CodeOperand::constant(u8, std::uint8_t{'X'})), i32(2), testing::reference(gSet)});
     p.call(p.import("SETLENGTH", false, {true, false}), {testing::reference(gLength), i32(1)});
+    p.call(p.import("SETLENGTH", false, {true, false}), {testing::reference(gGrown), i32(3)});
     // A var parameter that is not a string fails the call.
     const auto gNumber = p.global(s32);
     p.call(p.import("SETLENGTH", false, {true, false}), {testing::reference(gNumber), i32(1)});
@@ -186,6 +188,7 @@ TEST(Builtins, StringVariablesChangeInPlaceAndMustBeStrings) {
     EXPECT_EQ(p.text(gInsert), "abcd");
     EXPECT_EQ(p.text(gSet), "aXc");
     EXPECT_EQ(p.text(gLength), "a");
+    EXPECT_EQ(p.text(gGrown), std::string(3, '\0'));
 }
 
 TEST(Builtins, ExceptionTypeInsideAndAfterAHandler) {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace kx::host {
+namespace kx::render::gl {
 
 struct GLVersion {
     int major = 0;
@@ -43,5 +43,8 @@ GLCapabilities detectCapabilities(std::string_view glVersion, std::string_view e
 // The flags of the current context (all false but gl10 before the first context exists).
 const GLCapabilities& glCapabilities();
 void setGLCapabilities(const GLCapabilities& capabilities);
+// Detects the capabilities of the current context through the resolved entry points and makes them
+// the current ones (at every context creation, after resolveEntryPoints).
+void detectCurrentCapabilities();
 
-}  // namespace kx::host
+}  // namespace kx::render::gl

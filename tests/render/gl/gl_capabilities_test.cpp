@@ -1,8 +1,8 @@
-#include "host/gl_capabilities.h"
+#include "render/gl/gl_capabilities.h"
 
 #include <gtest/gtest.h>
 
-namespace kx::host {
+namespace kx::render::gl {
 namespace {
 
 struct VersionCase {
@@ -74,4 +74,4 @@ TEST(ExtensionFlagsTest, DetectsBothProgramExtensions) {
 }
 
 }  // namespace
-}  // namespace kx::host
+}  // namespace kx::render::gl

@@ -1,6 +1,8 @@
-#include "host/gl_capabilities.h"
+#include "render/gl/gl_capabilities.h"
 
-namespace kx::host {
+#include "render/gl/gl_api.h"
+
+namespace kx::render::gl {
 namespace {
 
 bool isDigit(char c) {
@@ -9,6 +11,10 @@ bool isDigit(char c) {
 
 bool isNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_';
+}
+
+std::string_view text(const GLubyte* characters) {
+    return characters != nullptr ? reinterpret_cast<const char*>(characters) : "";
 }
 
 GLCapabilities& current() {
@@ -71,4 +77,9 @@ void setGLCapabilities(const GLCapabilities& capabilities) {
     current() = capabilities;
 }
 
-}  // namespace kx::host
+void detectCurrentCapabilities() {
+    setGLCapabilities(detectCapabilities(text(glGetString(GL_VERSION)), text(glGetString(GL_EXTENSIONS)),
+                                         text(gluGetString(GLU_VERSION))));
+}
+
+}  // namespace kx::render::gl

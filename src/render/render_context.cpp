@@ -1,0 +1,39 @@
+#include "render/render_context.h"
+
+#include <algorithm>
+
+#include "render/applied_state.h"
+#include "render/gl/gl_api.h"
+#include "render/gl/gl_capabilities.h"
+
+namespace kx::render {
+namespace {
+
+RenderContext& current() {
+    static RenderContext context;
+    return context;
+}
+
+}  // namespace
+
+const RenderContext& renderContext() {
+    return current();
+}
+
+void startRenderContext() {
+    RenderContext& context = current();
+    GLint size = 0;
+    gl::glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    if (size > 0) context.textureSizeLimit = size;
+    GLint units = 1;
+    if (gl::glCapabilities().gl13) gl::glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    context.textureUnits = std::clamp<GLint>(units, 1, AppliedState::kUnits);
+    ++context.generation;
+    invalidateShaderUpdate();
+}
+
+void setTextureSizeLimit(std::int32_t limit) {
+    if (limit > 0) current().textureSizeLimit = limit;
+}
+
+}  // namespace kx::render

@@ -1,0 +1,91 @@
+// The renderer's registrations: every declaration matches its C++ signature, and a script
+// creates, names, finds and removes assets through them.
+#include "render/register_render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compiler/compiler.h"
+#include "math/register_math.h"
+#include "render/asset_registries.h"
+#include "script/bridge/declaration_check.h"
+#include "script/bridge/host_bridge.h"
+#include "script/bridge/registry.h"
+#include "script/builtins/register_builtins.h"
+#include "script/exec.h"
+
+namespace kx::render {
+namespace {
+
+std::string& output() {
+    static std::string text;
+    return text;
+}
+
+void writeLine(const std::string& text) {
+    output() += text + "\n";
+}
+
+class RegisterRenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        script::registerBuiltins(reg);
+        math::registerMath(reg);
+        registerRender(reg);
+        reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        output().clear();
+    }
+    void TearDown() override { clearAllAssets(); }
+
+    bool run(const std::string& source) {
+        const compiler::CompileResult compiled = compiler::compile(source, "assets.pas", reg);
+        EXPECT_TRUE(compiled.bytes.has_value()) << compiled.messages;
+        if (!compiled.bytes) return false;
+        script::TPSExec exec;
+        script::HostBridge bridge(exec, reg);
+        const auto& bytes = *compiled.bytes;
+        const bool ok = exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+                        exec.run();
+        EXPECT_TRUE(ok) << exec.lastErrorText();
+        return ok;
+    }
+
+    script::Registry reg;
+};
+
+TEST_F(RegisterRenderTest, EveryDeclarationMatchesItsSignature) {
+    EXPECT_EQ(reg.problems(), std::vector<std::string>{});
+    EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
+    for (const char* name : {"TSHADER", "TRENDERSETTINGS", "TTEXTURESETTINGS", "TMATERIAL", "TTEXTURE"})
+        EXPECT_NE(reg.findClass(name), nullptr) << name;
+}
+
+TEST_F(RegisterRenderTest, ScriptsCreateNameAndRemoveAssets) {
+    ASSERT_TRUE(run(R"(
+var
+  A, B: TMaterial;
+  S: TRenderSettings;
+  F: Integer;
+  R: Single;
+begin
+  A := NewMaterial;
+  B := NewMaterial;
+  S := NewRenderSettings;
+  WriteLn(A.Name + ' ' + B.GetName + ' ' + S.Name);
+  S.SetAlphaTest(2, 516, 0.5);  { GL_GREATER }
+  WriteLn(IntToStr(S.GetAlphaTest(F, R)) + ' ' + IntToStr(F));
+  S.SetFog(3);
+  WriteLn(IntToStr(S.GetFog));
+  WriteLn(IntToStr(GetMaterialIndex(B)));
+  if RemoveMaterial(A) then WriteLn('removed');
+  WriteLn(IntToStr(GetMaterialIndex(B)));
+  WriteLn(IntToStr(GetRenderSettingsIndex(nil)));
+  B.Name := 'Gold';
+  WriteLn(B.Name + ' ' + IntToStr(B.GetIdentity));
+end.)"));
+    EXPECT_EQ(output(), "Material0 Material1 RenderSettings0\n2 516\n3\n1\nremoved\n0\n-1\nGold 9\n");
+}
+
+}  // namespace
+}  // namespace kx::render
