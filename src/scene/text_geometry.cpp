@@ -2,6 +2,7 @@
 
 #include "render/gl/gl_api.h"
 #include "scene/glyph_outline.h"
+#include "scene/poly_lists.h"
 
 #include <cmath>
 #include <deque>
@@ -152,6 +153,18 @@ std::vector<TextPolygon> glyphPolygons(const GlyphShape& shape, const Placement&
 }
 
 }  // namespace
+
+void appendTextPolygons(const std::vector<TextGlyph>& glyphs, TPolyLists& lists) {
+    for (const TextGlyph& glyph : glyphs) {
+        for (const TextPolygon& polygon : glyph.polygons) {
+            lists.NextPoly(polygon.mode, static_cast<std::int32_t>(polygon.positions.size()));
+            for (const TVec3f& position : polygon.positions) {
+                lists.NextVertexv(position);
+                lists.VertexNormal(0, 0, 1);
+            }
+        }
+    }
+}
 
 std::int32_t requestedWeight(float weight) {
     return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(weight) * 10));

@@ -19,6 +19,8 @@
 
 namespace kx::scene {
 
+class TPolyLists;
+
 struct TextParameters {
     std::string font = "Arial";  // face name, or the path of a font file
     float deviation = 0.05f;     // em units
@@ -52,6 +54,10 @@ struct TextGlyph {
 // One glyph per byte of `text` (ANSI code page), placed along the pen. Throws std::runtime_error
 // when no font can be opened. Needs the GLU tessellator's entry points (render/gl).
 std::vector<TextGlyph> buildTextGlyphs(const TextParameters& parameters, std::string_view text);
+
+// Every polygon of every glyph as a polygon of its own, in glyph order, with the vertex records
+// of captured glyphs: colour (1, 1, 1, 1), normal (0, 0, 1), texture coordinate (0, 0, 0, 1).
+void appendTextPolygons(const std::vector<TextGlyph>& glyphs, TPolyLists& lists);
 
 // The face weight that the parameters ask for: Weight · 10 rounded to the nearest integer, halves
 // to even; 0 the face's default.

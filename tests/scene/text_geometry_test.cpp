@@ -3,6 +3,7 @@
 #include "scene/text_geometry.h"
 
 #include "scene/font_face.h"
+#include "scene/poly_lists.h"
 
 #include "render/gl/gl_entry_points.h"
 
@@ -223,6 +224,27 @@ TEST_F(TextGeometryTest, BoldItalicAndBarsAreAddedWhenTheFaceLacksThem) {
     EXPECT_NEAR(sx.high, kAdvanceSpace, 1e-6f);
     EXPECT_LT(sy.low, 0.0f);   // the underline below the base line
     EXPECT_GT(sy.high, 0.2f);  // the strike-out bar near mid height
+}
+
+TEST_F(TextGeometryTest, PolyListsGetEveryPolygonOfEveryGlyphWithCapturedVertexRecords) {
+    const auto glyphs = buildTextGlyphs(pinned(), "Qu il");
+    TPolyLists lists;
+    appendTextPolygons(glyphs, lists);
+    ASSERT_EQ(lists.polyCount(), 8);  // two per letter, none for the space
+    std::size_t polygon = 0;
+    for (const TextGlyph& glyph : glyphs) {
+        for (const TextPolygon& p : glyph.polygons) {
+            const Polygon& added = lists.Polys[polygon++];
+            EXPECT_EQ(added.Mode, p.mode);
+            ASSERT_EQ(added.Vertices.size(), p.positions.size());
+            const PolyVertex& v = added.Vertices.back();
+            EXPECT_EQ(v.Position.x, p.positions.back().x);
+            EXPECT_EQ(v.Normal.z, 1.0f);
+            EXPECT_EQ(v.Color.a, 1.0f);
+            EXPECT_EQ(v.TexCoord.q, 1.0f);
+            EXPECT_EQ(v.TexCoord.s, 0.0f);
+        }
+    }
 }
 
 TEST(TextFaceTest, WeightAndItalicChooseTheFaceThroughFontconfig) {
