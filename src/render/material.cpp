@@ -1,6 +1,6 @@
 #include "render/material.h"
 
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/record_io.h"
 
 namespace kx::render {
@@ -47,7 +47,7 @@ void TMaterial::Compile() {
 }
 
 void TMaterial::Display() {
-    if (alreadyApplied(appliedState().material, *this)) return;
+    if (scene::alreadyApplied(scene::appliedState().material, *this)) return;
     if (list_.peek() == 0) Compile();  // made in a context that is gone
     gl::glCallList(list_.peek());
 }

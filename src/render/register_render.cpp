@@ -10,8 +10,9 @@
 
 #include "core/byte_stream.h"
 #include "math/types.h"
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/asset_registries.h"
+#include "render/build_texture_3d.h"
 #include "render/dynamic_textures.h"
 #include "render/material.h"
 #include "render/occlusion.h"
@@ -21,6 +22,10 @@
 #include "render/texture.h"
 #include "render/texture_factory.h"
 #include "render/texture_settings.h"
+#include "scene/obj.h"
+#include "scene/object_registry.h"
+#include "scene/register_scene.h"
+#include "scene/renderer_state.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/streams.h"
 
@@ -33,16 +38,15 @@ using script::builtins::TStream;
 // ---- streams: a shader record written to or read from a script's stream ----------------
 
 void writeShader(TShader* shader, TStream* stream) {
-    if (stream == nullptr) throw std::runtime_error("WriteToStream: no stream");
     core::ByteWriter out;
     shader->WriteToStream(out);
-    stream->WriteBuffer(out.result(), static_cast<std::int32_t>(out.size()));
+    scene::writeRecord(stream, out);
 }
 
 // Records do not say their length up front: the rest of the stream is parsed, and the stream is
 // left just behind the record.
 void readShader(TShader* shader, TStream* stream) {
-    if (stream == nullptr) throw std::runtime_error("ReadFromStream: no stream");
+    if (stream == nullptr) return;
     const std::int64_t start = stream->GetPosition();
     const std::int64_t left = stream->GetSize() - start;
     if (left > 0x7FFFFFFF) throw std::runtime_error("ReadFromStream: stream too large");
@@ -373,6 +377,8 @@ void registerDynamicKind(script::Registry& reg, const char* name, int wrapCount)
         .method("SetNearZ", &T::SetNearZ, "procedure SetNearZ(Value: Double);")
         .method("GetFarZ", [](T* t) { return t->view().farZ; }, "function GetFarZ: Double;")
         .method("SetFarZ", &T::SetFarZ, "procedure SetFarZ(Value: Double);");
+    builder.method("Bind", &T::Bind, "procedure Bind(Obj: TObj);")
+        .method("GetBoundObj", &T::GetBoundObj, "function GetBoundObj: TObj;");
     registerWrapsAndBorder<T>(builder, wrapCount);
     if constexpr (std::is_same_v<T, TDynamicTexture2D>) {
         builder.method("Rescale", &TDynamicTexture2D::Rescale, "procedure Rescale(Width, Height: Integer);")
@@ -414,6 +420,8 @@ void registerTextureFunctions(script::Registry& reg, const TextureFactory& facto
         .method("NewDynamicTextureCubeMap", &F::NewDynamicTextureCubeMap, &factory,
                 "function NewDynamicTextureCubeMap(Size, Components: Integer): TDynamicTextureCubemap;")
         .method("NewTextureDefault", &F::NewTextureDefault, &factory, "function NewTextureDefault: TTextureDefault;")
+        .function("BuildTexture3D", BuildTexture3D,
+                  "function BuildTexture3D(Obj: TObj; Width, Height, Depth, Components: Integer): TTexture3D;")
         .function("UpdateDynamicTextures", UpdateDynamicTextures, "procedure UpdateDynamicTextures;")
         .function("kxSetSkyBoxTexture", setSkyBoxTexture, "procedure kxSetSkyBoxTexture(Texture: TTexture);");
 }
@@ -436,7 +444,10 @@ void registerRegistries(script::Registry& reg) {
                   "function GetTextureSettingsIndex(Obj: TTextureSettings): Integer;")
         .function("GetTextureIndex", GetTextureIndex, "function GetTextureIndex(Obj: TTexture): Integer;")
         .function("RemoveTexture", RemoveTexture, "function RemoveTexture(Tex: TTexture): Boolean;")
-        .function("kxInvalidateShaderUpdate", invalidateShaderUpdate, "procedure kxInvalidateShaderUpdate;");
+        .function("kxInvalidateShaderUpdate", scene::invalidateShaderUpdate, "procedure kxInvalidateShaderUpdate;")
+        .function("GetObj", scene::GetObj, "function GetObj(Index: Integer): TObj;")
+        .function("ShowObj", scene::ShowObj, "procedure ShowObj(Obj: TObj);")
+        .function("HideObj", scene::HideObj, "procedure HideObj(Obj: TObj);");
 }
 
 }  // namespace

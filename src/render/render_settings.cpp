@@ -1,6 +1,6 @@
 #include "render/render_settings.h"
 
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/record_io.h"
 #include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
@@ -140,7 +140,7 @@ void TRenderSettings::Compile() {
 }
 
 void TRenderSettings::Display() {
-    AppliedState& cache = appliedState();
+    scene::AppliedState& cache = scene::appliedState();
     const bool resetsTexturing = disables(state_.texturing) && gl::glCapabilities().gl13;
     if (cache.renderSettings == ref()) {
         if (resetsTexturing) disableTexturingDownTo(0);

@@ -1,25 +1,14 @@
 #include "render/sky_box.h"
 
-#include "core/object.h"
-#include "render/applied_state.h"
+#include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
 #include "render/renderer_link.h"
 #include "render/texture.h"
+#include "scene/applied_state.h"
+#include "scene/renderer_state.h"
 
 namespace kx::render {
 namespace {
-
-struct SkyBox {
-    TTexture* texture = nullptr;
-    core::DestroyedSubscription subscription = core::onObjectDestroyed([this](core::TObject& object) {
-        if (&object == texture) texture = nullptr;
-    });
-};
-
-SkyBox& skyBox() {
-    static auto* instance = new SkyBox;
-    return *instance;
-}
 
 // Corner signs of the six faces, four corners each: z = −1, z = +1, y = −1, y = +1, x = −1, x = +1.
 constexpr float kCorners[24][3] = {
@@ -30,16 +19,12 @@ constexpr float kCorners[24][3] = {
 
 }  // namespace
 
-TTexture* skyBoxTexture() {
-    return skyBox().texture;
-}
-
 void setSkyBoxTexture(TTexture* texture) {
-    skyBox().texture = texture;
+    scene::rendererState().skyBoxTexture = texture;
 }
 
 void drawSkyBox(GLuint texObject, float size) {
-    if (!renderFeatures().gl13) return;
+    if (!gl::glCapabilities().gl13) return;
     const float half = size / 2;
     gl::glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
     disableTexturingDownTo(1);
@@ -59,7 +44,7 @@ void drawSkyBox(GLuint texObject, float size) {
     gl::glDepthMask(GL_FALSE);
     gl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     gl::glMatrixMode(GL_TEXTURE);
-    const math::TMat4f reflection = rendererLink().reflectionMatrix();
+    const math::TMat4f reflection = reflectionMatrix();
     gl::glLoadMatrixf(reflection.m);
     gl::glBegin(GL_QUADS);
     for (const auto& c : kCorners) {
@@ -70,7 +55,7 @@ void drawSkyBox(GLuint texObject, float size) {
     gl::glLoadIdentity();
     gl::glMatrixMode(GL_MODELVIEW);
     gl::glPopAttrib();
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
 }
 
 }  // namespace kx::render

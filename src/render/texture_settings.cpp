@@ -1,10 +1,10 @@
 #include "render/texture_settings.h"
 
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
+#include "scene/renderer_state.h"
 #include "render/record_io.h"
 #include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
-#include "render/renderer_link.h"
 #include "render/tri_state.h"
 
 namespace kx::render {
@@ -70,7 +70,7 @@ void emitCoordinateGeneration(const TextureState& s) {
 
 void emitTextureMatrix(const TextureState& s) {
     if (enables(s.texReflect)) {
-        const GLuint reflection = rendererLink().reflectionMatrixList();
+        const GLuint reflection = scene::rendererState().reflectionMatrixList;
         if (reflection != 0) gl::glCallList(reflection);
     } else if (disables(s.texReflect)) {
         gl::glMatrixMode(GL_TEXTURE);
@@ -140,7 +140,7 @@ void TTextureSettings::setState(const TextureState& state) {
 std::optional<std::int32_t> TTextureSettings::selectedUnit() const {
     if (state_.texActive.flag == 0) return std::nullopt;
     const std::int64_t unit = std::int64_t{state_.texActive.unit} - GL_TEXTURE0;
-    if (unit < 0 || unit >= AppliedState::kUnits) return std::nullopt;
+    if (unit < 0 || unit >= scene::AppliedState::kUnits) return std::nullopt;
     return static_cast<std::int32_t>(unit);
 }
 
@@ -156,9 +156,9 @@ void TTextureSettings::Compile() {
 }
 
 void TTextureSettings::Display() {
-    AppliedState& cache = appliedState();
+    scene::AppliedState& cache = scene::appliedState();
     const std::int32_t unit = selectedUnit().value_or(cache.currentUnit);
-    if (alreadyApplied(cache.textureSettings[static_cast<std::size_t>(unit)], *this)) return;
+    if (scene::alreadyApplied(cache.textureSettings[static_cast<std::size_t>(unit)], *this)) return;
     if (list_.peek() == 0) Compile();  // made in a context that is gone
     gl::glCallList(list_.peek());
     cache.currentUnit = unit;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/asset_registries.h"
 #include "render/gl/gl_entry_points.h"
 
@@ -89,7 +89,7 @@ void RenderGLTest::SetUp() {
 
 void RenderGLTest::TearDown() {
     clearAllAssets();
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
     window_.reset();
     gl::clearEntryPoints();
 }

@@ -11,14 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "render/applied_state.h"
 #include "render/asset_registries.h"
+#include "render/build_texture_3d.h"
 #include "render/dynamic_textures.h"
 #include "render/sky_box.h"
 #include "render/static_textures.h"
 #include "render/texture_factory.h"
 #include "render/texture_settings.h"
 #include "render_gl_fixture.h"
+#include "scene/renderer_state.h"
 #include "support/image.h"
 
 namespace kx::render {
@@ -31,10 +32,6 @@ constexpr Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 25
 // A renderer stand-in whose scene is a green background with a red square in the middle.
 class SquareScene : public RendererLink {
   public:
-    GLuint reflectionMatrixList() const override { return 0; }
-    math::TMat4f reflectionMatrix() const override { return reflection; }
-    double nearDistance() const override { return 1; }
-    double farDistance() const override { return 100; }
     void drawFromView(const math::TMat4f& view, bool clearOnly) override {
         views.push_back(view);
         clears.push_back(clearOnly);
@@ -64,10 +61,6 @@ class SquareScene : public RendererLink {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
-    std::optional<math::TMat4f> globalMatrixOf(const core::TObject&) const override { return std::nullopt; }
-    std::string nameOf(const core::TObject&) const override { return "Camera"; }
-
-    math::TMat4f reflection{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     std::vector<math::TMat4f> views;
     std::vector<bool> clears;
     int restores = 0;
@@ -226,12 +219,14 @@ TEST_F(TexturesDisplay, ACubeMapSkyBoxShowsTheFaceTheViewLooksAt) {
     glLoadIdentity();
 
     cube.DisplaySkyBox(4);
+    scene::rendererState().invertedViewMatrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    cube.DisplaySkyBox(4);
     kx::testing::Image image = frame("sky_box_forward");
     EXPECT_TRUE(kx::testing::pixelNear(image, 32, 32, kBlue));  // −Z
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP)) << "the state is restored";
 
-    // A reflection turned 90 degrees about Y makes the eye look along +X.
-    scene.reflection = {{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}};
+    // A view turned 90 degrees about Y makes the eye look along +X (the translation is dropped).
+    scene::rendererState().invertedViewMatrix = {{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 5, 6, 7, 1}};
     cube.DisplaySkyBox(4);
     image = frame("sky_box_turned");
     EXPECT_TRUE(kx::testing::pixelNear(image, 32, 32, kRed));  // +X
@@ -302,6 +297,46 @@ TEST_F(TexturesDisplay, ADynamicCubeMapThatIsTheSkyBoxOnlyClearsBehindItself) {
     EXPECT_EQ(texels[(8 * 16 + 8) * 4], 255);
     EXPECT_EQ(texels[(8 * 16 + 8) * 4 + 1], 0);
     EXPECT_EQ(texels[1], 255) << "corner green";
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// Two layers: a red quad over the left half at z = 0.25, a blue one over everything at z = 0.75.
+class LayeredObject : public scene::TObj {
+  public:
+    LayeredObject() { Max = {1, 1, 1}; }
+    void DrawObj() override {
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        glColor3f(1, 0, 0);
+        glVertex3f(0, 0, 0.25f), glVertex3f(0.5f, 0, 0.25f), glVertex3f(0.5f, 1, 0.25f), glVertex3f(0, 1, 0.25f);
+        glColor3f(0, 0, 1);
+        glVertex3f(0, 0, 0.75f), glVertex3f(1, 0, 0.75f), glVertex3f(1, 1, 0.75f), glVertex3f(0, 1, 0.75f);
+        glEnd();
+    }
+};
+
+TEST_F(TexturesDisplay, BuildTexture3DTakesOneSlabOfTheObjectPerSlice) {
+    LayeredObject layers;
+    EXPECT_EQ(BuildTexture3D(nullptr, 8, 8, 2, GL_RGBA), nullptr);
+    EXPECT_EQ(BuildTexture3D(&layers, 0, 8, 2, GL_RGBA), nullptr);
+    TTexture3D* volume = BuildTexture3D(&layers, 16, 16, 2, GL_RGBA);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(GetTextureIndex(volume), 0);
+    const TTexBox& box = *volume->slot(0);
+    const auto texel = [&](int x, int y, int z) {
+        const std::uint8_t* p = &box.pixels[((static_cast<std::size_t>(z) * 16 + y) * 16 + x) * 4];
+        return Rgba{p[0], p[1], p[2], 255};
+    };
+    EXPECT_EQ(texel(2, 8, 0), kRed);
+    EXPECT_EQ(texel(12, 8, 0), (Rgba{0, 0, 0, 255}));  // slice 0 holds the lower slab only
+    EXPECT_EQ(texel(2, 8, 1), kBlue);
+    EXPECT_EQ(texel(12, 8, 1), kBlue);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], kSize);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[2], scene::rendererState().backColor.b);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
