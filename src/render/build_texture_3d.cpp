@@ -10,7 +10,8 @@ namespace kx::render {
 
 TTexture3D* BuildTexture3D(scene::TObj* obj, std::int32_t width, std::int32_t height, std::int32_t depth,
                            std::int32_t components) {
-    if (obj == nullptr || width < 1 || height < 1 || depth < 1 || !pixelBytes(width, height, depth)) return nullptr;
+    if (obj == nullptr || width < 1 || height < 1 || depth < 1 || !pixelBytes(width, height, depth))
+        return nullptr;
     auto box = std::make_unique<TTexBox>(width, height, depth);
     const math::TVec3f lo = obj->Min, hi = obj->Max;
     const float slab = (hi.z - lo.z) / static_cast<float>(depth);

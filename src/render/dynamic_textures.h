@@ -59,8 +59,8 @@ class DynamicTexture : public TTexture {
     void CopyTo(TTexture* dest) const override;
 
   protected:
-    DynamicTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target, std::int32_t wrap,
-                   double fov);
+    DynamicTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target,
+                   std::int32_t wrap, double fov);
 
     // Viewport of width × height and the texture's projection; the bound object's inverted
     // global matrix becomes the view matrix. Returns the viewport found.

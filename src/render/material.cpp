@@ -1,7 +1,7 @@
 #include "render/material.h"
 
-#include "scene/applied_state.h"
 #include "render/record_io.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
@@ -100,10 +100,14 @@ const MaterialColor& TMaterial::color(Color which) const {
 
 MaterialColor& TMaterial::colorSlot(Color which) {
     switch (which) {
-        case Color::Ambient: return state_.ambient;
-        case Color::Diffuse: return state_.diffuse;
-        case Color::Specular: return state_.specular;
-        case Color::Emission: break;
+        case Color::Ambient:
+            return state_.ambient;
+        case Color::Diffuse:
+            return state_.diffuse;
+        case Color::Specular:
+            return state_.specular;
+        case Color::Emission:
+            break;
     }
     return state_.emission;
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "scene/applied_state.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {

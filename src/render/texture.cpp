@@ -1,9 +1,9 @@
 #include "render/texture.h"
 
-#include "scene/applied_state.h"
-#include "render/record_io.h"
 #include "render/gl/gl_capabilities.h"
+#include "render/record_io.h"
 #include "render/render_context.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {

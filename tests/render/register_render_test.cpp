@@ -8,8 +8,8 @@
 
 #include "compiler/compiler.h"
 #include "math/register_math.h"
-#include "render/asset_registries.h"
 #include "mesh/register_mesh.h"
+#include "render/asset_registries.h"
 #include "scene/register_scene.h"
 #include "script/bridge/declaration_check.h"
 #include "script/bridge/host_bridge.h"
@@ -49,8 +49,9 @@ class RegisterRenderTest : public ::testing::Test {
         script::TPSExec exec;
         script::HostBridge bridge(exec, reg);
         const auto& bytes = *compiled.bytes;
-        const bool ok = exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
-                        exec.run();
+        const bool ok =
+            exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+            exec.run();
         EXPECT_TRUE(ok) << exec.lastErrorText();
         return ok;
     }

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "scene/applied_state.h"
 #include "render/asset_registries.h"
 #include "render/gl/gl_entry_points.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
