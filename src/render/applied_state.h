@@ -1,44 +1,14 @@
-// The applied-state cache: which render settings, texture settings (per unit), textures (per
-// unit), material and programs are in effect, so that displaying the same asset again costs no
-// OpenGL call.
-//
-// Entries are object references, not addresses: a freed asset's reference dies with it, so an
-// asset made later at the same address is never taken for one already applied. The cache is
-// emptied by kxInvalidateShaderUpdate, by every new context, and by anything that changes the
-// OpenGL state behind the assets' back.
+// The applied-state cache lives with TShader below the assets (scene/applied_state.h), because
+// scene code empties it too; the assets use it under the renderer's names.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
-#include "core/object.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 
-struct AppliedState {
-    static constexpr int kUnits = 32;
-
-    // 0-based; always within 0 .. kUnits - 1.
-    std::int32_t currentUnit = 0;
-    core::ObjectRef renderSettings = 0;
-    std::array<core::ObjectRef, kUnits> textureSettings{};
-    std::array<core::ObjectRef, kUnits> textures{};
-    core::ObjectRef material = 0;
-    core::ObjectRef vertexProgram = 0;
-    core::ObjectRef fragmentProgram = 0;
-};
-
-AppliedState& appliedState();
-
-// kxInvalidateShaderUpdate.
-void invalidateShaderUpdate();
-
-// True when `asset` is what `slot` says is in effect; otherwise records it there (the caller
-// applies it) and returns false.
-inline bool alreadyApplied(core::ObjectRef& slot, const core::TObject& asset) {
-    if (slot == asset.ref()) return true;
-    slot = asset.ref();
-    return false;
-}
+using scene::alreadyApplied;
+using scene::AppliedState;
+using scene::appliedState;
+using scene::invalidateShaderUpdate;
 
 }  // namespace kx::render
