@@ -19,7 +19,9 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"FRAC", kFrac},         {"EXP", kExp},           {"LN", kLn},         {"STR", kStr},
         {"VAL", kVal},           {"ASSIGNED", kAssigned}, {"EXIT", kExit},     {"BREAK", kBreak},
         {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase}, {"INCLUDE", kInclude},
-        {"EXCLUDE", kExclude},
+        {"EXCLUDE", kExclude},   {"FORMAT", kFormat},     {"MIN", kMin},       {"MAX", kMax},
+        {"POWER", kPower},       {"TRIM", kTrim},         {"TRIMLEFT", kTrimLeft}, {"TRIMRIGHT", kTrimRight},
+        {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize},
     };
     return table;
 }
@@ -302,6 +304,13 @@ Value Compilation::lookupName(const Ident& id) {
     if (intr != intrinsicNames().end()) {
         v.kind = Value::Intrinsic;
         v.intrinsic = intr->second;
+        return v;
+    }
+    if (id.upper == "RANDSEED") {
+        VarInfo* seed = randSeed();
+        v = operandValue(seed->type, seed->ref, false);
+        v.lvalue = true;
+        v.var = seed;
         return v;
     }
     if (const HostConstant* c = host_.constant(id.upper)) {

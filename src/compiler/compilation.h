@@ -40,6 +40,15 @@ enum Intrinsic {
     kUpCase,
     kInclude,
     kExclude,
+    kFormat,
+    kMin,
+    kMax,
+    kPower,
+    kTrim,
+    kTrimLeft,
+    kTrimRight,
+    kRandom,
+    kRandomize,
 };
 
 class Compilation {
@@ -138,6 +147,7 @@ class Compilation {
     uint32_t scratchCell(const Type* t);
     void forStatement(const Stmt* s);
     void forInStatement(const Stmt* s);
+    void forInRange(const Stmt* s, const Value& x, const Type* t);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);
@@ -170,6 +180,10 @@ class Compilation {
     Value intrinsic(int which, const std::vector<const Expr*>& args, SourcePos pos, bool asStatement);
     void leave(int kind, SourcePos pos);  // break (1), continue (2) or exit (3) through open frames
     void dispatchLeave(const TryContext& t);
+    Value formatCall(const std::vector<const Expr*>& args, SourcePos pos);
+    Value randomCall(bool randomize, const std::vector<const Expr*>& args, SourcePos pos);
+    VarInfo* randSeed();
+    Value minMax(bool isMax, const std::vector<const Expr*>& args, SourcePos pos);
     Value stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos);
 
     // ---- Write and WriteLn (write_format.cpp) -------------------------------------------
@@ -194,6 +208,8 @@ class Compilation {
     ProcContext* ctx_ = nullptr;
     Procedure* currentProc_ = nullptr;
     VarInfo* pendingWrite_ = nullptr;  // the text Write collects until the next WriteLn
+    VarInfo* randSeed_ = nullptr;      // RandSeed and the generator's state, made when used
+    VarInfo* randomState_ = nullptr;
     bool usesWrite_ = false;
     std::unique_ptr<Program> prelude_;
     std::unordered_map<std::string, const ProcDecl*> preludeDecls_;

@@ -411,6 +411,7 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
         proc->sig = std::move(sig);
         proc->pos = decl.name.pos;
         proc->parent = currentProc_;
+        proc->isPrelude = currentProc_ && currentProc_->isPrelude;
         if (currentProc_) proc->captures = capturesOf(decl);
         std::vector<std::pair<bool, uint32_t>> params;
         for (const ParamInfo& p : proc->sig.params)

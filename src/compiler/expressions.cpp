@@ -150,7 +150,9 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
         case ExprKind::AddrOf: {
             Value target = designator(e->left.get());
             if (target.kind != Value::ProcName) {
-                if (target.kind != Value::None) error(e->pos, "'@' applies only to procedures and functions");
+                if (target.kind != Value::None)
+                    error(e->pos, "the address of a variable is not supported (no pointers); '@' applies to "
+                                  "procedures and functions");
                 return Value{};
             }
             if (!procValueAllowed(target.proc, e->pos)) return Value{};
@@ -663,11 +665,15 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
     bool mayFail = t->kind == TypeKind::Variant || t->kind == TypeKind::Currency ||
                    ((op == Tok::Div || op == Tok::Mod) && !(r.kind == Value::Const && r.cval.i != 0));
     Value tmp = resultCell(l, r, t, mayFail ? nullptr : into);
-    code().calc(cop, tmp.op,
-                operandOf(r, r.kind == Value::Const && r.cval.kind == ConstValue::Int
-                                 ? types_.integerFor(r.cval.i, r.cval.i) == types_.int64() ? types_.int64()
-                                                                                           : types_.integer()
-                                 : nullptr));
+    // An integer constant takes the operation's type, so that $9908B0DF stays positive in an
+    // Int64 operation.
+    const Type* constType = nullptr;
+    if (r.kind == Value::Const && r.cval.kind == ConstValue::Int)
+        constType = t->kind == TypeKind::Integer && (t->base == BaseType::S64 || t->base == BaseType::U32)
+                        ? t
+                        : types_.integerFor(r.cval.i, r.cval.i) == types_.int64() ? types_.int64()
+                                                                                 : types_.integer();
+    code().calc(cop, tmp.op, operandOf(r, constType));
     return tmp;
 }
 

@@ -279,6 +279,47 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             changeSetElement(set, element, which == kInclude ? CalcOp::Add : CalcOp::Subtract);
             return voidValue();
         }
+        case kFormat:
+            if (!needResult("Format")) return {};
+            return formatCall(args, pos);
+        case kMin:
+        case kMax:
+            if (!argCount(2, 2, which == kMin ? "Min" : "Max") || !needResult("Min")) return {};
+            return minMax(which == kMax, args, pos);
+        case kPower: {
+            if (!argCount(2, 2, "Power") || !needResult("Power")) return {};
+            Value base = rvalue(args[0], types_.extended());
+            Value exponent = rvalue(args[1], types_.extended());
+            if (base.kind == Value::None || exponent.kind == Value::None) return {};
+            for (const Value* v : {&base, &exponent})
+                if (!v->type || !v->type->isNumeric()) {
+                    error(pos, "Power needs numbers");
+                    return {};
+                }
+            return callPrelude("__POWER", {base, exponent}, pos);
+        }
+        case kTrim:
+        case kTrimLeft:
+        case kTrimRight: {
+            if (!argCount(1, 1, "Trim") || !needResult("Trim")) return {};
+            Value text = rvalue(args[0], types_.string());
+            if (text.kind == Value::None) return text;
+            if (!text.type || !text.type->isStringLike()) {
+                error(args[0]->pos, "Trim needs a string");
+                return {};
+            }
+            auto flag = [&](bool b) {
+                ConstValue c;
+                c.i = b ? 1 : 0;
+                return constValue(c, types_.boolean(), pos);
+            };
+            return callPrelude("__TRIM", {text, flag(which != kTrimRight), flag(which != kTrimLeft)}, pos);
+        }
+        case kRandom:
+        case kRandomize:
+            if (!argCount(0, which == kRandom ? 1 : 0, "Random")) return {};
+            if (which == kRandom && !needResult("Random")) return {};
+            return randomCall(which == kRandomize, args, pos);
         case kUpCase: {
             if (!argCount(1, 1, "UpCase") || !needResult("UpCase")) return {};
             Value v = rvalue(args[0], types_.char_());
@@ -327,10 +368,14 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
                 error(args[2]->pos, "Val needs an integer variable for the error position");
                 return {};
             }
+            // The position goes through an Integer cell: Code may be of any integer type.
+            Value position = operandValue(types_.integer(), pushTemp(types_.integer()), true);
+            position.lvalue = true;
             Value result = callPrelude(target.type->kind == TypeKind::Real ? "__VALREAL" : "__VALINT",
-                                       {s, codeVar}, pos);
+                                       {s, position}, pos);
             if (result.kind == Value::None) return result;
             code().assign(target.op, result.op);
+            storeInto(codeVar, position, pos);
             return voidValue();
         }
         case kAssigned: {
@@ -371,8 +416,20 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             if (!argCount(0, 0, "Break")) return {};
             leave(which == kBreak ? 1 : 2, pos);
             return voidValue();
-        case kHalt:
+        case kHalt: {
             if (!argCount(0, 1, "Halt")) return {};
+            // Where the host can end the run (kx run can), Halt(Code) does it anywhere.
+            if (const script::FunctionEntry* fn = registry_.findFunction("HALT")) {
+                Value exitCode = args.empty() ? intConst(0) : rvalue(args[0], types_.integer());
+                if (exitCode.kind == Value::None) return exitCode;
+                if (!exitCode.type || exitCode.type->kind != TypeKind::Integer) {
+                    error(args[0]->pos, "Halt needs an integer exit code");
+                    return {};
+                }
+                if (pendingWrite_) flushPendingWrite();
+                callHost(fn, {Arg::of(exitCode)}, pos);
+                return voidValue();
+            }
             if (ctx_->proc) {
                 error(pos, "Halt is allowed only in the main block; use Exit or raise an exception");
                 return {};
@@ -380,11 +437,161 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
             if (pendingWrite_) flushPendingWrite();
             leave(3, pos);
             return voidValue();
+        }
         default:
             break;
     }
     error(pos, "unsupported intrinsic");
     return {};
+}
+
+// Format(Fmt, [Args]): the arguments go to the support library as three arrays: their texts,
+// their values as reals and their kinds.
+Value Compilation::formatCall(const std::vector<const Expr*>& args, SourcePos pos) {
+    if (args.size() != 2 || !args[0] || !args[1]) {
+        error(pos, "Format takes a format string and an array of values");
+        return {};
+    }
+    if (args[1]->kind != ExprKind::SetCons) {
+        error(args[1]->pos, "Format takes its values as a list in brackets: [A, B, ...]");
+        return {};
+    }
+    Value fmt = rvalue(args[0], types_.string());
+    if (fmt.kind == Value::None) return fmt;
+    if (!fmt.type || !fmt.type->isStringLike()) {
+        error(args[0]->pos, "the format must be a string");
+        return {};
+    }
+    const auto& items = args[1]->args;
+    ConstValue count;
+    count.i = static_cast<int64_t>(items.size());
+    auto makeArray = [&](const Type* element) {
+        const Type* t = types_.openArrayOf(element);
+        Value a = operandValue(t, pushTemp(t), true);
+        a.lvalue = true;
+        callNamed("SETARRAYLENGTH", {a, constValue(count, types_.integer(), pos)}, pos);
+        return a;
+    };
+    Value texts = makeArray(types_.string()), reals = makeArray(types_.extended()),
+          kinds = makeArray(types_.integer());
+    for (size_t k = 0; k < items.size(); ++k) {
+        const Expr* item = items[k].get();
+        if (!item) return {};
+        int depth = ctx_->depth;
+        Value v = rvalue(item);
+        if (v.kind == Value::None) return v;
+        const Type* t = v.type;
+        int kind = -1;
+        if (t && t->kind == TypeKind::Integer)
+            kind = t->base == BaseType::S64 ? 2 : t->base == BaseType::U32 ? 1 : 0;
+        else if (t && (t->kind == TypeKind::Real || t->kind == TypeKind::Currency))
+            kind = t->base == BaseType::Single ? 10 : t->base == BaseType::Extended ? 12 : t->kind == TypeKind::Currency ? 13 : 11;
+        else if (t && t->isStringLike())
+            kind = 20;
+        else if (t && t->kind == TypeKind::Boolean)
+            kind = 30;
+        if (kind < 0) {
+            error(item->pos, "Format cannot take a value of type " + typeName(t));
+            return {};
+        }
+        auto k32 = static_cast<uint32_t>(k);
+        if (kind < 20) code().assign(CodeOperand::constIndex(reals.ref, k32), operandOf(v, types_.extended()));
+        if (kind == 20) code().assign(CodeOperand::constIndex(texts.ref, k32), operandOf(v, types_.string()));
+        code().assign(CodeOperand::constIndex(kinds.ref, k32),
+                      CodeOperand::constant(typeNumber(types_.integer()), static_cast<uint32_t>(kind)));
+        popTo(depth);
+    }
+    return callPrelude("__FORMAT", {fmt, texts, reals, kinds}, pos);
+}
+
+// RandSeed, and the generator's state, which the start-up routine sizes.
+VarInfo* Compilation::randSeed() {
+    if (randSeed_) return randSeed_;
+    ProcContext* saved = ctx_;
+    Procedure* savedProc = currentProc_;
+    ctx_ = &startupCtx_;
+    currentProc_ = nullptr;
+    randSeed_ = newVariable(Ident{"!RANDSEED", "!RANDSEED", {}}, types_.cardinal(), true);
+    randomState_ = newVariable(Ident{"!RANDOMSTATE", "!RANDOMSTATE", {}}, types_.dynArrayOf(types_.int64()), true);
+    Value state = operandValue(randomState_->type, randomState_->ref, false);
+    state.lvalue = true;
+    ConstValue n;
+    n.i = 626;
+    callNamed("SETARRAYLENGTH", {state, constValue(n, types_.integer(), {})}, {});
+    code().assign(CodeOperand::constIndex(randomState_->ref, 624),
+                  CodeOperand::constant(typeNumber(types_.integer()), uint32_t{625}));
+    ctx_ = saved;
+    currentProc_ = savedProc;
+    return randSeed_;
+}
+
+// Random, Random(N) and Randomize: the host's generator where the host has one (the player),
+// else Free Pascal's.
+Value Compilation::randomCall(bool randomize, const std::vector<const Expr*>& args, SourcePos pos) {
+    const script::FunctionEntry* hostRandom = registry_.findFunction("RANDOM");
+    Value n;
+    if (!args.empty()) {
+        n = rvalue(args[0], types_.integer());
+        if (n.kind == Value::None) return n;
+        if (!n.type || n.type->kind != TypeKind::Integer) {
+            error(args[0]->pos, "Random needs an integer range");
+            return {};
+        }
+    }
+    if (hostRandom) {
+        if (randomize) {
+            if (registry_.findFunction("SETRANDSEED") && registry_.findFunction("NOW")) {
+                Value now = callNamed("NOW", {}, pos);
+                Value seed = toTemp(Value{}, types_.integer());
+                Value ms = callNamed("TRUNC", {now}, pos);
+                code().assign(seed.op, ms.op);
+                callNamed("SETRANDSEED", {seed}, pos);
+            }
+            return voidValue();
+        }
+        if (args.empty()) return callHost(hostRandom, {}, pos);
+        return callNamed("RANDINT", {n}, pos);
+    }
+    VarInfo* seed = randSeed();
+    Value seedValue = operandValue(seed->type, seed->ref, false);
+    seedValue.lvalue = true;
+    Value state = operandValue(randomState_->type, randomState_->ref, false);
+    state.lvalue = true;
+    if (randomize) {
+        // A seed from the clock: milliseconds of the day mixed with the date.
+        Value now = callNamed("NOW", {}, pos);
+        if (now.kind == Value::None) return now;
+        Value scaled = toTemp(now, types_.extended());
+        code().calc(CalcOp::Multiply, scaled.op, CodeOperand::constantExtended(typeNumber(types_.extended()), 86400000.0L));
+        Value whole = callNamed("TRUNC", {scaled}, pos);
+        code().assign(seedValue.op, whole.op);
+        return voidValue();
+    }
+    if (args.empty()) return callPrelude("__RANDOMREAL", {state, seedValue}, pos);
+    bool wide = n.type->base == BaseType::S64 || n.type->base == BaseType::U32;
+    return callPrelude(wide ? "__RANDOMINT64" : "__RANDOMINT", {state, seedValue, n}, pos);
+}
+
+// Min and Max of two numbers, in their common type.
+Value Compilation::minMax(bool isMax, const std::vector<const Expr*>& args, SourcePos pos) {
+    Value a = rvalue(args[0]);
+    Value b = rvalue(args[1]);
+    if (a.kind == Value::None || b.kind == Value::None) return {};
+    if (!a.type || !b.type || !a.type->isNumeric() || !b.type->isNumeric()) {
+        error(pos, std::string(isMax ? "Max" : "Min") + " needs two numbers");
+        return {};
+    }
+    const Type* t = commonNumeric(a.type, b.type);
+    Value result = toTemp(a, t);
+    Value other = b.kind == Value::Const ? b : toTemp(b, t);
+    uint32_t better = pushTemp(types_.boolean());
+    code().compare(isMax ? CompareOp::Greater : CompareOp::Less, CodeOperand::var(better), operandOf(other, t),
+                   result.op);
+    CodeWriter::Label done = code().newLabel();
+    code().condNotGoto(done, CodeOperand::var(better));
+    code().assign(result.op, operandOf(other, t));
+    code().bind(done);
+    return result;
 }
 
 }  // namespace kx::compiler

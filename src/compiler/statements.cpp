@@ -398,7 +398,12 @@ void Compilation::forInStatement(const Stmt* s) {
         error(s->var.pos, "for-in needs a variable to assign the elements to");
         return;
     }
-    Value c = rvalue(s->from.get());
+    Value c = expr(s->from.get());
+    if (c.kind == Value::TypeName && c.type && c.type->isOrdinal()) {
+        forInRange(s, x, c.type);
+        return;
+    }
+    c = read(std::move(c));
     if (c.kind == Value::None) return;
     const Type* ct = c.type;
     if (!ct || !(ct->kind == TypeKind::DynArray || ct->kind == TypeKind::OpenArray ||
@@ -460,6 +465,32 @@ void Compilation::forInStatement(const Stmt* s) {
         code().assign(x.op, CodeOperand::varIndex(base, index));
     }
     popTo(depth);
+    ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
+    statement(s->thenStmt.get());
+    ctx_->loops.pop_back();
+    code().bind(cont);
+    code().inc(CodeOperand::var(index));
+    code().jump(top);
+    code().bind(end);
+}
+
+// for X in TEnum: every value of an ordinal type, in order.
+void Compilation::forInRange(const Stmt* s, const Value& x, const Type* t) {
+    Value sample = operandValue(t, 0, true);
+    if (!checkAssignable(x.type, sample, s->var.pos)) return;
+    ConstValue low, high;
+    low.i = t->low;
+    high.i = t->high;
+    const Type* wide = types_.int64();
+    uint32_t index = pushTemp(wide);
+    code().assign(CodeOperand::var(index), constOperand(low, wide, s->pos));
+    uint32_t flag = pushTemp(types_.boolean());
+    CodeWriter::Label top = code().newLabel(), cont = code().newLabel(), end = code().newLabel();
+    code().bind(top);
+    code().compare(CompareOp::Greater, CodeOperand::var(flag), CodeOperand::var(index),
+                   constOperand(high, wide, s->pos));
+    code().condGoto(end, CodeOperand::var(flag));
+    code().assign(x.op, CodeOperand::var(index));
     ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
     statement(s->thenStmt.get());
     ctx_->loops.pop_back();

@@ -22,7 +22,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     scene::registerScene(reg, services.assets, services.log);
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
-    render::registerRender(reg);
+    render::registerRender(reg, services.log, services.assets);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif

@@ -3,17 +3,23 @@
 #include "render/register_render.h"
 
 #include <array>
+#include <deque>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/byte_stream.h"
 #include "math/types.h"
 #include "render/applied_state.h"
 #include "render/asset_registries.h"
+#include "render/dynamic_textures.h"
 #include "render/material.h"
 #include "render/occlusion.h"
 #include "render/render_settings.h"
+#include "render/sky_box.h"
+#include "render/static_textures.h"
 #include "render/texture.h"
+#include "render/texture_factory.h"
 #include "render/texture_settings.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/streams.h"
@@ -296,6 +302,122 @@ void registerTextureBase(script::Registry& reg) {
         .virtualMethod("CopyTo", &TTexture::CopyTo, "procedure CopyTo(Dest: TTexture);");
 }
 
+constexpr const char* kAxes[3] = {"S", "T", "R"};
+
+// Wraps, border colour: the same members on every kind that has them.
+template <typename T, typename Builder>
+void registerWrapsAndBorder(Builder& builder, int wrapCount) {
+    for (int axis = 0; axis < wrapCount; ++axis) {
+        const std::string name = std::string("Wrap") + kAxes[axis];
+        builder.method("Get" + name, [axis](T* t) { return t->wrap(axis); }, "function Get" + name + ": Integer;");
+        builder.method("Set" + name, [axis](T* t, std::int32_t mode) { t->setWrap(axis, mode); },
+                       "procedure Set" + name + "(Mode: Integer);");
+    }
+    builder
+        .method("GetBorderColor",
+                [](T* t) {
+                    const auto& c = t->borderColor();
+                    return math::TColor4f{c[0], c[1], c[2], c[3]};
+                },
+                "function GetBorderColor: TColor4f;")
+        .method("SetBorderColor", &T::SetBorderColor, "procedure SetBorderColor(R, G, B, A: Single);");
+}
+
+// A static kind with its slot record class: Get<Slot>(Index) and Set<Slot>(Index, Record).
+template <typename T, typename Record>
+void registerStaticKind(script::Registry& reg, const char* name, const char* slotName, const char* recordName) {
+    auto builder = reg.cls<T, TTexture>(name);
+    builder.template constructor<>("Create", "constructor Create;")
+        .method(std::string("Get") + slotName, [](T* t, std::int32_t index) { return t->slot(index); },
+                std::string("function Get") + slotName + "(Index: Integer): " + recordName + ";")
+        .method(std::string("Set") + slotName,
+                [](T* t, std::int32_t index, Record* record) { t->setSlot(index, record); },
+                std::string("procedure Set") + slotName + "(Index: Integer; Rec: " + recordName + ");");
+    registerWrapsAndBorder<T>(builder, Record::kWraps);
+    if constexpr (std::is_same_v<T, TTextureCubemap>)
+        builder.method("DisplaySkyBox", &TTextureCubemap::DisplaySkyBox, "procedure DisplaySkyBox(Size: Single);");
+}
+
+void registerPixelRecords(script::Registry& reg) {
+    reg.cls<TTexLine, core::TObject>("TTexLine")
+        .constructor<std::int32_t>("Create", "constructor Create(Width: Integer);")
+        .property("Width", &TTexLine::GetWidth, nullptr, "property Width: Integer read;");
+    reg.cls<TTexImage, core::TObject>("TTexImage")
+        .constructor<std::int32_t, std::int32_t>("Create", "constructor Create(Width, Height: Integer);")
+        .property("Width", &TTexImage::GetWidth, nullptr, "property Width: Integer read;")
+        .property("Height", &TTexImage::GetHeight, nullptr, "property Height: Integer read;");
+    reg.cls<TTexBox, core::TObject>("TTexBox")
+        .constructor<std::int32_t, std::int32_t, std::int32_t>("Create",
+                                                               "constructor Create(Width, Height, Depth: Integer);")
+        .property("Width", &TTexBox::GetWidth, nullptr, "property Width: Integer read;")
+        .property("Height", &TTexBox::GetHeight, nullptr, "property Height: Integer read;")
+        .property("Depth", &TTexBox::GetDepth, nullptr, "property Depth: Integer read;");
+    reg.cls<TTexCube, core::TObject>("TTexCube")
+        .constructor<std::int32_t>("Create", "constructor Create(Size: Integer);")
+        .property("Size", &TTexCube::GetSize, nullptr, "property Size: Integer read;");
+}
+
+template <typename T>
+void registerDynamicKind(script::Registry& reg, const char* name, int wrapCount) {
+    auto builder = reg.cls<T, TTexture>(name);
+    builder.template constructor<>("Create", "constructor Create;")
+        .method("GetMatrix", [](T* t, math::TMat4f& m) { m = t->view().matrix; }, "procedure GetMatrix(var M: TMat4f);")
+        .method("SetMatrix", [](T* t, const math::TMat4f& m) { t->SetMatrix(m); }, "procedure SetMatrix(const M: TMat4f);")
+        .method("SetMatrixCoeff", [](T* t, float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8, float m9, float m10, float m11, float m12, float m13, float m14, float m15) { t->SetMatrix({{m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15}}); },
+                "procedure SetMatrixCoeff(M0, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12, M13, M14, M15: Single);")
+        .method("GetFoV", [](T* t) { return t->view().fov; }, "function GetFoV: Double;")
+        .method("SetFoV", &T::SetFoV, "procedure SetFoV(Value: Double);")
+        .method("GetAspRat", [](T* t) { return t->view().aspRat; }, "function GetAspRat: Double;")
+        .method("SetAspRat", &T::SetAspRat, "procedure SetAspRat(Value: Double);")
+        .method("GetNearZ", [](T* t) { return t->view().nearZ; }, "function GetNearZ: Double;")
+        .method("SetNearZ", &T::SetNearZ, "procedure SetNearZ(Value: Double);")
+        .method("GetFarZ", [](T* t) { return t->view().farZ; }, "function GetFarZ: Double;")
+        .method("SetFarZ", &T::SetFarZ, "procedure SetFarZ(Value: Double);");
+    registerWrapsAndBorder<T>(builder, wrapCount);
+    if constexpr (std::is_same_v<T, TDynamicTexture2D>) {
+        builder.method("Rescale", &TDynamicTexture2D::Rescale, "procedure Rescale(Width, Height: Integer);")
+            .method("GetWidth", &TDynamicTexture2D::GetWidth, "function GetWidth: Integer;")
+            .method("GetHeight", &TDynamicTexture2D::GetHeight, "function GetHeight: Integer;");
+    } else {
+        builder.method("Rescale", &TDynamicTextureCubemap::Rescale, "procedure Rescale(Side: Integer);")
+            .method("GetSide", &TDynamicTextureCubemap::GetSide, "function GetSide: Integer;")
+            .method("DisplaySkyBox", &TDynamicTextureCubemap::DisplaySkyBox, "procedure DisplaySkyBox(Size: Single);");
+    }
+}
+
+void registerTextureKinds(script::Registry& reg) {
+    registerPixelRecords(reg);
+    registerStaticKind<TTexture1D, TTexLine>(reg, "TTexture1D", "Line", "TTexLine");
+    registerStaticKind<TTexture2D, TTexImage>(reg, "TTexture2D", "Image", "TTexImage");
+    registerStaticKind<TTexture3D, TTexBox>(reg, "TTexture3D", "Box", "TTexBox");
+    registerStaticKind<TTextureCubemap, TTexCube>(reg, "TTextureCubemap", "Cubemap", "TTexCube");
+    registerDynamicKind<TDynamicTexture2D>(reg, "TDynamicTexture2D", 2);
+    registerDynamicKind<TDynamicTextureCubemap>(reg, "TDynamicTextureCubemap", 3);
+    reg.cls<TTextureDefault, TTexture>("TTextureDefault").constructor<>("Create", "constructor Create;");
+}
+
+void registerTextureFunctions(script::Registry& reg, const TextureFactory& factory) {
+    using F = TextureFactory;
+    reg.method("NewTexture1D", &F::NewTexture1D, &factory,
+               "function NewTexture1D(FileName: string; Components: Integer): TTexture1D;")
+        .method("NewTexture2D", &F::NewTexture2D, &factory,
+                "function NewTexture2D(FileName: string; Components: Integer): TTexture2D;")
+        .method("NewTexture3D", &F::NewTexture3D, &factory,
+                "function NewTexture3D(FileName: string; Components: Integer): TTexture3D;")
+        .method("NewTextureCubemap", &F::NewTextureCubemap, &factory,
+                "function NewTextureCubemap(FileName: string; Components: Integer): TTextureCubemap;")
+        .method("NewTextureCubemapFromTGAs", &F::NewTextureCubemapFromTGAs, &factory,
+                "function NewTextureCubemapFromTGAs(File1, File2, File3, File4, File5, File6: string; "
+                "Components: Integer): TTextureCubemap;")
+        .method("NewDynamicTexture2D", &F::NewDynamicTexture2D, &factory,
+                "function NewDynamicTexture2D(Width, Height, Components: Integer): TDynamicTexture2D;")
+        .method("NewDynamicTextureCubeMap", &F::NewDynamicTextureCubeMap, &factory,
+                "function NewDynamicTextureCubeMap(Size, Components: Integer): TDynamicTextureCubemap;")
+        .method("NewTextureDefault", &F::NewTextureDefault, &factory, "function NewTextureDefault: TTextureDefault;")
+        .function("UpdateDynamicTextures", UpdateDynamicTextures, "procedure UpdateDynamicTextures;")
+        .function("kxSetSkyBoxTexture", setSkyBoxTexture, "procedure kxSetSkyBoxTexture(Texture: TTexture);");
+}
+
 // ---- registries ---------------------------------------------------------------------------
 
 void registerRegistries(script::Registry& reg) {
@@ -319,19 +441,27 @@ void registerRegistries(script::Registry& reg) {
 
 }  // namespace
 
-void registerRender(script::Registry& reg) {
+void registerRender(script::Registry& reg, const core::Log& log, const core::AssetReader& assets) {
     // ---- shading assets -----------------------------------------------------------------
     registerShader(reg);
     registerRenderSettings(reg);
     registerTextureSettings(reg);
     registerMaterial(reg);
     registerTextureBase(reg);
+    registerTextureKinds(reg);
     registerRegistries(reg);
+    // The natives keep the factory for as long as the registry lives, which is the process.
+    static std::deque<TextureFactory> factories;
+    registerTextureFunctions(reg, factories.emplace_back(assets, log));
 
     // ---- occlusion against the depth buffer ---------------------------------------------
     reg.function("POINTISOCCLUDED", PointIsOccluded, "function PointIsOccluded(const P: TVec3f): Boolean;");
     reg.function("RECTISOCCLUDED", RectIsOccluded,
                  "function RectIsOccluded(const P: TVec3f; HalfWidth, HalfHeight: Integer): Single;");
+}
+
+void registerRender(script::Registry& reg) {
+    registerRender(reg, core::Log(), core::AssetReader());
 }
 
 }  // namespace kx::render

@@ -32,6 +32,16 @@ void startRenderContext() {
     invalidateShaderUpdate();
 }
 
+void disableTexturingDownTo(std::int32_t lowestUnit) {
+    for (std::int32_t unit = current().textureUnits - 1; unit >= lowestUnit; --unit) {
+        gl::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        gl::glDisable(GL_TEXTURE_1D);
+        gl::glDisable(GL_TEXTURE_2D);
+        gl::glDisable(GL_TEXTURE_3D);
+        gl::glDisable(GL_TEXTURE_CUBE_MAP);
+    }
+}
+
 void setTextureSizeLimit(std::int32_t limit) {
     if (limit > 0) current().textureSizeLimit = limit;
 }

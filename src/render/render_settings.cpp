@@ -11,17 +11,6 @@ namespace {
 
 using namespace tri_state;
 
-// For every texture unit from the highest down to 0: select it and disable its four targets.
-void disableTexturingOnEveryUnit() {
-    for (std::int32_t unit = renderContext().textureUnits - 1; unit >= 0; --unit) {
-        gl::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-        gl::glDisable(GL_TEXTURE_1D);
-        gl::glDisable(GL_TEXTURE_2D);
-        gl::glDisable(GL_TEXTURE_3D);
-        gl::glDisable(GL_TEXTURE_CUBE_MAP);
-    }
-}
-
 void emitSurfaceStates(const RenderState& s) {
     emitWithParameters(s.alphaTest.state, GL_ALPHA_TEST, [&] { gl::glAlphaFunc(s.alphaTest.func, s.alphaTest.ref); });
     emitWithParameters(s.blendFunc.state, GL_BLEND, [&] { gl::glBlendFunc(s.blendFunc.src, s.blendFunc.dst); });
@@ -81,7 +70,7 @@ void emitPolygonAndModelStates(const RenderState& s) {
         gl::glStencilFunc(st.func, st.ref, static_cast<GLuint>(st.mask));
         gl::glStencilOp(st.sfail, st.dpfail, st.dppass);
     });
-    if (disables(s.texturing) && features.gl13) disableTexturingOnEveryUnit();
+    if (disables(s.texturing) && features.gl13) disableTexturingDownTo(0);
     if (enables(s.twoSided)) gl::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     if (disables(s.twoSided)) gl::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
     if (features.arbVertexProgram) emitSwitch(s.vertexProgram, GL_VERTEX_PROGRAM_ARB);
@@ -154,7 +143,7 @@ void TRenderSettings::Display() {
     AppliedState& cache = appliedState();
     const bool resetsTexturing = disables(state_.texturing) && gl::glCapabilities().gl13;
     if (cache.renderSettings == ref()) {
-        if (resetsTexturing) disableTexturingOnEveryUnit();
+        if (resetsTexturing) disableTexturingDownTo(0);
     } else {
         if (list_.peek() == 0) Compile();  // made in a context that is gone
         gl::glCallList(list_.peek());

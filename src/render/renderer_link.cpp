@@ -14,6 +14,8 @@ class StandInRenderer : public RendererLink {
         gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
     void restoreView() override {}
+    std::optional<math::TMat4f> globalMatrixOf(const core::TObject&) const override { return std::nullopt; }
+    std::string nameOf(const core::TObject&) const override { return {}; }
 };
 
 RendererLink*& installed() {

@@ -3,8 +3,15 @@
 // an empty scene (a clear), so assets work without a renderer (the toolchain, tests).
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "math/types.h"
 #include "render/gl/gl_api.h"
+
+namespace kx::core {
+class TObject;
+}
 
 namespace kx::render {
 
@@ -28,6 +35,11 @@ class RendererLink {
     // After a dynamic texture has restored the viewport it found: the renderer's own projection
     // and view matrix again.
     virtual void restoreView() = 0;
+
+    // What a dynamic texture bound to a scene object reads of it: its global matrix (none for an
+    // object that is not placed in the scene) and its name.
+    virtual std::optional<math::TMat4f> globalMatrixOf(const core::TObject& object) const = 0;
+    virtual std::string nameOf(const core::TObject& object) const = 0;
 };
 
 // The installed link, or the stand-in.

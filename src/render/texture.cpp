@@ -24,9 +24,11 @@ TTexture::TTexture(scene::ShaderIdentity identity, std::string_view name, std::i
 
 void TTexture::Display() {
     AppliedState& cache = appliedState();
-    if (alreadyApplied(cache.textures[static_cast<std::size_t>(cache.currentUnit)], *this)) return;
+    const auto unit = static_cast<std::size_t>(cache.currentUnit);
+    if (cache.textures[unit] == ref()) return;
     if (texObject_.peek() == 0) Compile();  // made in a context that is gone
     gl::glBindTexture(static_cast<GLenum>(base_.target), texObject_.get());
+    cache.textures[unit] = ref();
 }
 
 void TTexture::WriteToStream(core::ByteWriter& out) const {

@@ -57,7 +57,12 @@ enum class PlanBase : uint8_t { Fixed, Cell, FixedRef, CellRef, General };
 enum class PlanSelect : uint8_t { None, StaticIndex, DynIndex };
 enum class PlanIndex : uint8_t { Constant, Fixed, Cell };
 
+// The shapes that almost every operand has, tested first: a fixed value, a cell, a cell
+// holding a Pointer that is followed (a parameter passed by reference).
+enum class PlanShape : uint8_t { Direct, PlainCell, PlainRef, Other };
+
 struct OperandPlan {
+    PlanShape shape = PlanShape::Other;  // Direct: Fixed, no selection; PlainCell: Cell, no selection
     PlanBase base = PlanBase::General;
     PlanSelect select = PlanSelect::None;
     PlanIndex indexFrom = PlanIndex::Constant;
@@ -99,9 +104,18 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
     }
 }
 
-// Finds a planned operand again: the address of its value, of type plan.type, or null when
-// any check fails (another cell type, a null pointer, an index out of range; General plans).
-[[gnu::always_inline]] inline uint8_t* locate(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
+// Sets plan.shape from the rest of the plan.
+inline void finishPlan(OperandPlan& plan) {
+    bool whole = plan.select == PlanSelect::None;
+    plan.shape = !whole                          ? PlanShape::Other
+                 : plan.base == PlanBase::Fixed   ? PlanShape::Direct
+                 : plan.base == PlanBase::Cell    ? PlanShape::PlainCell
+                 : plan.base == PlanBase::CellRef ? PlanShape::PlainRef
+                                                  : PlanShape::Other;
+}
+
+// The other shapes: pointers followed, elements selected.
+inline uint8_t* locateOther(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
     uint8_t* data = nullptr;
     switch (plan.base) {
         case PlanBase::Fixed:
@@ -147,6 +161,23 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
     }
     uint8_t* elements = arrayElements(data);
     return index < arrayWordLength(elements) ? elements + std::size_t{index} * plan.elementSize : nullptr;
+}
+
+// Finds a planned operand again: the address of its value, of type plan.type, or null when
+// any check fails (another cell type, a null pointer, an index out of range; General plans).
+[[gnu::always_inline]] inline uint8_t* locate(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
+    if (plan.shape == PlanShape::Direct) [[likely]]
+        return plan.bytes;
+    if (plan.shape == PlanShape::PlainCell || plan.shape == PlanShape::PlainRef) {
+        TPSCell* cell = stack.item(stackBase + plan.rel);
+        if (!cell || cell->type != plan.cellType) return nullptr;
+        if (plan.shape == PlanShape::PlainCell) return cell->data() + plan.offset;
+        // A null pointer has no type, so the type check also refuses it.
+        if (pointerType(cell->data()) != plan.targetType) return nullptr;
+        auto* target = static_cast<uint8_t*>(pointerTarget(cell->data()));
+        return target ? target + plan.offset : nullptr;
+    }
+    return locateOther(stack, stackBase, plan);
 }
 
 }  // namespace kx::script

@@ -39,7 +39,6 @@ class TPSStack {
             auto* cell = reinterpret_cast<TPSCell*>(free_);
             items_.push_back(cell);
             free_ += size;
-            bytesUsed_ += size;
             cell->type = type;
             std::memset(cell->data(), 0,
                         kFastCellSize - sizeof(TPSCell));  // zero is every type's initial value
@@ -58,7 +57,6 @@ class TPSStack {
                       std::memcmp(cell->data() + kPointerOwnsOffset, "\0\0\0\0", 4) == 0);
         if (!plain || start == currentBase_) return popSlow();
         items_.pop_back();
-        bytesUsed_ -= static_cast<std::size_t>(free_ - start);
         free_ = start;
     }
     // Pops until count() == newCount (nothing when already at or below).
@@ -98,7 +96,7 @@ class TPSStack {
         byteLimit_ = limit;
         updateFastEnd();
     }
-    std::size_t bytesUsed() const { return bytesUsed_; }
+    std::size_t bytesUsed() const { return belowUsed_ + static_cast<std::size_t>(free_ - currentBase_); }
 
   private:
     struct Chunk {
@@ -122,7 +120,7 @@ class TPSStack {
     std::vector<TPSCell*> items_;
     std::vector<Chunk> chunks_;
     std::size_t current_ = 0;
-    std::size_t bytesUsed_ = 0;
+    std::size_t belowUsed_ = 0;  // bytes used in the chunks below the current one
     std::size_t byteLimit_ = 64u << 20;
     uint8_t* currentBase_ = nullptr;  // base of the current chunk
     uint8_t* free_ = nullptr;         // first unused byte of the current chunk

@@ -32,7 +32,7 @@ class RegisterRenderTest : public ::testing::Test {
     void SetUp() override {
         script::registerBuiltins(reg);
         math::registerMath(reg);
-        registerRender(reg);
+        registerRender(reg, core::Log(), core::AssetReader());
         reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
         output().clear();
     }
@@ -85,6 +85,29 @@ begin
   WriteLn(B.Name + ' ' + IntToStr(B.GetIdentity));
 end.)"));
     EXPECT_EQ(output(), "Material0 Material1 RenderSettings0\n2 516\n3\n1\nremoved\n0\n-1\nGold 9\n");
+}
+
+TEST_F(RegisterRenderTest, ScriptsMakeAndRemoveTextures) {
+    ASSERT_TRUE(run(R"(
+var
+  D: TTextureDefault;
+  T: TTexture2D;
+  I: TTexImage;
+begin
+  D := NewTextureDefault;
+  WriteLn(D.Name + ' ' + IntToStr(GetTextureIndex(D)));
+  if NewTexture2D('no such picture.png', 3) = nil then WriteLn('missing');
+  T := TTexture2D.Create;
+  I := TTexImage.Create(4, 2);
+  T.SetImage(0, I);
+  T.SetImage(40, I);
+  WriteLn(IntToStr(T.GetImage(0).Width) + ' ' + IntToStr(GetTextureIndex(T)));
+  if not RemoveTexture(T) then WriteLn('not registered');
+  T.Free;
+  I.Free;
+  if RemoveTexture(D) then WriteLn('removed');
+end.)"));
+    EXPECT_EQ(output(), "kxDefaultTexture 0\nmissing\n4 -1\nnot registered\nremoved\n");
 }
 
 }  // namespace

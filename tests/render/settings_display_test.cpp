@@ -211,6 +211,8 @@ class ReflectingRenderer : public RendererLink {
     double farDistance() const override { return 100; }
     void drawFromView(const math::TMat4f&, bool) override {}
     void restoreView() override {}
+    std::optional<math::TMat4f> globalMatrixOf(const core::TObject&) const override { return std::nullopt; }
+    std::string nameOf(const core::TObject&) const override { return {}; }
 
     // 90 degrees about z.
     static constexpr GLfloat kRotation[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -3,10 +3,11 @@
 // function that needs no window; WRITELN prints its text and a newline on standard output.
 // Exit code 0: the run ended without error; 1: it ended with an engine error (its text on
 // standard error, with the source line when the file carries line information); 2: compiling
-// or loading failed.
+// or loading failed; the script's code when it called Halt(Code).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,20 @@ void writeLine(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
-void registerHeadlessNames(kx::script::Registry& registry) {
+// Halt(Code) ends the run where it is, with that exit status.
+struct Halt {
+    kx::script::TPSExec* exec = nullptr;
+    std::optional<int> code;
+    void halt(std::int32_t exitCode) {
+        code = exitCode;
+        if (exec) exec->stop();
+    }
+};
+
+void registerHeadlessNames(kx::script::Registry& registry, Halt& halt) {
     kx::script::registerBuiltins(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+    registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
     kx::math::registerMath(registry);
     kx::render::registerRender(registry);
 }
@@ -49,7 +61,8 @@ int run(int argc, char** argv) {
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     kx::script::Registry registry;
-    registerHeadlessNames(registry);
+    Halt halt;
+    registerHeadlessNames(registry, halt);
 
     std::vector<uint8_t> bytes;
     if (text.compare(0, 4, "IFPS") == 0) {
@@ -62,6 +75,7 @@ int run(int argc, char** argv) {
     }
 
     kx::script::TPSExec exec;
+    halt.exec = &exec;
     kx::script::HostBridge bridge(exec, registry);
     if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         std::fprintf(stderr, "%s\n", exec.lastErrorText().c_str());
@@ -69,6 +83,7 @@ int run(int argc, char** argv) {
     }
     bool ok = exec.run();
     std::fflush(stdout);
+    if (halt.code) return *halt.code & 0xFF;
     if (!ok) {
         std::fprintf(stderr, "%s%s\n", kx::script::errorPlace(exec).c_str(), exec.lastErrorText().c_str());
         return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/bridge/native_callers.h"
+#include "script/bridge/script_storage.h"
 #include "script/bridge/value_io.h"
 #include "script/values.h"
 
@@ -172,9 +173,11 @@ HostBridge::HostBridge(TPSExec& exec, const Registry& registry) : exec_(exec), r
     exec.addSpecialImport("class", resolveClassImport, this);
     exec.setClassChecker(this);
     exec.setNativeMethodCaller(nativeProcedureCaller);
+    addStorageOwner(exec);
 }
 
 HostBridge::~HostBridge() {
+    removeStorageOwner(exec_);
     if (exec_.classChecker() == this) exec_.setClassChecker(nullptr);
 }
 
