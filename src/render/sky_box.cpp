@@ -1,3 +1,4 @@
+#include "render/gl/gl_capabilities.h"
 #include "render/sky_box.h"
 
 #include "core/object.h"
@@ -39,7 +40,7 @@ void setSkyBoxTexture(TTexture* texture) {
 }
 
 void drawSkyBox(GLuint texObject, float size) {
-    if (!renderFeatures().gl13) return;
+    if (!gl::glCapabilities().gl13) return;
     const float half = size / 2;
     gl::glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
     disableTexturingDownTo(1);

@@ -1,3 +1,4 @@
+#include "render/gl/gl_capabilities.h"
 #include "render/static_textures.h"
 
 #include "render/applied_state.h"
@@ -180,7 +181,7 @@ void FlatTexture<Record>::Compile() {
     if (count == 1) {
         const Record& image = *this->slot(0);
         if (!consistent(image)) return;
-        const bool glu = !renderFeatures().gl14 && this->base_.generateMipmap == 1 &&
+        const bool glu = !gl::glCapabilities().gl14 && this->base_.generateMipmap == 1 &&
                          buildMipmaps(target, components, image);
         if (!glu) {
             this->applyMipmapGeneration();
@@ -190,7 +191,7 @@ void FlatTexture<Record>::Compile() {
         for (std::int32_t level = 0; level < count; ++level)
             if (consistent(*this->slot(level))) upload(target, level, components, *this->slot(level));
         // OpenGL 1.1 has no level limit; a 3D texture needs 1.2 anyway.
-        if (Record::kWraps == 3 || renderFeatures().gl12) this->setMaxLevel();
+        if (Record::kWraps == 3 || gl::glCapabilities().gl12) this->setMaxLevel();
     }
     this->applyOwnParameters();
 }
@@ -226,7 +227,7 @@ TTextureDefault::TTextureDefault()
     : TTexture(scene::ShaderIdentity::TextureDefault, "kxDefaultTexture", GL_TEXTURE_2D) {}
 
 void TTextureDefault::unbindAll() {
-    const RenderFeatures& features = renderFeatures();
+    const gl::GLCapabilities& features = gl::glCapabilities();
     gl::glBindTexture(GL_TEXTURE_1D, 0);
     gl::glBindTexture(GL_TEXTURE_2D, 0);
     if (features.gl12) gl::glBindTexture(GL_TEXTURE_3D, 0);
