@@ -49,7 +49,7 @@ struct Fixture {
         kx::testing::ensureDisplay();
         window = std::make_unique<kx::testing::GLTestWindow>(64, 64);
         window->makeCurrent();
-        kx::render::startRenderContext({true, true, true, true});
+        kx::render::startRenderContext();
     }
     ~Fixture() { std::filesystem::remove(path); }
 
