@@ -56,8 +56,6 @@ void ScriptEvents::clearHandlers() {
     framework_.application().timer().setHandler(nullptr);
     onKeyDown_ = {};
     onKeyUp_ = {};
-    physContact_ = {};
-    physJointBreak_ = {};
 }
 
 void ScriptEvents::connect() {
@@ -142,8 +140,6 @@ void ScriptEvents::connect() {
         SenderSlot* timer = &timerSender_;
         application.timer().setHandler([callback, timer] { callback(timer->get()); });
     });
-    physContact_ = script::ProcedureValue{script::procedureByName(engine, "OnPhysContact")};
-    physJointBreak_ = script::ProcedureValue{script::procedureByName(engine, "OnPhysJointBreak")};
 }
 
 void ScriptEvents::disconnect() {

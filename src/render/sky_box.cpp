@@ -1,3 +1,4 @@
+#include "render/gl/gl_capabilities.h"
 #include "render/sky_box.h"
 
 #include "render/gl/gl_capabilities.h"

@@ -1,3 +1,4 @@
+#include "render/gl/gl_capabilities.h"
 #include "render/static_textures.h"
 
 #include "render/gl/gl_capabilities.h"
