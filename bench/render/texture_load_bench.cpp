@@ -35,7 +35,8 @@ std::filesystem::path writePicture() {
             p[2] = static_cast<std::uint8_t>((x * y) >> 5);
             p[3] = 255;
         }
-    const auto path = std::filesystem::temp_directory_path() / ("kx_bench_" + std::to_string(::getpid()) + ".png");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("kx_bench_" + std::to_string(::getpid()) + ".png");
     stbi_write_png(path.c_str(), kSide, kSide, 4, rgba.data(), kSide * 4);
     return path;
 }
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
     kx::bench::RatioReporter reporter(kx::bench::RatioReporter::Clock::Real);
     if (!kx::bench::runBenchmarks(argc, argv, reporter)) return 1;
-    reporter.printRatio("load 2048 x 2048 PNG  NewTexture2D / stb_image", "NewTexture2D/iterations:10/real_time",
-                        "StbDecode/iterations:10/real_time");
+    reporter.printRatio("load 2048 x 2048 PNG  NewTexture2D / stb_image",
+                        "NewTexture2D/iterations:10/real_time", "StbDecode/iterations:10/real_time");
     return 0;
 }
