@@ -1,5 +1,5 @@
 // The renderer's script interface: the shading assets (render and texture settings, materials,
-// textures) and the registries' functions.
+// textures, GPU programs) and the registries' functions.
 #include "render/register_render.h"
 
 #include <array>
@@ -15,6 +15,8 @@
 #include "render/dynamic_textures.h"
 #include "render/material.h"
 #include "render/occlusion.h"
+#include "render/program.h"
+#include "render/program_environment.h"
 #include "render/render_settings.h"
 #include "render/sky_box.h"
 #include "render/static_textures.h"
@@ -494,6 +496,88 @@ void registerTextureFunctions(script::Registry& reg, const TextureFactory& facto
         .function("kxSetSkyBoxTexture", setSkyBoxTexture, "procedure kxSetSkyBoxTexture(Texture: TTexture);");
 }
 
+// ---- GPU programs ------------------------------------------------------------------------
+
+// What GetProgramMatrix copies into the script's record; the bound object is its result, since
+// host records hold plain data only.
+struct ScriptProgramMatrix {
+    math::TMat4f matrix;
+    std::int32_t index;
+};
+
+scene::TObj* getProgramMatrix(std::int32_t position, ScriptProgramMatrix& entry) {
+    ProgramMatrixEntry found;
+    if (!GetProgramMatrix(position, found)) return nullptr;
+    entry = {found.matrix, found.index};
+    return found.object;
+}
+
+TVertexProgram* NewVertexProgram() {
+    return static_cast<TVertexProgram*>(addVertexProgram(std::make_unique<TVertexProgram>()));
+}
+TFragmentProgram* NewFragmentProgram() {
+    return static_cast<TFragmentProgram*>(addFragmentProgram(std::make_unique<TFragmentProgram>()));
+}
+bool RemoveVertexProgram(TVertexProgram* program) {
+    return removeVertexProgram(program);
+}
+bool RemoveFragmentProgram(TFragmentProgram* program) {
+    return removeFragmentProgram(program);
+}
+std::int32_t GetVertexProgramIndex(TVertexProgram* program) {
+    return assetRegistries().vertexPrograms.indexOf(program);
+}
+std::int32_t GetFragmentProgramIndex(TFragmentProgram* program) {
+    return assetRegistries().fragmentPrograms.indexOf(program);
+}
+
+void registerPrograms(script::Registry& reg) {
+    reg.record<ProgramParameter>("TProgramParam", "record Value: TVec4f; Index: Integer; end;");
+    reg.record<ScriptProgramMatrix>("TProgramMatrix", "record Matrix: TMat4f; Index: Integer; end;");
+    using P = TProgram;
+    reg.cls<P, TShader>("TProgram")
+        .constructor<>("Create", "constructor Create;")
+        .virtualMethod("Compile", &P::Compile, "procedure Compile;")
+        .method(
+            "GetProgramString", [](P* p) { return p->GetProgramString(); }, "function GetProgramString: string;")
+        .method("SetProgramString", &P::SetProgramString, "procedure SetProgramString(Text: string);")
+        .method("UpdateParams", &P::UpdateParams, "procedure UpdateParams;")
+        .method("GetParamNum", &P::GetParamNum, "function GetParamNum: Integer;")
+        .method("SetParam", &P::SetParam, "procedure SetParam(Index: Integer; X, Y, Z, W: Single);")
+        .method("SetParamv", &P::SetParamv, "procedure SetParamv(Index: Integer; const V: TVec4f);")
+        .method("GetParam", &P::GetParam, "procedure GetParam(Index: Integer; var V: TVec4f);")
+        .method("RemoveParam", &P::RemoveParam, "procedure RemoveParam(Index: Integer);");
+    reg.cls<TVertexProgram, P>("TVertexProgram").constructor<>("Create", "constructor Create;");
+    reg.cls<TFragmentProgram, P>("TFragmentProgram").constructor<>("Create", "constructor Create;");
+
+
+    reg.function("NewVertexProgram", NewVertexProgram, "function NewVertexProgram: TVertexProgram;")
+        .function("NewFragmentProgram", NewFragmentProgram, "function NewFragmentProgram: TFragmentProgram;")
+        .function("RemoveVertexProgram", RemoveVertexProgram,
+                  "function RemoveVertexProgram(Obj: TVertexProgram): Boolean;")
+        .function("RemoveFragmentProgram", RemoveFragmentProgram,
+                  "function RemoveFragmentProgram(Obj: TFragmentProgram): Boolean;")
+        .function("GetVertexProgramIndex", GetVertexProgramIndex,
+                  "function GetVertexProgramIndex(Obj: TVertexProgram): Integer;")
+        .function("GetFragmentProgramIndex", GetFragmentProgramIndex,
+                  "function GetFragmentProgramIndex(Obj: TFragmentProgram): Integer;")
+        .function("SetVPEnvParam", SetVPEnvParam, "procedure SetVPEnvParam(Index: Integer; X, Y, Z, W: Single);")
+        .function("SetVPEnvParamv", SetVPEnvParamv, "procedure SetVPEnvParamv(Index: Integer; const V: TVec4f);")
+        .function("GetVPEnvParam", GetVPEnvParam,
+                  "function GetVPEnvParam(Position: Integer; var Entry: TProgramParam): Boolean;")
+        .function("SetFPEnvParam", SetFPEnvParam, "procedure SetFPEnvParam(Index: Integer; X, Y, Z, W: Single);")
+        .function("SetFPEnvParamv", SetFPEnvParamv, "procedure SetFPEnvParamv(Index: Integer; const V: TVec4f);")
+        .function("GetFPEnvParam", GetFPEnvParam,
+                  "function GetFPEnvParam(Position: Integer; var Entry: TProgramParam): Boolean;")
+        .function("SetProgramMatrix", SetProgramMatrix,
+                  "procedure SetProgramMatrix(Index: Integer; const M: TMat4f);")
+        .function("BindProgramMatrix", BindProgramMatrix, "procedure BindProgramMatrix(Index: Integer; Obj: TObj);")
+        .function("GetProgramMatrix", getProgramMatrix,
+                  "function GetProgramMatrix(Position: Integer; var Entry: TProgramMatrix): TObj;")
+        .function("UpdateVPEnvParams", UpdateVPEnvParams, "procedure UpdateVPEnvParams;")
+        .function("UpdateFPEnvParams", UpdateFPEnvParams, "procedure UpdateFPEnvParams;");
+}
+
 // ---- registries ---------------------------------------------------------------------------
 
 void registerRegistries(script::Registry& reg) {
@@ -530,6 +614,7 @@ void registerRender(script::Registry& reg, const core::Log& log, const core::Ass
     registerTextureBase(reg);
     registerTextureKinds(reg);
     registerRegistries(reg);
+    registerPrograms(reg);
     // The natives keep the factory for as long as the registry lives, which is the process.
     static std::deque<TextureFactory> factories;
     registerTextureFunctions(reg, factories.emplace_back(assets, log));
