@@ -88,6 +88,8 @@ class TPSStack {
     int64_t getInt64(int64_t index) const;
     long double getReal(int64_t index) const;
     std::string getString(int64_t index) const;
+    // The length of what getString answers, without copying the text.
+    uint32_t getStringLength(int64_t index) const;
     void setInt(int64_t index, int32_t value);
     void setInt64(int64_t index, int64_t value);
     void setReal(int64_t index, long double value);
