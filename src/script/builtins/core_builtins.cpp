@@ -183,7 +183,7 @@ bool stringBuiltin(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack&
             stack.setString(-1, trim(stack.getString(-2)));
             return true;
         case kLength:
-            stack.setInt(-1, static_cast<std::int32_t>(stack.getString(-2).size()));
+            stack.setInt(-1, static_cast<std::int32_t>(stack.getStringLength(-2)));
             return true;
         case kSetLength: {
             void* s = stringVariable(stack, -1);
