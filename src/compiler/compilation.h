@@ -49,6 +49,15 @@ enum Intrinsic {
     kTrimRight,
     kRandom,
     kRandomize,
+    kHi,
+    kLo,
+    kSwap,
+    kConcat,
+    kRunError,
+    kCopy,
+    kInsert,
+    kDelete,
+    kSlice,
 };
 
 class Compilation {
@@ -90,6 +99,7 @@ class Compilation {
     const Type* resolveType(const TypeExpr* te);
     std::optional<ConstValue> evalConst(const Expr* e, const Type** typeOut);
     VarInfo* newVariable(const Ident& id, const Type* t, bool global);
+    void typedConstant(const ConstDecl& c);
     void declareProcedure(const ProcDecl& decl);
     void generateProcedure(Procedure& proc);
     void initializeVariable(const VarInfo& var, const Expr* init);
@@ -139,6 +149,8 @@ class Compilation {
     void bodyStatements(const std::vector<StmtPtr>& list);
     void assign(const Value& target, const Expr* valueExpr, SourcePos pos);
     void storeInto(const Value& target, Value v, SourcePos pos);
+    Value truncated(Value v, int64_t maxLength, SourcePos pos);
+    Value charsAsString(Value v);
     void jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target);
     bool surelyBoolean(const Expr* e);
     bool jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target);
@@ -184,6 +196,7 @@ class Compilation {
     Value formatCall(const std::vector<const Expr*>& args, SourcePos pos);
     Value randomCall(bool randomize, const std::vector<const Expr*>& args, SourcePos pos);
     VarInfo* randSeed();
+    Value arrayRoutine(int which, const std::vector<const Expr*>& args, SourcePos pos);
     Value minMax(bool isMax, const std::vector<const Expr*>& args, SourcePos pos);
     Value stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos);
 

@@ -47,6 +47,12 @@ struct Halt {
         code = exitCode;
         if (exec) exec->stop();
     }
+    // RunError(Code): Free Pascal's message on standard error, then Halt(Code).
+    void runError(std::int32_t exitCode) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Runtime error %d\n", static_cast<int>(exitCode));
+        halt(exitCode);
+    }
 };
 
 // Physics needs no window: a headless run gets the world, space and contact group the player makes.
@@ -81,6 +87,7 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessP
     kx::scene::registerScene(registry, kx::core::AssetReader(), kx::core::Log());
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
+    registry.method("RUNERROR", &Halt::runError, &halt, "procedure RunError(Code: Integer);");
     kx::math::registerMath(registry);
     kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
     physics.registerNames(registry);
