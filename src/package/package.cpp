@@ -30,7 +30,8 @@ std::vector<FileRecord> readFileTable(DecompressionStream& stream, const Package
             // second record of a name could never be reached and would overwrite the first.
             if (const FileRecord* first = findFileRecord(table, record.Name)) {
                 throw PackageError("file table record " + std::to_string(index + 1) + ": the name \"" +
-                                   record.Name + "\" is taken by \"" + first->Name + "\" already");
+                                   printableName(record.Name) + "\" is taken by \"" + printableName(first->Name) +
+                                   "\" already");
             }
             table.push_back(std::move(record));
         } catch (const PackageError& error) {

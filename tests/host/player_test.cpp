@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kx::host::testing {
@@ -665,6 +666,26 @@ TEST_F(PlayerTest, ADamagedAppendedPackageSaysWhatIsWrong) {
     EXPECT_EQ(player.wait(), 1);
     EXPECT_NE(player.errorText().find("not a valid package: ScriptOffset"), std::string::npos) << player.errorText();
     EXPECT_EQ(player.errorText().find("no package appended"), std::string::npos) << player.errorText();
+}
+
+// kx play compiles, packs and plays in one step; with LOG the log ends up beside the source.
+TEST_F(PlayerTest, KxPlayRunsASourceFileInThePlayer) {
+    const std::string folder = std::string(KX_BINARY_DIR) + "/test-output/player/kx_play";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/notes.txt") << "media";
+    std::ofstream(folder + "/game.pas") << "begin\n  WriteLn(ResourceFile('notes.txt') <> '');\nend.\n";
+    const std::string command = "cd '" + folder + "' && '" + KX_BINARY_DIR +
+                                "/bin/kx' play game.pas --media notes.txt LOG --frames 5 --timeout 20 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::ifstream log(folder + "/game.log", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "TRUE\r\n");
 }
 
 TEST_F(PlayerTest, TimeoutEndsAScriptThatNeverSwaps) {
