@@ -27,8 +27,9 @@ void ComponentPool::quantise(const float* value, float* out) const {
         v[1] = n.y;
         v[2] = n.z;
     }
+    // The nearest integer has no sign of its own: adding 0 turns -0 into 0.
     for (std::int32_t k = 0; k < width_; ++k)
-        out[k] = static_cast<float>(std::nearbyint(static_cast<double>(v[k]) * quantum_) / quantum_);
+        out[k] = static_cast<float>(std::nearbyint(static_cast<double>(v[k]) * quantum_) / quantum_ + 0.0);
 }
 
 std::uint64_t ComponentPool::hashOf(const float* value) const {

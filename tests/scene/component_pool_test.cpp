@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "math/types.h"
 
 namespace kx::scene {
@@ -16,8 +18,10 @@ TEST(ComponentPoolTest, QuantisedValuesShareAnEntry) {
     EXPECT_EQ(positions.enterValue(TVec3f{0.0006f, 0, 0}), 1);
     EXPECT_EQ(positions.enterValue(TVec3f{0.001f, 0, 0}), 1);
     EXPECT_FLOAT_EQ(positions.get<TVec3f>(1).x, 0.001f);
-    // Bit-for-bit: -0 is not 0.
-    EXPECT_EQ(positions.enterValue(TVec3f{-0.0004f, 0, 0}), 2);
+    // The nearest integer of -0.4 is 0, so no entry holds -0.
+    EXPECT_EQ(positions.enterValue(TVec3f{-0.0004f, -0.0f, 0}), 0);
+    EXPECT_FALSE(std::signbit(positions.get<TVec3f>(0).y));
+    EXPECT_EQ(positions.enterValue(TVec3f{-0.0006f, 0, 0}), 2);
     EXPECT_EQ(positions.size(), 3);
 
     ComponentPool texCoords(4, 10000);
