@@ -3,7 +3,7 @@
 #include "core/byte_stream.h"
 
 #include <algorithm>
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/gl/gl_api.h"
 #include "render/static_textures.h"
 
@@ -115,7 +115,7 @@ void BitmapFonts::WRITE(const std::string& text) {
     gl::glEnd();
     gl::glBindTexture(GL_TEXTURE_2D, 0);
     // The unbinding happened behind the cache's back: the next texture display must bind again.
-    render::AppliedState& applied = render::appliedState();
+    scene::AppliedState& applied = scene::appliedState();
     applied.textures[static_cast<std::size_t>(applied.currentUnit)] = 0;
 }
 

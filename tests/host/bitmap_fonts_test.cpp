@@ -3,7 +3,7 @@
 #include "host/bitmap_fonts.h"
 
 #include "font_fixture.h"
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/asset_registries.h"
 #include "render/gl/gl_api.h"
 #include "render/render_context.h"
@@ -142,7 +142,7 @@ TEST_F(BitmapFontsTest, WriteLeavesNoTextureBoundAndTheCacheBindingAgain) {
     GLint bound = -1;
     gl::glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
-    const render::AppliedState& applied = render::appliedState();
+    const scene::AppliedState& applied = scene::appliedState();
     EXPECT_EQ(applied.textures[static_cast<std::size_t>(applied.currentUnit)], 0u);
     texture->Display();  // binds again although it was the last texture displayed
     gl::glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

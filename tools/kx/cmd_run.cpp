@@ -20,8 +20,17 @@
 #include "script/exec.h"
 #include "script/values.h"
 
+#include "core/asset_reader.h"
+#include "core/handle_table.h"
+#include "core/log.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "render/register_render.h"
+#include "scene/register_scene.h"
+#if KX_WITH_PHYSICS
+#include "physics/initialize.h"
+#include "physics/register_physics.h"
+#endif
 
 namespace {
 
@@ -40,12 +49,41 @@ struct Halt {
     }
 };
 
-void registerHeadlessNames(kx::script::Registry& registry, Halt& halt) {
+// Physics needs no window: a headless run gets the world, space and contact group the player makes.
+struct HeadlessPhysics {
+#if KX_WITH_PHYSICS
+    kx::core::HandleTable handles;
+
+    void registerNames(kx::script::Registry& registry) {
+        kx::physics::registerPhysics(registry, handles, kx::core::Log());
+    }
+    bool start(kx::script::TPSExec& exec) {
+        if (!kx::physics::PhysicInitialize()) return false;
+        kx::physics::publishPhysics([&](std::string_view name, kx::core::TObject* object) {
+            kx::script::setVariableToObject(exec, name, object);
+        });
+        kx::physics::connectContactEvent(exec);
+        return true;
+    }
+    ~HeadlessPhysics() {
+        kx::physics::disconnectContactEvent();
+        kx::physics::endPhysics();
+    }
+#else
+    void registerNames(kx::script::Registry&) {}
+    bool start(kx::script::TPSExec&) { return true; }
+#endif
+};
+
+void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessPhysics& physics) {
     kx::script::registerBuiltins(registry);
+    kx::mesh::registerMesh(registry);
+    kx::scene::registerScene(registry, kx::core::AssetReader(), kx::core::Log());
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
     kx::math::registerMath(registry);
-    kx::render::registerRender(registry);
+    kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
+    physics.registerNames(registry);
 }
 
 int run(int argc, char** argv) {
@@ -62,7 +100,8 @@ int run(int argc, char** argv) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     kx::script::Registry registry;
     Halt halt;
-    registerHeadlessNames(registry, halt);
+    HeadlessPhysics physics;
+    registerHeadlessNames(registry, halt, physics);
 
     std::vector<uint8_t> bytes;
     if (text.compare(0, 4, "IFPS") == 0) {
@@ -79,6 +118,10 @@ int run(int argc, char** argv) {
     kx::script::HostBridge bridge(exec, registry);
     if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         std::fprintf(stderr, "%s\n", exec.lastErrorText().c_str());
+        return 2;
+    }
+    if (!physics.start(exec)) {
+        std::fprintf(stderr, "kx run: PhysicInitialize failed\n");
         return 2;
     }
     bool ok = exec.run();
