@@ -121,6 +121,7 @@ class Compilation {
     Value toTemp(const Value& v, const Type* t);  // copies into a fresh cell of type t
     bool plainVariable(const Expr* e);
     uint32_t baseRef(const Value& v);  // a Var reference through which v's fields and elements are reached
+    const Type* quietType(const Expr* e);
     Value binary(const Expr* e, const Type* expected);
     // The cell an operator result goes to: a temporary it may reuse, or the assignment target.
     Value resultCell(const Value& l, const Value& r, const Type* t, const Value* into);
@@ -218,6 +219,9 @@ class Compilation {
     const std::vector<Decl>* currentDecls_ = nullptr;  // the declaration list being translated
     std::vector<Procedure*> pendingPrelude_;
     std::vector<WithEntry> withs_;
+    // While a statement that calls nothing is translated: the pointer cell set for each field or
+    // element base so far, which its other uses in the statement share.
+    std::vector<std::pair<script::Bytes, uint32_t>>* statementPointers_ = nullptr;
     ProcContext* ctx_ = nullptr;
     Procedure* currentProc_ = nullptr;
     VarInfo* pendingWrite_ = nullptr;  // the text Write collects until the next WriteLn

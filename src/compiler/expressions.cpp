@@ -73,12 +73,13 @@ bool Compilation::plainVariable(const Expr* e) {
            k == TypeKind::Enum;
 }
 
-// A cell for a number temporary that is written at once: one of the routine's cells for
-// temporaries when there is a free one of that type, else a cell pushed for the statement
-// (and the routine learns it wants one more).
+// A cell for a number temporary that is written at once, or for a pointer to a field or an
+// element: one of the routine's cells for temporaries when there is a free one of that type,
+// else a cell pushed for the statement (and the routine learns it wants one more). A pointer
+// left in such a cell owns nothing, so it may stay until the cell is set again.
 uint32_t Compilation::scratchCell(const Type* t) {
     bool plain = t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::Boolean ||
-                 t->kind == TypeKind::Char || t->kind == TypeKind::Enum;
+                 t->kind == TypeKind::Char || t->kind == TypeKind::Enum || t->kind == TypeKind::Pointer;
     if (!plain) return pushTemp(t);
     uint32_t type = typeNumber(t);
     size_t index = ctx_->scratchUsed[type]++;
@@ -91,9 +92,67 @@ uint32_t Compilation::scratchCell(const Type* t) {
 uint32_t Compilation::baseRef(const Value& v) {
     if (v.kind == Value::Operand && v.isVar) return v.ref;
     if (v.kind == Value::Const) return toTemp(v, v.type).ref;
-    uint32_t p = pushTemp(types_.pointer());
+    script::Bytes place;
+    v.op.appendTo(place);
+    if (statementPointers_) {
+        for (const auto& [known, ref] : *statementPointers_)
+            if (known == place) return ref;
+    }
+    uint32_t p = scratchCell(types_.pointer());
     code().setPtr(CodeOperand::var(p), v.op);
+    if (statementPointers_) statementPointers_->emplace_back(std::move(place), p);
     return p;
+}
+
+// The type of an expression that calls nothing, jumps nowhere and changes nothing (variables
+// and constants, their fields and elements, literals, and arithmetic and comparisons of those),
+// or null for any other expression.
+const Type* Compilation::quietType(const Expr* e) {
+    if (!e) return nullptr;
+    switch (e->kind) {
+        case ExprKind::IntLit:
+            return types_.integer();
+        case ExprKind::RealLit:
+            return types_.double_();
+        case ExprKind::StrLit:
+            return types_.string();
+        case ExprKind::Name: {
+            for (const WithEntry& w : withs_)
+                if (const Field* f = w.type->findField(e->ident.upper)) return f->type;
+            const Symbol* s = lookupLocal(e->ident.upper);
+            if (!s) return nullptr;
+            if (s->kind == SymKind::Const) return s->type ? s->type : types_.integer();
+            if (s->kind == SymKind::Var) return s->var->type;
+            if (s->kind == SymKind::Proc && s->proc == currentProc_ && ctx_ && ctx_->result)
+                return ctx_->result->type;
+            return nullptr;
+        }
+        case ExprKind::Field: {
+            const Type* base = quietType(e->left.get());
+            if (!base || base->kind != TypeKind::Record) return nullptr;
+            const Field* f = base->findField(e->ident.upper);
+            return f ? f->type : nullptr;
+        }
+        case ExprKind::Index: {
+            const Type* t = quietType(e->left.get());
+            for (const ExprPtr& a : e->args) {
+                if (!t || (t->kind != TypeKind::StaticArray && t->kind != TypeKind::DynArray) || !quietType(a.get()))
+                    return nullptr;
+                t = t->element;
+            }
+            return t;
+        }
+        case ExprKind::Unary:
+            return e->op == Tok::Minus || e->op == Tok::Plus ? quietType(e->left.get()) : nullptr;
+        case ExprKind::Binary:
+            // 'and' and 'or' on Booleans jump; the other operators compute in place.
+            if (e->op == Tok::And || e->op == Tok::Or || e->op == Tok::In || e->op == Tok::Is ||
+                e->op == Tok::As || e->op == Tok::DotDot || !quietType(e->right.get()))
+                return nullptr;
+            return quietType(e->left.get());
+        default:
+            return nullptr;
+    }
 }
 
 Value Compilation::rvalue(const Expr* e, const Type* expected) {
@@ -913,6 +972,8 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCon
 }
 
 Value Compilation::unary(const Expr* e) {
+    const Value* into = assignHint_;
+    assignHint_ = nullptr;
     Value v = rvalue(e->left.get());
     if (v.kind == Value::None) return v;
     const Type* t = v.type;
@@ -929,6 +990,15 @@ Value Compilation::unary(const Expr* e) {
             const Type* rt = t;
             if (t->kind == TypeKind::Integer)
                 rt = t->base == BaseType::S64 || t->base == BaseType::U32 ? types_.int64() : types_.integer();
+            // Y := -X negates straight in Y (X is read before Y is written).
+            if (into && into->isVar && into->var && typeNumber(into->type) == typeNumber(rt)) {
+                if (!(v.kind == Value::Operand && v.isVar && v.ref == into->ref))
+                    code().assign(into->op, operandOf(v, rt));
+                code().neg(into->op);
+                Value out = *into;
+                out.storedInto = true;
+                return out;
+            }
             Value tmp = v.kind == Value::Operand && v.isTemp && typeNumber(v.type) == typeNumber(rt)
                             ? v
                             : toTemp(v, rt);

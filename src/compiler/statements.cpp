@@ -45,6 +45,15 @@ void Compilation::statement(const Stmt* s) {
             break;
         case StmtKind::Assign: {
             const Expr* t = s->target.get();
+            // Between the parts of a statement that calls nothing, no field or element moves: one
+            // pointer reaches each of them (A[K].X := A[K].X + 1 updates the field in place).
+            std::vector<std::pair<script::Bytes, uint32_t>> pointers;
+            bool quiet = quietType(t) && quietType(s->value.get());
+            if (quiet) statementPointers_ = &pointers;
+            struct Reset {
+                std::vector<std::pair<script::Bytes, uint32_t>>*& slot;
+                ~Reset() { slot = nullptr; }
+            } reset{statementPointers_};
             Value target;
             // Inside a function its own name stands for its result.
             // (A parameter or local of that name hides it: function F(var F: LongInt).)
@@ -194,9 +203,11 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
         if (arr.kind != Value::None) code().assign(target.op, arr.op);
         return;
     }
-    // A plain variable of a number or string type can take an operator's result directly; a
-    // field, an element or a parameter only `X := X op Y` in place.
-    bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t && t->name != "Comp" &&
+    // A plain variable of a number or string type can take an operator's result directly (also
+    // a negation's); a field, an element or a parameter only `X := X op Y` in place.
+    bool operation = valueExpr->kind == ExprKind::Binary ||
+                     (valueExpr->kind == ExprKind::Unary && valueExpr->op == Tok::Minus);
+    bool hint = target.kind == Value::Operand && operation && t && t->name != "Comp" &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
     // A procedure named where a procedure value is wanted is its reference, not a call.
