@@ -133,7 +133,6 @@ void ScriptEvents::clearHandlers() {
 void ScriptEvents::connect() {
     clearHandlers();
     installKeyHandlers();
-    script::TPSExec& engine = framework_.engine();
     FormEventHandlers& form = framework_.form().events();
     Application& application = framework_.application();
     SenderSlot* window = &formSender_;

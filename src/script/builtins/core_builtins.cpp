@@ -91,6 +91,9 @@ class BuiltinCells {
     std::string getString(std::int64_t index) const {
         return guarded(index, [&] { return stack_.getString(index); });
     }
+    std::uint32_t getStringLength(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getStringLength(index); });
+    }
     void setInt(std::int64_t index, std::int32_t value) const {
         guarded(index, [&] { stack_.setInt(index, value); });
     }
