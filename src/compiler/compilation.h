@@ -58,6 +58,7 @@ enum Intrinsic {
     kInsert,
     kDelete,
     kSlice,
+    kFillChar,
 };
 
 class Compilation {
