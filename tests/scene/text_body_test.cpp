@@ -53,6 +53,15 @@ TEST_F(TextBodyTest, TextGivesTwoPrimitivesPerLetterFromZeroBackToTheExtrusion) 
     EXPECT_FLOAT_EQ(outline->Min.z, 0.0f);
 }
 
+TEST_F(TextBodyTest, TheStandardTextIsFiveSolidLettersOfTheFaceFontconfigChoosesForArial) {
+    TGLText standard;
+    EXPECT_EQ(standard.Font, "Arial");
+    EXPECT_EQ(standard.Text, "Quilm");
+    EXPECT_EQ(standard.GetPrimitives(), 10);
+    EXPECT_FLOAT_EQ(standard.Min.z, -0.3f);
+    EXPECT_FLOAT_EQ(standard.Max.z, 0.0f);
+}
+
 TEST_F(TextBodyTest, FacesGetFlatNormalsOutOfTheLetters) {
     std::unique_ptr<TGLText> body(make("l"));
     int front = 0, back = 0;
