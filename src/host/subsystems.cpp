@@ -7,6 +7,7 @@
 #include "render/register_render.h"
 #include "scene/register_bodies.h"
 #include "scene/register_scene.h"
+#include "scene/register_text.h"
 #include "script/builtins/register_builtins.h"
 #if KX_WITH_SOUND
 #include "sound/register_sound.h"
@@ -22,6 +23,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     mesh::registerMesh(reg);
     scene::registerScene(reg, services.assets, services.log);
     scene::registerBodies(reg, services.assets);
+    scene::registerText(reg);
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg, services.log, services.assets);
