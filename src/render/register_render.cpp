@@ -15,6 +15,7 @@
 #include "render/dynamic_textures.h"
 #include "render/material.h"
 #include "render/occlusion.h"
+#include "render/register_renderer.h"
 #include "render/render_settings.h"
 #include "render/sky_box.h"
 #include "render/static_textures.h"
@@ -458,6 +459,9 @@ void registerRender(script::Registry& reg, const core::Log& log, const core::Ass
     reg.function("POINTISOCCLUDED", PointIsOccluded, "function PointIsOccluded(const P: TVec3f): Boolean;");
     reg.function("RECTISOCCLUDED", RectIsOccluded,
                  "function RectIsOccluded(const P: TVec3f; HalfWidth, HalfHeight: Integer): Single;");
+
+    // ---- the scene renderer, lights, fog and flares -------------------------------------
+    registerRenderer(reg);
 }
 
 void registerRender(script::Registry& reg) {

@@ -1,5 +1,8 @@
 #include "host/register_framework.h"
 
+#include "math/register_math.h"
+#include "mesh/register_mesh.h"
+#include "scene/register_scene.h"
 #include "script/bridge/declaration_check.h"
 #include "script/builtins/register_builtins.h"
 
@@ -12,12 +15,15 @@ namespace {
 
 TEST(RegisterFrameworkTest, EveryDeclarationMatchesItsFunction) {
     script::Registry reg;
-    script::registerBuiltins(reg);  // as the player registers them: the built-ins come first
+    script::registerBuiltins(reg);  // as the player registers them: the built-ins and the scene first
+    mesh::registerMesh(reg);
+    scene::registerScene(reg, core::AssetReader(), core::Log());
+    math::registerMath(reg);
     registerFramework(reg);
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     for (const char* name :
          {"WRITELN", "SWAPBUFFERS", "KEYPRESSED", "RANDINT", "FORMSETBORDERSTYLE", "SETCAPTION",
-          "FORMCLIENTTOSCREEN", "TIMERGETINTERVAL", "CHANGEDISPLAYSETTINGS"}) {
+          "FORMCLIENTTOSCREEN", "TIMERGETINTERVAL", "CHANGEDISPLAYSETTINGS", "NEARESTOBJAT"}) {
         EXPECT_NE(reg.findFunction(name), nullptr) << name;
     }
     const script::ConstantEntry* escape = reg.findConstant("VK_ESCAPE");

@@ -8,11 +8,13 @@
 
 #include "compiler/compiler.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "render/asset_registries.h"
 #include "script/bridge/declaration_check.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
+#include "scene/register_scene.h"
 #include "script/exec.h"
 
 namespace kx::render {
@@ -31,6 +33,8 @@ class RegisterRenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         script::registerBuiltins(reg);
+        mesh::registerMesh(reg);
+        scene::registerScene(reg, core::AssetReader(), core::Log());
         math::registerMath(reg);
         registerRender(reg, core::Log(), core::AssetReader());
         reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
