@@ -1,7 +1,7 @@
 #include "render/frame_passes.h"
 
 #include "math/vector.h"
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/gl/gl_api.h"
 #include "render/lights.h"
 #include "render/stencil_shadows.h"
@@ -69,7 +69,7 @@ void transparentPass(RendererState& renderer) {
         drawTransparent(*object);
         object->callAfterDraw();
     }
-    if (!renderer.frame.transparentObjects().empty()) invalidateShaderUpdate();
+    if (!renderer.frame.transparentObjects().empty()) scene::invalidateShaderUpdate();
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void kxTransform() {
 
 void kxDrawObjects() {
     RendererState& renderer = scene::rendererState();
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
     gl::glMatrixMode(GL_MODELVIEW);
     gl::glLoadMatrixf(renderer.viewMatrix.m);
     positionBoundLights(renderer);

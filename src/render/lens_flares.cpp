@@ -4,7 +4,7 @@
 
 #include "core/object.h"
 #include "math/vector.h"
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
 #include "render/occlusion.h"
@@ -67,7 +67,7 @@ void setCombineModulate() {
 void beginFlares() {
     if (gl::glCapabilities().gl13) disableTexturingDownTo(0);
     // Texturing was switched off behind the textures' back: they must bind again.
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
     gl::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     gl::glDisable(GL_LIGHTING);
     gl::glEnable(GL_BLEND);

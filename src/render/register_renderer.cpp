@@ -8,7 +8,6 @@
 #include "render/renderer_view.h"
 #include "scene/frustum.h"
 #include "scene/obj.h"
-#include "scene/object_registry.h"
 #include "scene/renderer_state.h"
 #include "scene/shader.h"
 #include "scene/view.h"
@@ -37,10 +36,7 @@ void registerFrame(script::Registry& reg) {
         .function("kxSetShadowViewDist", kxSetShadowViewDist, "procedure kxSetShadowViewDist(Distance: Single);")
         .function("BindLight", BindLight, "procedure BindLight(Index: Integer; Obj: TObj);")
         .function("BindSpotLight", BindSpotLight, "procedure BindSpotLight(Index: Integer; Obj: TObj);")
-        .function("BindView", BindView, "procedure BindView(Obj: TObj);")
-        .function("GetObj", scene::GetObj, "function GetObj(Index: Integer): TObj;")
-        .function("ShowObj", scene::ShowObj, "procedure ShowObj(Obj: TObj);")
-        .function("HideObj", scene::HideObj, "procedure HideObj(Obj: TObj);");
+        .function("BindView", BindView, "procedure BindView(Obj: TObj);");
 }
 
 void registerView(script::Registry& reg) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+
 #include "math/construct.h"
 #include "render/dynamic_textures.h"
 #include "render/frame_passes.h"
@@ -9,9 +10,9 @@
 #include "render/gl/gl_capabilities.h"
 #include "render/lens_flares.h"
 #include "render/lights.h"
+#include "render/program_environment.h"
 #include "render/renderer_link.h"
 #include "render/renderer_view.h"
-#include "render/sky_box.h"
 #include "render/static_textures.h"
 #include "scene/frustum.h"
 #include "scene/obj.h"
@@ -24,11 +25,6 @@ using scene::rendererState;
 using scene::TObj;
 
 namespace {
-
-std::function<void()>& programParameterUpload() {
-    static std::function<void()> upload;
-    return upload;
-}
 
 void setHints(GLenum mode) {
     if (gl::entryPoint<gl::Fn_glHint>(gl::Entry::glHint) == nullptr) return;
@@ -45,22 +41,15 @@ void bindAt(Table& table, std::int32_t index, TObj* object) {
 }
 
 void uploadProgramParameters() {
-    if (gl::glCapabilities().arbVertexProgram && programParameterUpload()) programParameterUpload()();
+    if (!gl::glCapabilities().arbVertexProgram) return;
+    UpdateVPEnvParams();
+    UpdateFPEnvParams();
 }
 
 // What the dynamic textures draw through: the scene from another view, and the renderer's own
 // view back afterwards.
 class FrameRenderer : public RendererLink {
   public:
-    GLuint reflectionMatrixList() const override { return rendererState().reflectionMatrixList; }
-    math::TMat4f reflectionMatrix() const override {
-        math::TMat4f m = rendererState().invertedViewMatrix;
-        m[12] = m[13] = m[14] = 0;
-        return m;
-    }
-    double nearDistance() const override { return rendererState().nearDistance; }
-    double farDistance() const override { return rendererState().farDistance; }
-
     void drawFromView(const math::TMat4f& view, bool clearOnly) override {
         scene::RendererState& renderer = rendererState();
         if (!ownView_) ownView_ = renderer.viewMatrix;
@@ -86,15 +75,6 @@ class FrameRenderer : public RendererLink {
         scene::ViewComputeInvertedTextureMatrixList();
     }
 
-    std::optional<math::TMat4f> globalMatrixOf(const core::TObject& object) const override {
-        if (const auto* placed = dynamic_cast<const TObj*>(&object)) return placed->GlobalMatrix;
-        return std::nullopt;
-    }
-    std::string nameOf(const core::TObject& object) const override {
-        if (const auto* placed = dynamic_cast<const TObj*>(&object)) return placed->GetName();
-        return {};
-    }
-
   private:
     // The renderer's view while dynamic textures draw from theirs.
     std::optional<math::TMat4f> ownView_;
@@ -105,7 +85,7 @@ FrameRenderer& frameRenderer() {
     return renderer;
 }
 
-void drawSkyBoxTexture(TTexture& texture, float size) {
+void drawSkyBoxTexture(scene::TShader& texture, float size) {
     switch (texture.identity()) {
         case scene::ShaderIdentity::TextureCubemap:
             static_cast<TTextureCubemap&>(texture).DisplaySkyBox(size);
@@ -118,7 +98,7 @@ void drawSkyBoxTexture(TTexture& texture, float size) {
     }
 }
 
-bool isCubeMap(const TTexture& texture) {
+bool isCubeMap(const scene::TShader& texture) {
     return texture.identity() == scene::ShaderIdentity::TextureCubemap ||
            texture.identity() == scene::ShaderIdentity::DynamicTextureCubemap;
 }
@@ -178,7 +158,7 @@ void BindView(TObj* object) {
 
 void kxDrawBackground() {
     const std::uint32_t clearBits = rendererState().clearBits;
-    TTexture* sky = skyBoxTexture();
+    scene::TShader* sky = rendererState().skyBoxTexture;
     if (sky == nullptr) return gl::glClear(clearBits);
     gl::glClear(clearBits & ~static_cast<std::uint32_t>(GL_COLOR_BUFFER_BIT));
     gl::glLoadIdentity();
@@ -194,10 +174,6 @@ void kxDrawScene() {
     uploadProgramParameters();
     kxDrawObjects();
     LightDrawFlares();
-}
-
-void setProgramParameterUpload(std::function<void()> upload) {
-    programParameterUpload() = std::move(upload);
 }
 
 // ---- start-up ------------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "math/types.h"
 
@@ -40,10 +39,6 @@ void BindView(scene::TObj* object);
 void kxDrawBackground();
 // Camera, transforms, dynamic textures, background, program parameters, objects, flares.
 void kxDrawScene();
-
-// The upload of the programs' environment parameters and matrices, run by every scene drawing
-// when the context has ARB programs; the GPU programs install it (empty: nothing to upload).
-void setProgramParameterUpload(std::function<void()> upload);
 
 // ---- start-up ------------------------------------------------------------------------------
 

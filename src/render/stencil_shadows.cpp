@@ -4,7 +4,7 @@
 
 #include "math/vector.h"
 #include "mesh/mesh.h"
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
@@ -120,7 +120,7 @@ void shadowPass() {
         }
         endShadows();
     }
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
 }
 
 }  // namespace kx::render

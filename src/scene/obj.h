@@ -228,6 +228,7 @@ class TObj : public core::TObject {
     void releaseFormerChildren();
     bool refusesAsChild(const TObj* child) const;
     void adopt(TObj* child);
+    void orphan();  // no parent any more
     // Callbacks and DrawObj of an opaque object in view; false when it was destroyed meanwhile.
     bool drawNow();
 

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 #include "render/asset_registries.h"
 #include "render/gl/gl_capabilities.h"
 #include "render/gl/gl_entry_points.h"
@@ -103,7 +103,7 @@ void RendererTest::TearDown() {
         LightRemoveFlares(light);
     clearAllAssets();
     installRendererLink(nullptr);
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
     window_.reset();
     gl::clearEntryPoints();
 }

@@ -163,19 +163,22 @@ TEST(ObjHierarchy, SetChildGrowsTheTableWithEmptyEntries) {
     delete first;
 }
 
-TEST(ObjHierarchy, RemoveChildRemovesEveryEntryAndChildByNameIsExact) {
+TEST(ObjHierarchy, RemoveChildClosesTheGapAndChildByNameIsExact) {
     TObj parent;
     auto* c = new TObj;
     c->SetName("Wheel");
     parent.SetChild(0, c);
     parent.SetChild(1, nullptr);
-    parent.SetChild(2, c);  // entered twice: SetChild first removes it, then enters it again
-    parent.SetChild(3, c);
+    parent.SetChild(2, c);  // a child already: refused, so no object is ever entered twice
+    EXPECT_EQ(parent.GetChildren(), 2);
+    parent.AddChild(new TObj);
     EXPECT_EQ(parent.GetChildByName("Wheel"), c);
     EXPECT_EQ(parent.GetChildByName("WHEEL"), nullptr);
     parent.RemoveChild(c);
     EXPECT_EQ(parent.GetChildByName("Wheel"), nullptr);
     EXPECT_EQ(c->GetParent(), nullptr);
+    EXPECT_EQ(parent.GetChildren(), 2);
+    EXPECT_EQ(parent.GetChild(0), nullptr);  // the empty entry moved up
     auto grand = std::make_unique<TObj>();
     grand->AddChild(c);
     auto* deeper = new TObj;
@@ -234,7 +237,7 @@ TEST(ObjDestruction, AnyOrderLeavesNoDanglingLinks) {
         root->AddChild(a);
         root->AddChild(b);
         a->AddChild(a1);
-        root->SetChild(3, a);  // a entered twice
+        root->SetChild(3, nullptr);  // empty entries in the table
         ShowObj(root);
         rendererState().boundView = b;
         rendererState().boundLights[2] = a1;
