@@ -20,6 +20,16 @@ namespace {
 // quadratic in the point count).
 constexpr std::int32_t kMiniballLimit = 8192;
 
+// Every entry of a pool of vectors, transformed in place (VectorTransform).
+void transformEntries(ComponentPool& pool, const TMat4f& m) {
+    std::vector<float>& values = pool.edit();
+    for (std::size_t k = 0; k + 2 < values.size(); k += 3) {
+        TVec3f v{values[k], values[k + 1], values[k + 2]};
+        math::VectorTransform(v, m);
+        std::copy_n(&v.x, 3, values.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
+
 bool kindIn(const TShader* shader, std::span<const std::int32_t> kinds) {
     return shader != nullptr && std::find(kinds.begin(), kinds.end(), shader->GetIdentity()) != kinds.end();
 }
@@ -109,23 +119,9 @@ void TBody::Localize() {
     // The same matrix as the fixed-function stack would build, left loaded as it would be.
     gl::glMatrixMode(GL_MODELVIEW);
     gl::glLoadMatrixf(local.m);
-    std::vector<float>& positions = verts().edit();
-    for (std::size_t k = 0; k + 2 < positions.size(); k += 3) {
-        TVec3f p{positions[k], positions[k + 1], positions[k + 2]};
-        math::VectorTransform(p, local);
-        positions[k] = p.x;
-        positions[k + 1] = p.y;
-        positions[k + 2] = p.z;
-    }
+    transformEntries(verts(), local);
     UnScaledNormalVectors();
-    std::vector<float>& normals = pool(kNormalChannel).edit();
-    for (std::size_t k = 0; k + 2 < normals.size(); k += 3) {
-        TVec3f n{normals[k], normals[k + 1], normals[k + 2]};
-        math::VectorTransform(n, RMatrix);
-        normals[k] = n.x;
-        normals[k + 1] = n.y;
-        normals[k + 2] = n.z;
-    }
+    transformEntries(pool(kNormalChannel), RMatrix);
     Position = {0, 0, 0};
     RMatrix = math::MatrixTranslation(0, 0, 0);
     Scale = {1, 1, 1};

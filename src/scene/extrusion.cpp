@@ -94,14 +94,8 @@ void TExtrusion::MakeExtrusionBody() {
                           static_cast<float>(i) / static_cast<float>(pathCount - 1), 0, 1};
             return v;
         };
-        for (std::int32_t i = 0; i < strips; ++i) {
-            std::vector<PolyVertex> strip;
-            for (std::int32_t j = 0; j <= e; ++j) {
-                strip.push_back(vertex(j, i));
-                strip.push_back(vertex(j, i + 1));
-            }
-            lists.addPolygon(kQuadStrip, std::move(strip));
-        }
+        for (std::int32_t i = 0; i < strips; ++i)
+            addGridStrip(lists, e, i, vertex);
         // With a single path point there is no strip to take the cross-section from.
         if (strips == 0) return;
         std::vector<std::int32_t> forward, backward;

@@ -101,14 +101,8 @@ void THeightField::MakeHeightFieldBody() {
                           static_cast<float>(row) / static_cast<float>(YSteps), 0, 1};
             return v;
         };
-        for (std::int32_t i = 0; i < YSteps; ++i) {
-            std::vector<PolyVertex> strip;
-            for (std::int32_t j = 0; j <= XSteps; ++j) {
-                strip.push_back(vertex(j, i));
-                strip.push_back(vertex(j, i + 1));
-            }
-            lists.addPolygon(kQuadStrip, std::move(strip));
-        }
+        for (std::int32_t i = 0; i < YSteps; ++i)
+            addGridStrip(lists, XSteps, i, vertex);
     });
 }
 

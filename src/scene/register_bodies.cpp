@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scene/body.h"
+#include "scene/expression_state.h"
 #include "scene/extrusion.h"
 #include "scene/height_field.h"
 #include "scene/parameter.h"
@@ -581,7 +582,8 @@ void registerHeightField(script::Registry& reg, const core::AssetReader& assets)
 
 }  // namespace
 
-void registerBodies(script::Registry& reg, const core::AssetReader& assets) {
+void registerBodies(script::Registry& reg, const core::AssetReader& assets, std::function<double()> random) {
+    expressionState().random = std::move(random);
     registerPolyLists(reg);
     registerBaseBody(reg);
     registerBody(reg);

@@ -52,24 +52,32 @@ class Wall {
     TPolyLists lists_;
 };
 
-// A ring strip pairing two walls at one ring, step by step in strip order.
-void addRingStrip(TPolyLists& lists, const Wall& first, const Wall& second, std::int32_t ring, std::int32_t slices) {
+// A quad strip pairing a vertex of one wall with the same vertex of the other, at the (ring,
+// step) places given in strip order.
+void addPairedStrip(TPolyLists& lists, const Wall& first, const Wall& second,
+                    const std::vector<std::pair<std::int32_t, std::int32_t>>& places) {
     std::vector<PolyVertex> strip;
-    for (std::int32_t m = 0; m <= slices; ++m) {
+    for (const auto& [ring, m] : places) {
         strip.push_back(first.at(ring, m));
         strip.push_back(second.at(ring, m));
     }
     lists.addPolygon(kQuadStrip, std::move(strip));
 }
 
-// A wall face pairing two walls at one longitude step, ring by ring from the top down.
-void addWallFace(TPolyLists& lists, const Wall& first, const Wall& second, std::int32_t m, std::int32_t stacks) {
-    std::vector<PolyVertex> strip;
-    for (std::int32_t ring = 0; ring <= stacks; ++ring) {
-        strip.push_back(first.at(ring, m));
-        strip.push_back(second.at(ring, m));
-    }
-    lists.addPolygon(kQuadStrip, std::move(strip));
+// The steps of one ring in strip order, for a cap.
+std::vector<std::pair<std::int32_t, std::int32_t>> alongRing(std::int32_t ring, std::int32_t slices) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> places;
+    for (std::int32_t m = 0; m <= slices; ++m)
+        places.emplace_back(ring, m);
+    return places;
+}
+
+// The rings at one step from the top down, for a wall face.
+std::vector<std::pair<std::int32_t, std::int32_t>> downWall(std::int32_t m, std::int32_t stacks) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> places;
+    for (std::int32_t ring = 0; ring <= stacks; ++ring)
+        places.emplace_back(ring, m);
+    return places;
 }
 
 }  // namespace
@@ -124,7 +132,7 @@ void TPipe::MakePipeBody() {
             }
             if (Top) {
                 if (TopIRad != 0) {
-                    addRingStrip(lists, inner, outer, 0, Slices);
+                    addPairedStrip(lists, inner, outer, alongRing(0, Slices));
                 } else {  // a disc: the inner wall's first vertex lies on the axis
                     std::vector<PolyVertex> fan{inner.at(0, 0)};
                     for (std::int32_t m = 0; m <= Slices; ++m)
@@ -134,7 +142,7 @@ void TPipe::MakePipeBody() {
             }
             if (Bottom) {
                 if (BaseIRad != 0) {
-                    addRingStrip(lists, outer, inner, Stacks, Slices);
+                    addPairedStrip(lists, outer, inner, alongRing(Stacks, Slices));
                 } else {
                     std::vector<PolyVertex> fan{inner.at(Stacks, 0)};
                     for (std::int32_t m = Slices; m >= 0; --m)
@@ -142,8 +150,8 @@ void TPipe::MakePipeBody() {
                     lists.addPolygon(kTriangleFan, std::move(fan));
                 }
             }
-            if (Close1) addWallFace(lists, outer, inner, 0, Stacks);
-            if (Close2) addWallFace(lists, inner, outer, Slices, Stacks);
+            if (Close1) addPairedStrip(lists, outer, inner, downWall(0, Stacks));
+            if (Close2) addPairedStrip(lists, inner, outer, downWall(Slices, Stacks));
         },
         [&] { ComputeFlatNormalVectors(); });
 }

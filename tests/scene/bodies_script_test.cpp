@@ -34,7 +34,7 @@ class BodiesScriptTest : public ::testing::Test {
         reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
         mesh::registerMesh(reg);
         registerScene(reg, core::AssetReader{}, core::Log{});
-        registerBodies(reg, core::AssetReader{});
+        registerBodies(reg, core::AssetReader{}, {});
         math::registerMath(reg);
         render::registerRender(reg);
         output.clear();

@@ -30,14 +30,20 @@ TEST(BodyTest, ConstructorEnablesNormalsAndOneTextureSet) {
     EXPECT_EQ(body.TexUnits, 1);
 }
 
-// 8192 positions get the enclosing sphere, 8193 the mean and the largest distance from it.
+// 8192 positions get the enclosing sphere, 8193 the mean and the largest distance from it. The
+// positions lie in 128 tight clusters (distinct in the pool, one point each for the enclosing
+// sphere, which keeps the test fast) and one far point.
 TEST(BodyTest, BoundsUseTheEnclosingSphereUpTo8192Positions) {
     for (const std::int32_t count : {8192, 8193}) {
         TBody body;
         Primitive p;
         p.Mode = kPoints;
-        for (std::int32_t i = 0; i + 1 < count; ++i)
-            p.VertIdx().push_back(body.VertIndex({static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f, 0}));
+        for (std::int32_t i = 0; i + 1 < count; ++i) {
+            const float cluster = static_cast<float>(i / 64) * 0.1f, step = 0.001f;
+            p.VertIdx().push_back(body.VertIndex({cluster + static_cast<float>(i % 4) * step,
+                                                  static_cast<float>(i / 4 % 4) * step,
+                                                  static_cast<float>(i / 16 % 4) * step}));
+        }
         p.VertIdx().push_back(body.VertIndex({100, 0, 0}));
         p.VertexCount = count;
         body.Primitives.push_back(p);
@@ -49,8 +55,8 @@ TEST(BodyTest, BoundsUseTheEnclosingSphereUpTo8192Positions) {
             EXPECT_NEAR(body.Cent.x, 50, 0.01);
             EXPECT_NEAR(body.BRad, 50, 0.01);
         } else {
-            EXPECT_LT(body.Cent.x, 1);
-            EXPECT_GT(body.BRad, 99);
+            EXPECT_LT(body.Cent.x, 7);
+            EXPECT_GT(body.BRad, 93);
         }
     }
     TBody empty;
