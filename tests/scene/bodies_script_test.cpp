@@ -36,7 +36,7 @@ class BodiesScriptTest : public ::testing::Test {
         registerScene(reg, core::AssetReader{}, core::Log{});
         registerBodies(reg, core::AssetReader{}, {});
         math::registerMath(reg);
-        render::registerRender(reg);
+        render::registerRender(reg, core::Log{}, core::AssetReader{});
         output.clear();
     }
 
