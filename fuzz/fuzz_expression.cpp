@@ -41,7 +41,8 @@ struct Ended {};
 
 class Reference {
   public:
-    Reference(std::string_view text, int nesting, ExpressionError& error) : t_(text), nesting_(nesting), error_(error) {}
+    Reference(std::string_view text, int nesting, ExpressionError& error)
+        : t_(text), nesting_(nesting), error_(error) {}
 
     long double evaluate() {
         error_ = ExpressionError::None;
@@ -68,37 +69,60 @@ class Reference {
         const char c = t_[pos_];
         const bool eq = pos_ + 1 < t_.size() && t_[pos_ + 1] == '=';
         switch (c) {
-        case '>': return eq ? Op{'G', 1, 2} : Op{'>', 1, 1};
-        case '<': return eq ? Op{'L', 2, 2} : Op{'<', 2, 1};
-        case '=': return {'=', 3, 1};
-        case '&':
-        case '|': return {c, 4, 1};
-        case '%': return {c, 5, 1};
-        case '+':
-        case '-': return {c, 6, 1};
-        case '*':
-        case '/': return {c, 7, 1};
-        case '^': return {c, 8, 1};
-        default: return {'?', 127, 0};
+            case '>':
+                return eq ? Op{'G', 1, 2} : Op{'>', 1, 1};
+            case '<':
+                return eq ? Op{'L', 2, 2} : Op{'<', 2, 1};
+            case '=':
+                return {'=', 3, 1};
+            case '&':
+            case '|':
+                return {c, 4, 1};
+            case '%':
+                return {c, 5, 1};
+            case '+':
+            case '-':
+                return {c, 6, 1};
+            case '*':
+            case '/':
+                return {c, 7, 1};
+            case '^':
+                return {c, 8, 1};
+            default:
+                return {'?', 127, 0};
         }
     }
 
     static long double apply(char k, long double a, long double b) {
         switch (k) {
-        case 'G': return a >= b;
-        case '>': return a > b;
-        case 'L': return a <= b;
-        case '<': return a < b;
-        case '=': return a == b;
-        case '&': return a != 0 && b != 0;
-        case '|': return a != 0 || b != 0;
-        case '%': return (a != 0) != (b != 0);
-        case '+': return a + b;
-        case '-': return a - b;
-        case '*': return a * b;
-        case '/': return a / b;
-        case '^': return std::exp(b * std::log(a));
-        default: return a;
+            case 'G':
+                return a >= b;
+            case '>':
+                return a > b;
+            case 'L':
+                return a <= b;
+            case '<':
+                return a < b;
+            case '=':
+                return a == b;
+            case '&':
+                return a != 0 && b != 0;
+            case '|':
+                return a != 0 || b != 0;
+            case '%':
+                return (a != 0) != (b != 0);
+            case '+':
+                return a + b;
+            case '-':
+                return a - b;
+            case '*':
+                return a * b;
+            case '/':
+                return a / b;
+            case '^':
+                return std::exp(b * std::log(a));
+            default:
+                return a;
         }
     }
 
@@ -112,21 +136,36 @@ class Reference {
     }
 
     static bool function(std::string_view name, long double x, long double& y) {
-        if (name == "ABS") y = std::fabs(x);
-        else if (name == "ATAN") y = std::atan(x);
-        else if (name == "COS") y = std::cos(degrees(x));
-        else if (name == "DEG") y = degrees(x);
-        else if (name == "FAC") y = factorial(x);
-        else if (name == "FRAC") y = x - std::trunc(x);
-        else if (name == "EXP") y = std::exp(x);
-        else if (name == "INT") y = std::trunc(x);
-        else if (name == "LN") y = std::log(x);
-        else if (name == "NOT") y = x == 0;
-        else if (name == "SIGN") y = x > 0 ? 1 : (x < 0 ? -1 : 0);
-        else if (name == "SIN") y = std::sin(degrees(x));
-        else if (name == "SQRT") y = std::sqrt(x);
-        else if (name == "TAN") y = std::sin(degrees(x)) / std::cos(degrees(x));
-        else return false;
+        if (name == "ABS")
+            y = std::fabs(x);
+        else if (name == "ATAN")
+            y = std::atan(x);
+        else if (name == "COS")
+            y = std::cos(degrees(x));
+        else if (name == "DEG")
+            y = degrees(x);
+        else if (name == "FAC")
+            y = factorial(x);
+        else if (name == "FRAC")
+            y = x - std::trunc(x);
+        else if (name == "EXP")
+            y = std::exp(x);
+        else if (name == "INT")
+            y = std::trunc(x);
+        else if (name == "LN")
+            y = std::log(x);
+        else if (name == "NOT")
+            y = x == 0;
+        else if (name == "SIGN")
+            y = x > 0 ? 1 : (x < 0 ? -1 : 0);
+        else if (name == "SIN")
+            y = std::sin(degrees(x));
+        else if (name == "SQRT")
+            y = std::sqrt(x);
+        else if (name == "TAN")
+            y = std::sin(degrees(x)) / std::cos(degrees(x));
+        else
+            return false;
         return true;
     }
 
@@ -164,7 +203,8 @@ class Reference {
         if (std::strchr("*+-/^", c) != nullptr) return 0;
         if (c >= '0' && c <= '9') {
             std::size_t end = pos_;
-            while (end < t_.size() && ((t_[end] >= '0' && t_[end] <= '9') || t_[end] == '.' || t_[end] == 'E'))
+            while (end < t_.size() &&
+                   ((t_[end] >= '0' && t_[end] <= '9') || t_[end] == '.' || t_[end] == 'E'))
                 ++end;
             std::string run(t_.substr(pos_, end - pos_));
             pos_ = end;
@@ -190,7 +230,8 @@ class Reference {
         }
         if (name == "PI") return kPi;
         if (name == "RND") return draw();
-        if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return expressionState().variables[name[0] - 'A'];
+        if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+            return expressionState().variables[name[0] - 'A'];
         return fail(ExpressionError::UnknownName);
     }
 
@@ -221,7 +262,8 @@ bool sameValue(double a, double b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return 0;
-    const std::string text = kx::scene::PrepareExpression(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string text =
+        kx::scene::PrepareExpression(std::string_view(reinterpret_cast<const char*>(data), size));
     for (std::size_t letter = 0; letter < 26; ++letter)
         expressionState().variables[letter] = static_cast<double>(letter) - 7.5;
     expressionState().random = draw;

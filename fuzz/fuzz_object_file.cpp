@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kx::scene::TObj object;
         std::string error;
         object.ShadowMode = 1;
-        if (object.SetMeshByFile("/proc/self/fd/" + std::to_string(descriptor), kx::core::AssetReader(), error) &&
+        if (object.SetMeshByFile("/proc/self/fd/" + std::to_string(descriptor), kx::core::AssetReader(),
+                                 error) &&
             object.GetMesh() != nullptr) {
             object.PrepareCollision();
             object.GetMesh()->CreateShadowInfo();

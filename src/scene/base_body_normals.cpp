@@ -35,7 +35,8 @@ void groupNormals(const std::vector<TVec3f>& P, std::vector<TVec3f>& sums, std::
     const auto n = static_cast<std::int32_t>(P.size());
     for (std::int32_t k = 0; k + size <= n; k += size)
         addFace(sums, k, size,
-                TriNormal(P[static_cast<std::size_t>(k)], P[static_cast<std::size_t>(k + 1)], P[static_cast<std::size_t>(k + 2)]));
+                TriNormal(P[static_cast<std::size_t>(k)], P[static_cast<std::size_t>(k + 1)],
+                          P[static_cast<std::size_t>(k + 2)]));
 }
 
 void quadStripNormals(const std::vector<TVec3f>& P, std::vector<TVec3f>& sums, bool mergeClosingPair) {
@@ -57,7 +58,8 @@ void quadStripNormals(const std::vector<TVec3f>& P, std::vector<TVec3f>& sums, b
     for (const std::int32_t first : {1, 0}) {
         const std::int32_t last = n - 2 + first;
         if (VectorDist(at(first), at(last)) >= kCoincident) continue;
-        const TVec3f sum = VectorAdd(sums[static_cast<std::size_t>(first)], sums[static_cast<std::size_t>(last)]);
+        const TVec3f sum =
+            VectorAdd(sums[static_cast<std::size_t>(first)], sums[static_cast<std::size_t>(last)]);
         sums[static_cast<std::size_t>(first)] = sums[static_cast<std::size_t>(last)] = sum;
     }
 }
@@ -68,24 +70,31 @@ std::vector<TVec3f> faceNormalSums(std::int32_t mode, const std::vector<TVec3f>&
     std::vector<TVec3f> sums(P.size(), TVec3f{0, 0, 0});
     auto at = [&](std::int32_t i) { return P[static_cast<std::size_t>(i)]; };
     switch (mode) {
-    case kTriangles: groupNormals(P, sums, 3); break;
-    case kTriangleStrip:
-        for (std::int32_t t = 0; t + 2 < n; ++t) {
-            const TVec3f p0 = at(t % 2 == 0 ? t : t + 1), p1 = at(t % 2 == 0 ? t + 1 : t), p2 = at(t + 2);
-            const bool degenerate = math::veq(p0, p1) || math::veq(p1, p2) || math::veq(p0, p2);
-            addFace(sums, t, 3, degenerate ? TVec3f{0, 0, 0} : TriNormal(p0, p1, p2));
-        }
-        break;
-    case kTriangleFan:
-        for (std::int32_t i = 2; i < n; ++i)
-            addFace(sums, i - 2, 3, TriNormal(at(0), at(i - 1), at(i)));
-        break;
-    case kQuads: groupNormals(P, sums, 4); break;
-    case kQuadStrip: quadStripNormals(P, sums, mergeClosingPair); break;
-    case kPolygon:
-        if (n >= 3) groupNormals(P, sums, n);
-        break;
-    default: break;
+        case kTriangles:
+            groupNormals(P, sums, 3);
+            break;
+        case kTriangleStrip:
+            for (std::int32_t t = 0; t + 2 < n; ++t) {
+                const TVec3f p0 = at(t % 2 == 0 ? t : t + 1), p1 = at(t % 2 == 0 ? t + 1 : t), p2 = at(t + 2);
+                const bool degenerate = math::veq(p0, p1) || math::veq(p1, p2) || math::veq(p0, p2);
+                addFace(sums, t, 3, degenerate ? TVec3f{0, 0, 0} : TriNormal(p0, p1, p2));
+            }
+            break;
+        case kTriangleFan:
+            for (std::int32_t i = 2; i < n; ++i)
+                addFace(sums, i - 2, 3, TriNormal(at(0), at(i - 1), at(i)));
+            break;
+        case kQuads:
+            groupNormals(P, sums, 4);
+            break;
+        case kQuadStrip:
+            quadStripNormals(P, sums, mergeClosingPair);
+            break;
+        case kPolygon:
+            if (n >= 3) groupNormals(P, sums, n);
+            break;
+        default:
+            break;
     }
     return sums;
 }
@@ -135,8 +144,8 @@ void TBaseBody::PrimitiveComputeSmoothNormalVectors(std::int32_t prim) {
         normals.resize(static_cast<std::size_t>(p.VertexCount));
         for (std::int32_t j = 0; j < p.VertexCount; ++j) {
             const std::int32_t v = indexOf(p, kPositionChannel, j);
-            normals[static_cast<std::size_t>(j)] = NormIndex(verts().contains(v) ? sums[static_cast<std::size_t>(v)]
-                                                                                 : TVec3f{0, 0, 0});
+            normals[static_cast<std::size_t>(j)] =
+                NormIndex(verts().contains(v) ? sums[static_cast<std::size_t>(v)] : TVec3f{0, 0, 0});
         }
     });
     RemoveUnusedNormals();

@@ -203,8 +203,9 @@ TShader* TBody::GetShader(std::int32_t prim, std::int32_t i) const {
 }
 
 std::int32_t TBody::GetShaders(std::int32_t prim) const {
-    return validPrimitive(prim) ? static_cast<std::int32_t>(Primitives[static_cast<std::size_t>(prim)].shaders.size())
-                                : 0;
+    return validPrimitive(prim)
+               ? static_cast<std::int32_t>(Primitives[static_cast<std::size_t>(prim)].shaders.size())
+               : 0;
 }
 
 void TBody::AddShader(std::int32_t prim, TShader* shader) {
@@ -297,7 +298,9 @@ void TBody::SetTexUnits(std::int32_t n) {
             for (Primitive& p : Primitives) {
                 const std::vector<std::int32_t>& first = p.list(texCoordChannel(0));
                 p.list(texCoordChannel(set)) =
-                    p.has(texCoordChannel(0)) ? first : std::vector<std::int32_t>(static_cast<std::size_t>(p.VertexCount), 0);
+                    p.has(texCoordChannel(0))
+                        ? first
+                        : std::vector<std::int32_t>(static_cast<std::size_t>(p.VertexCount), 0);
             }
             if (!pool(texCoordChannel(0)).empty()) pool(texCoordChannel(set)) = pool(texCoordChannel(0));
         }
@@ -307,7 +310,8 @@ void TBody::SetTexUnits(std::int32_t n) {
 
 void TBody::ExpandTexUnits() {
     for (Primitive& p : Primitives)
-        if (!p.has(texCoordChannel(0))) p.list(texCoordChannel(0)).assign(static_cast<std::size_t>(p.VertexCount), 0);
+        if (!p.has(texCoordChannel(0)))
+            p.list(texCoordChannel(0)).assign(static_cast<std::size_t>(p.VertexCount), 0);
     for (std::int32_t set = 1; set < TexUnits; ++set)
         CopyTexCoords(0, set);
 }
@@ -340,10 +344,12 @@ bool sameLayout(const TBody& a, const TBody& b) {
     for (Channel c = kPositionChannel; c < kFirstTexCoordChannel; ++c)
         if (a.pool(c).size() != b.pool(c).size()) return false;
     for (std::int32_t set = 0; set < a.TexUnits; ++set)
-        if (a.GetTexCoordComponents(set) != b.GetTexCoordComponents(set) || a.GetTexCoordNum(set) != b.GetTexCoordNum(set))
+        if (a.GetTexCoordComponents(set) != b.GetTexCoordComponents(set) ||
+            a.GetTexCoordNum(set) != b.GetTexCoordNum(set))
             return false;
     for (std::int32_t set = 0; set < a.AttribArrays; ++set)
-        if (a.GetAttribComponents(set) != b.GetAttribComponents(set) || a.GetAttribNum(set) != b.GetAttribNum(set))
+        if (a.GetAttribComponents(set) != b.GetAttribComponents(set) ||
+            a.GetAttribNum(set) != b.GetAttribNum(set))
             return false;
     if ((a.GetMesh() == nullptr) != (b.GetMesh() == nullptr)) return false;
     return a.GetMesh() == nullptr || a.GetMesh()->GetVertNum() == b.GetMesh()->GetVertNum();

@@ -25,8 +25,8 @@ constexpr std::size_t kProfileCursor = 0;
 constexpr std::size_t kPathCursor = 1;
 
 // A cap of the cross-section at one path point: copies of the strip vertices there.
-void addCap(TPolyLists& lists, const Polygon& strip, std::size_t onPath, std::vector<std::int32_t> profilePoints,
-            const TVec3f& normal) {
+void addCap(TPolyLists& lists, const Polygon& strip, std::size_t onPath,
+            std::vector<std::int32_t> profilePoints, const TVec3f& normal) {
     std::vector<PolyVertex> cap;
     for (const std::int32_t j : profilePoints) {
         PolyVertex v = strip.Vertices[2 * static_cast<std::size_t>(j) + onPath];
@@ -48,7 +48,8 @@ TExtrusion::TExtrusion(std::int32_t points1, std::int32_t points2, bool close, b
     SetDimensions(points1, points2, close, top, bottom);
 }
 
-void TExtrusion::SetDimensions(std::int32_t points1, std::int32_t points2, bool close, bool top, bool bottom) {
+void TExtrusion::SetDimensions(std::int32_t points1, std::int32_t points2, bool close, bool top,
+                               bool bottom) {
     if (points1 >= 0) {
         Points1 = points1;
         profile.assign(static_cast<std::size_t>(points1), math::TVec2f{0, 0});

@@ -13,8 +13,9 @@ namespace {
 TBody* clonePipe(const TBody& source) {
     const auto* p = dynamic_cast<const TPipe*>(&source);
     if (p == nullptr) return new TBody();
-    return new TPipe(p->BaseIRad, p->BaseORad, p->TopIRad, p->TopORad, p->Height, p->StartAngle, p->SweepAngle,
-                     p->Exponent1, p->Exponent2, p->Slices, p->Stacks, p->Top, p->Bottom, p->Close1, p->Close2);
+    return new TPipe(p->BaseIRad, p->BaseORad, p->TopIRad, p->TopORad, p->Height, p->StartAngle,
+                     p->SweepAngle, p->Exponent1, p->Exponent2, p->Slices, p->Stacks, p->Top, p->Bottom,
+                     p->Close1, p->Close2);
 }
 
 [[maybe_unused]] const bool registered = registerBodyClass(kPipeIdentity, clonePipe);
@@ -29,7 +30,8 @@ class Wall {
         std::vector<math::TVec2f> rings;
         for (std::int32_t i = 0; i <= stacks; ++i) {
             const float f = static_cast<float>(i) / static_cast<float>(stacks);
-            rings.push_back({topRad + (baseRad - topRad) * f, height * static_cast<float>(stacks - i) / static_cast<float>(stacks)});
+            rings.push_back({topRad + (baseRad - topRad) * f,
+                             height * static_cast<float>(stacks - i) / static_cast<float>(stacks)});
         }
         RevolveProfile(lists_, rings, slices, stacks, options);
     }
@@ -89,17 +91,18 @@ TPipe::TPipe() {
 }
 
 TPipe::TPipe(float baseIRad, float baseORad, float topIRad, float topORad, float height, float startAngle,
-             float sweepAngle, float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks, bool top,
-             bool bottom, bool close1, bool close2) {
+             float sweepAngle, float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks,
+             bool top, bool bottom, bool close1, bool close2) {
     Identity = kPipeIdentity;
     SetName("Pipe");
-    SetDimensions(baseIRad, baseORad, topIRad, topORad, height, startAngle, sweepAngle, exponent1, exponent2, slices,
-                  stacks, top, bottom, close1, close2);
+    SetDimensions(baseIRad, baseORad, topIRad, topORad, height, startAngle, sweepAngle, exponent1, exponent2,
+                  slices, stacks, top, bottom, close1, close2);
 }
 
 void TPipe::SetDimensions(float baseIRad, float baseORad, float topIRad, float topORad, float height,
-                          float startAngle, float sweepAngle, float exponent1, float exponent2, std::int32_t slices,
-                          std::int32_t stacks, bool top, bool bottom, bool close1, bool close2) {
+                          float startAngle, float sweepAngle, float exponent1, float exponent2,
+                          std::int32_t slices, std::int32_t stacks, bool top, bool bottom, bool close1,
+                          bool close2) {
     BaseIRad = baseIRad;
     BaseORad = baseORad;
     TopIRad = topIRad;

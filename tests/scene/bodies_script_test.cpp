@@ -57,9 +57,9 @@ class BodiesScriptTest : public ::testing::Test {
 TEST_F(BodiesScriptTest, EveryDeclarationMatchesItsSignature) {
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     EXPECT_EQ(reg.problems(), std::vector<std::string>{});
-    for (const char* cls : {"TPOLYLISTS", "TBASEBODY", "TBODY", "TSPHERE", "TBOX", "TCONE", "TROTATION", "THEDRON",
-                            "TTOROID", "TPIPE", "TPLANE", "TGEAR", "TPARAMETER", "TPLANAR", "TNGON", "TEXTRUSION",
-                            "THEIGHTFIELD"})
+    for (const char* cls :
+         {"TPOLYLISTS", "TBASEBODY", "TBODY", "TSPHERE", "TBOX", "TCONE", "TROTATION", "THEDRON", "TTOROID",
+          "TPIPE", "TPLANE", "TGEAR", "TPARAMETER", "TPLANAR", "TNGON", "TEXTRUSION", "THEIGHTFIELD"})
         EXPECT_NE(reg.findClass(cls), nullptr) << cls;
 }
 

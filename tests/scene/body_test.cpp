@@ -116,7 +116,7 @@ TEST_F(BodyShaderTest, FirstShaderOfAKind) {
     body.AddShader(0, &cube);
     EXPECT_EQ(body.GetFirstPrimitiveShader(0, kTextureKinds), &cube);  // any texture kind
     EXPECT_EQ(body.GetFirstPrimitiveShader(0, kRenderSettingsKinds), nullptr);
-    body.SetFirstPrimitiveShader(0, kRenderSettingsKinds, &rs);  // appended
+    body.SetFirstPrimitiveShader(0, kRenderSettingsKinds, &rs);   // appended
     body.SetFirstPrimitiveShader(0, kRenderSettingsKinds, &rs2);  // replaces
     EXPECT_EQ(kinds(0), (std::vector<std::int32_t>{9, 5, 10}));
     EXPECT_EQ(body.GetFirstPrimitiveShader(0, kRenderSettingsKinds), &rs2);
@@ -177,7 +177,8 @@ TEST(BodyTest, TextureSets) {
 
     body.SetTexUnits(3);
     body.PrimitiveLocalTexCoords(0);
-    EXPECT_EQ(body.Primitives[0].list(texCoordChannel(2)), std::vector<std::int32_t>(3, 0));  // set 0 had none
+    EXPECT_EQ(body.Primitives[0].list(texCoordChannel(2)),
+              std::vector<std::int32_t>(3, 0));  // set 0 had none
     body.TexCoordIndex(2, {9, 9, 0, 1});
     body.SwapTexCoords(0, 2);
     EXPECT_EQ(body.GetTexCoordNum(0), 1);
