@@ -506,8 +506,6 @@ std::string PrepareExpression(std::string_view text) {
     return prepared;
 }
 
-Expression::Expression() : Expression(std::string_view{}) {}
-
 Expression::Expression(std::string_view prepared) {
     std::uint32_t draws = 0;
     code_ = Translator(prepared, 0, finalError_).translate(draws).code;
