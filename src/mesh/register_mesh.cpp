@@ -1,8 +1,12 @@
 #include "mesh/register_mesh.h"
 
+#include <string>
 #include <vector>
 
 #include "mesh/mesh.h"
+#include "mesh/tri_mesh.h"
+#include "mesh/vertex_buffer_mesh.h"
+#include "scene/shader.h"
 #include "scene/register_scene.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/streams.h"
@@ -30,6 +34,71 @@ void writeToStream(TMesh* self, TStream* stream) {
     core::ByteWriter out;
     self->WriteToStream(out);
     scene::writeRecord(stream, out);
+}
+
+// ---- triangle meshes ---------------------------------------------------------------------------
+
+template <typename T>
+T* createByFile(const core::AssetReader& assets, const core::Log& log, const std::string& name) {
+    auto* mesh = new T;
+    std::string error;
+    if (!mesh->LoadByFile(name, assets, error)) log.tagged("Mesh", error);
+    return mesh;
+}
+
+void writeTriMesh(TTriMesh* self, TStream* stream, bool flag) {
+    if (stream == nullptr) return;
+    core::ByteWriter out;
+    self->WriteToStream(out, flag, stream->GetPosition());
+    scene::writeRecord(stream, out);
+}
+
+void readTriMesh(TTriMesh* self, TStream* stream) {
+    scene::readStreamRecord(stream, "triangle-mesh record", [self](core::ByteReader& in) { self->ReadFromStream(in); });
+}
+
+void registerTriMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.cls<TTriMesh, scene::TObj>("TTRIMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TTriMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .virtualMethod("WRITETOSTREAM", writeTriMesh, "procedure WriteToStream(Stream: TStream; Flag: Boolean);")
+        .virtualMethod("READFROMSTREAM", readTriMesh, "procedure ReadFromStream(Stream: TStream);")
+        .method("ENABLECLIENTSTATEARRAYS", &TTriMesh::EnableClientStateArrays, "procedure EnableClientStateArrays;")
+        .method("DISABLECLIENTSTATEARRAYS", &TTriMesh::DisableClientStateArrays, "procedure DisableClientStateArrays;")
+        .method("FREECLIENTSTATEARRAYS", &TTriMesh::FreeClientStateArrays, "procedure FreeClientStateArrays;")
+        .method("SETTEXUNIT", &TTriMesh::SetTexUnit, "procedure SetTexUnit(Index, TexUnit: Integer);")
+        .method("SETTEXUNITS", &TTriMesh::SetTexUnits, "procedure SetTexUnits(Count: Integer);")
+        .method("SETATTRIBINDEX", &TTriMesh::SetAttribIndex, "procedure SetAttribIndex(Index, AttribIndex: Integer);")
+        .method("SETATTRIBS", &TTriMesh::SetAttribs, "procedure SetAttribs(Count: Integer);")
+        .method("GETTRILISTNUM", &TTriMesh::GetTriListNum, "function GetTriListNum: Integer;")
+        .method("SETTRILIST",
+                [](TTriMesh* self, std::int32_t index, std::int32_t first, std::int32_t last) {
+                    self->SetTriList(index, first, last);
+                },
+                "procedure SetTriList(Index, First, Last: Integer);")
+        .method("ADDSHADER",
+                [](TTriMesh* self, std::int32_t index, scene::TShader* shader) { self->AddShader(index, shader); },
+                "procedure AddShader(Index: Integer; Shader: TShader);")
+        .virtualMethod("COMPACTVERTCOMPONENTS", &TTriMesh::CompactVertComponents,
+                       "function CompactVertComponents: Integer;")
+        .method("COPYTMDATA", &TTriMesh::CopyTMData, "procedure CopyTMData(Dest: TTriMesh);");
+}
+
+void registerVertexBufferMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.cls<TVertexBufferMesh, TTriMesh>("TVERTEXBUFFERMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TVertexBufferMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .method("USEVERTEXBUFFERS", &TVertexBufferMesh::UseVertexBuffers, "procedure UseVertexBuffers;")
+        .method("ENABLECLIENTSTATEBUFFERS", &TVertexBufferMesh::EnableClientStateBuffers,
+                "procedure EnableClientStateBuffers;")
+        .method("DISABLECLIENTSTATEBUFFERS", &TVertexBufferMesh::DisableClientStateBuffers,
+                "procedure DisableClientStateBuffers;")
+        .method("FREECLIENTSTATEBUFFERS", &TVertexBufferMesh::FreeClientStateBuffers,
+                "procedure FreeClientStateBuffers;");
 }
 
 }  // namespace
@@ -76,6 +145,11 @@ void registerMesh(script::Registry& reg) {
         .method("REMOVEVERTEX", &TMesh::RemoveVertex, "procedure RemoveVertex;")
         .method("CLONE", cloneWithOwnMatrix, "function Clone(const Matrix: TMat4f): TMesh;")
         .method("WRITETOSTREAM", writeToStream, "procedure WriteToStream(Stream: TStream);");
+}
+
+void registerTriMeshes(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    registerTriMesh(reg, assets, log);
+    registerVertexBufferMesh(reg, assets, log);
 }
 
 }  // namespace kx::mesh

@@ -83,6 +83,7 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessP
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
     kx::math::registerMath(registry);
     kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
+    kx::mesh::registerTriMeshes(registry, kx::core::AssetReader(), kx::core::Log());
     physics.registerNames(registry);
 }
 
