@@ -38,19 +38,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::string error;
     switch (data[0] % 13) {
-        case 0: decodePicture(file, 2048, error); break;
-        case 1: decodeTga(file, error); break;
-        case 2: decodeRawVolume(file, error); break;
-        case 3: decodeRawCube(file, error); break;
-        case 4: readRecord<TTexture1D>(file); break;
-        case 5: readRecord<TTexture2D>(file); break;
-        case 6: readRecord<TTexture3D>(file); break;
-        case 7: readRecord<TTextureCubemap>(file); break;
-        case 8: readRecord<TDynamicTexture2D>(file); break;
-        case 9: readRecord<TDynamicTextureCubemap>(file); break;
-        case 10: readRecord<TRenderSettings>(file); break;
-        case 11: readRecord<TTextureSettings>(file); break;
-        default: readRecord<TMaterial>(file); break;
+        case 0:
+            decodePicture(file, 2048, error);
+            break;
+        case 1:
+            decodeTga(file, error);
+            break;
+        case 2:
+            decodeRawVolume(file, error);
+            break;
+        case 3:
+            decodeRawCube(file, error);
+            break;
+        case 4:
+            readRecord<TTexture1D>(file);
+            break;
+        case 5:
+            readRecord<TTexture2D>(file);
+            break;
+        case 6:
+            readRecord<TTexture3D>(file);
+            break;
+        case 7:
+            readRecord<TTextureCubemap>(file);
+            break;
+        case 8:
+            readRecord<TDynamicTexture2D>(file);
+            break;
+        case 9:
+            readRecord<TDynamicTextureCubemap>(file);
+            break;
+        case 10:
+            readRecord<TRenderSettings>(file);
+            break;
+        case 11:
+            readRecord<TTextureSettings>(file);
+            break;
+        default:
+            readRecord<TMaterial>(file);
+            break;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
-// NewTexture2D of a 2048 x 2048 PNG against stb_image decoding the same bytes: the ratio is what
-// the texture path adds to the decoder (reading the file, the opaque copy, the upload).
+// NewTexture2D of a 2048 x 2048 PNG against stb_image decoding the same bytes (already in memory):
+// the ratio is what the texture path adds to the decoder (reading the file, the opaque copy, the
+// upload). Prints one "ratio ..." line.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -7,13 +8,14 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "../support/ratio_reporter.h"
 #include "render/asset_registries.h"
 #include "render/render_context.h"
 #include "render/texture_factory.h"
@@ -35,7 +37,8 @@ std::filesystem::path writePicture() {
             p[2] = static_cast<std::uint8_t>((x * y) >> 5);
             p[3] = 255;
         }
-    const auto path = std::filesystem::temp_directory_path() / ("kx_bench_" + std::to_string(::getpid()) + ".png");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("kx_bench_" + std::to_string(::getpid()) + ".png");
     stbi_write_png(path.c_str(), kSide, kSide, 4, rgba.data(), kSide * 4);
     return path;
 }
@@ -63,39 +66,64 @@ Fixture& fixture() {
     return instance;
 }
 
-void StbDecode(benchmark::State& state) {
-    const std::string& bytes = fixture().bytes;
-    for (auto _ : state) {
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &w, &h, &channels, 4);
-        benchmark::DoNotOptimize(pixels);
-        stbi_image_free(pixels);
-    }
+double stbDecodeSeconds(const std::string& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(StbDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void NewTexture2D(benchmark::State& state) {
+// NewTexture2D with the upload finished; the texture is removed again outside the time.
+double newTextureSeconds(const kx::render::TextureFactory& factory, const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    kx::render::TTexture2D* texture = factory.NewTexture2D(path, GL_RGBA);
+    glFinish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (texture == nullptr || texture->slot(0)->width != kSide) return -1;
+    kx::render::RemoveTexture(texture);
+    return seconds;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Both sides in interleaved pairs, so that a change in the machine's load falls on both alike; the
+// reported ratio is the median of the per-pair ratios.
+void PairedLoad(benchmark::State& state) {
     Fixture& f = fixture();
     const kx::render::TextureFactory factory{kx::core::AssetReader(), kx::core::Log()};
+    std::vector<double> ratios, decodes, loads;
     for (auto _ : state) {
-        kx::render::TTexture2D* texture = factory.NewTexture2D(f.path.string(), GL_RGBA);
-        glFinish();  // the upload is part of the work
-        state.PauseTiming();
-        if (texture == nullptr || texture->slot(0)->width != kSide) state.SkipWithError("no texture");
-        kx::render::RemoveTexture(texture);
-        state.ResumeTiming();
+        const double decode = stbDecodeSeconds(f.bytes);
+        const double load = newTextureSeconds(factory, f.path.string());
+        if (load < 0) {
+            state.SkipWithError("no texture");
+            return;
+        }
+        decodes.push_back(decode);
+        loads.push_back(load);
+        ratios.push_back(load / decode);
     }
+    state.counters["stb_ms"] = median(decodes) * 1000;
+    state.counters["texture_ms"] = median(loads) * 1000;
+    state.counters["ratio"] = median(ratios);
+    std::printf("ratio load 2048 x 2048 PNG  NewTexture2D / stb_image = %.2f (median of %zu pairs)\n",
+                median(ratios), ratios.size());
 }
-BENCHMARK(NewTexture2D)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(PairedLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
-    kx::bench::RatioReporter reporter(kx::bench::RatioReporter::Clock::Real);
-    if (!kx::bench::runBenchmarks(argc, argv, reporter)) return 1;
-    reporter.printRatio("load 2048 x 2048 PNG  NewTexture2D / stb_image", "NewTexture2D/iterations:10/real_time",
-                        "StbDecode/iterations:10/real_time");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

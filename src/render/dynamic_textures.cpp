@@ -6,6 +6,7 @@
 #include "render/asset_registries.h"
 #include "render/render_context.h"
 #include "render/sky_box.h"
+#include "scene/renderer_state.h"
 
 namespace kx::render {
 namespace {
@@ -47,8 +48,8 @@ DynamicTexture::DynamicTexture(scene::ShaderIdentity identity, std::string_view 
     wraps_.fill(wrap);
     base_.minFilter = GL_LINEAR;
     base_.generateMipmap = 0;
-    const RendererLink& renderer = rendererLink();
-    view_ = {currentModelview(), fov, 1.0, renderer.nearDistance(), renderer.farDistance()};
+    const scene::RendererState& renderer = scene::rendererState();
+    view_ = {currentModelview(), fov, 1.0, renderer.nearDistance, renderer.farDistance};
 }
 
 void DynamicTexture::setWrap(int axis, std::int32_t mode) {
@@ -65,20 +66,19 @@ void DynamicTexture::SetBorderColor(float r, float g, float b, float a) {
     gl::glTexParameterfv(static_cast<GLenum>(base_.target), GL_TEXTURE_BORDER_COLOR, border_.data());
 }
 
-void DynamicTexture::Bind(core::TObject* object) {
+void DynamicTexture::Bind(scene::TObj* object) {
     bound_ = object;
-    boundName_ = object != nullptr ? rendererLink().nameOf(*object) : "-";
+    boundName_ = object != nullptr ? object->GetName() : "-";
     boundWatch_ = {};
     if (object == nullptr) return;
     boundWatch_ = core::onObjectDestroyed([this](core::TObject& destroyed) {
-        if (&destroyed != bound_) return;
+        if (&destroyed != static_cast<core::TObject*>(bound_)) return;
         bound_ = nullptr;
         boundName_ = "-";
     });
 }
 
-std::array<GLint, 4> DynamicTexture::beginRender(RendererLink& renderer, std::int32_t width,
-                                                 std::int32_t height) {
+std::array<GLint, 4> DynamicTexture::beginRender(std::int32_t width, std::int32_t height) {
     std::array<GLint, 4> viewport{};
     gl::glGetIntegerv(GL_VIEWPORT, viewport.data());
     gl::glViewport(0, 0, width, height);
@@ -87,10 +87,8 @@ std::array<GLint, 4> DynamicTexture::beginRender(RendererLink& renderer, std::in
     gl::gluPerspective(view_.fov, view_.aspRat, view_.nearZ, view_.farZ);
     gl::glMatrixMode(GL_MODELVIEW);
     if (bound_ != nullptr) {
-        if (const std::optional<math::TMat4f> placed = renderer.globalMatrixOf(*bound_)) {
-            view_.matrix = *placed;
-            math::MatrixInvert(view_.matrix);
-        }
+        view_.matrix = bound_->GlobalMatrix;
+        math::MatrixInvert(view_.matrix);
     }
     return viewport;
 }
@@ -124,7 +122,7 @@ void DynamicTexture::WriteToStream(core::ByteWriter& out) const {
         out.write(element);
     for (const double value : {view_.fov, view_.aspRat, view_.nearZ, view_.farZ})
         out.write(value);
-    out.shortString(bound_ != nullptr ? rendererLink().nameOf(*bound_) : "");
+    out.shortString(bound_ != nullptr ? bound_->GetName() : "");
 }
 
 void DynamicTexture::ReadFromStream(core::ByteReader& in) {
@@ -184,7 +182,7 @@ void TDynamicTexture2D::setSizeFields(const std::array<std::int32_t, 4>& fields)
 
 void TDynamicTexture2D::Render(RendererLink& renderer) {
     const GLsizei width = drivable(width_), height = drivable(height_);
-    const std::array<GLint, 4> viewport = beginRender(renderer, width, height);
+    const std::array<GLint, 4> viewport = beginRender(width, height);
     renderer.drawFromView(view().matrix, false);
     bindForUpload();
     applyMipmapGeneration();
@@ -216,9 +214,9 @@ void TDynamicTextureCubemap::setSizeFields(const std::array<std::int32_t, 4>& fi
 
 void TDynamicTextureCubemap::Render(RendererLink& renderer) {
     const GLsizei side = drivable(side_);
-    const std::array<GLint, 4> viewport = beginRender(renderer, side, side);
+    const std::array<GLint, 4> viewport = beginRender(side, side);
     // A cube map that is the sky box must not draw itself into its own faces.
-    const bool isSkyBox = skyBoxTexture() == this;
+    const bool isSkyBox = scene::rendererState().skyBoxTexture == this;
     for (const CubeFace& face : kFaces) {
         gl::glLoadIdentity();
         for (int i = 0; i < face.rotationCount; ++i) {

@@ -12,6 +12,7 @@
 #include "math/types.h"
 #include "render/renderer_link.h"
 #include "render/texture.h"
+#include "scene/obj.h"
 
 namespace kx::render {
 
@@ -44,8 +45,8 @@ class DynamicTexture : public TTexture {
 
     // The object whose place the texture views the scene from (not owned; dropped when it is
     // destroyed); null unbinds. Its name is kept as BoundName ("-" when none).
-    void Bind(core::TObject* object);
-    core::TObject* GetBoundObj() const { return bound_; }
+    void Bind(scene::TObj* object);
+    scene::TObj* GetBoundObj() const { return bound_; }
     const std::string& boundName() const { return boundName_; }
 
     // Renders the scene through `renderer` into the texture.
@@ -58,12 +59,12 @@ class DynamicTexture : public TTexture {
     void CopyTo(TTexture* dest) const override;
 
   protected:
-    DynamicTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target, std::int32_t wrap,
-                   double fov);
+    DynamicTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target,
+                   std::int32_t wrap, double fov);
 
     // Viewport of width × height and the texture's projection; the bound object's inverted
     // global matrix becomes the view matrix. Returns the viewport found.
-    std::array<GLint, 4> beginRender(RendererLink& renderer, std::int32_t width, std::int32_t height);
+    std::array<GLint, 4> beginRender(std::int32_t width, std::int32_t height);
     void endRender(RendererLink& renderer, const std::array<GLint, 4>& viewport);
     // Copies the lower-left width × height pixels into `target` (allocating the image the first
     // time after a size change).
@@ -82,7 +83,7 @@ class DynamicTexture : public TTexture {
   private:
     std::array<float, 4> border_{0, 0, 0, 1};
     DynamicView view_;
-    core::TObject* bound_ = nullptr;
+    scene::TObj* bound_ = nullptr;
     std::string boundName_ = "-";
     core::DestroyedSubscription boundWatch_;
 };

@@ -1,42 +1,27 @@
 #include "render/gl/gl_capabilities.h"
 #include "render/sky_box.h"
 
-#include "core/object.h"
-#include "render/applied_state.h"
+#include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
 #include "render/renderer_link.h"
 #include "render/texture.h"
+#include "scene/applied_state.h"
+#include "scene/renderer_state.h"
 
 namespace kx::render {
 namespace {
 
-struct SkyBox {
-    TTexture* texture = nullptr;
-    core::DestroyedSubscription subscription = core::onObjectDestroyed([this](core::TObject& object) {
-        if (&object == texture) texture = nullptr;
-    });
-};
-
-SkyBox& skyBox() {
-    static auto* instance = new SkyBox;
-    return *instance;
-}
-
 // Corner signs of the six faces, four corners each: z = −1, z = +1, y = −1, y = +1, x = −1, x = +1.
 constexpr float kCorners[24][3] = {
-    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1},  {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
-    {-1, -1, -1}, {1, -1, -1}, {1, -1, 1},  {-1, -1, 1}, {-1, 1, -1}, {1, 1, -1},  {1, 1, 1},  {-1, 1, 1},
-    {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1},  {-1, -1, 1}, {1, -1, -1}, {1, 1, -1},  {1, 1, 1},  {1, -1, 1},
+    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
+    {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1},
+    {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1},
 };
 
 }  // namespace
 
-TTexture* skyBoxTexture() {
-    return skyBox().texture;
-}
-
 void setSkyBoxTexture(TTexture* texture) {
-    skyBox().texture = texture;
+    scene::rendererState().skyBoxTexture = texture;
 }
 
 void drawSkyBox(GLuint texObject, float size) {
@@ -60,7 +45,7 @@ void drawSkyBox(GLuint texObject, float size) {
     gl::glDepthMask(GL_FALSE);
     gl::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     gl::glMatrixMode(GL_TEXTURE);
-    const math::TMat4f reflection = rendererLink().reflectionMatrix();
+    const math::TMat4f reflection = reflectionMatrix();
     gl::glLoadMatrixf(reflection.m);
     gl::glBegin(GL_QUADS);
     for (const auto& c : kCorners) {
@@ -71,7 +56,7 @@ void drawSkyBox(GLuint texObject, float size) {
     gl::glLoadIdentity();
     gl::glMatrixMode(GL_MODELVIEW);
     gl::glPopAttrib();
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
 }
 
 }  // namespace kx::render

@@ -1,5 +1,5 @@
-// The sky box: a cube-map texture drawn as a box around the eye before the scene, and the
-// renderer's reference to the texture that serves as sky box (dropped when that texture is freed).
+// The sky box: a cube-map texture drawn as a box around the eye before the scene. The renderer's
+// reference to it is scene::rendererState().skyBoxTexture (dropped when the texture is freed).
 #pragma once
 
 #include "render/gl/gl_api.h"
@@ -8,8 +8,6 @@ namespace kx::render {
 
 class TTexture;
 
-// The sky box texture, or null.
-TTexture* skyBoxTexture();
 // kxSetSkyBoxTexture (null removes it).
 void setSkyBoxTexture(TTexture* texture);
 

@@ -1,9 +1,10 @@
 #include "render/gl/gl_capabilities.h"
 #include "render/static_textures.h"
 
-#include "render/applied_state.h"
+#include "render/gl/gl_capabilities.h"
 #include "render/render_context.h"
 #include "render/sky_box.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
@@ -29,7 +30,8 @@ void upload(GLenum target, GLint level, GLint components, const TTexLine& r) {
     gl::glTexImage1D(target, level, components, r.width, 0, GL_RGBA, GL_UNSIGNED_BYTE, r.pixels.data());
 }
 void upload(GLenum target, GLint level, GLint components, const TTexImage& r) {
-    gl::glTexImage2D(target, level, components, r.width, r.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, r.pixels.data());
+    gl::glTexImage2D(target, level, components, r.width, r.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     r.pixels.data());
 }
 void upload(GLenum target, GLint level, GLint components, const TTexBox& r) {
     gl::glTexImage3D(target, level, components, r.width, r.height, r.depth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -91,7 +93,8 @@ void SlotTexture<Record>::adoptSlot(std::int32_t index, std::unique_ptr<Record> 
 template <typename Record>
 void SlotTexture<Record>::recount() {
     imageCount_ = 0;
-    while (imageCount_ < kSlots && slots_[static_cast<std::size_t>(imageCount_)]) ++imageCount_;
+    while (imageCount_ < kSlots && slots_[static_cast<std::size_t>(imageCount_)])
+        ++imageCount_;
 }
 
 template <typename Record>
@@ -196,9 +199,12 @@ void FlatTexture<Record>::Compile() {
     this->applyOwnParameters();
 }
 
-TTexture1D::TTexture1D() : FlatTexture(scene::ShaderIdentity::Texture1D, "SD_NONE", GL_TEXTURE_1D, GL_REPEAT) {}
-TTexture2D::TTexture2D() : FlatTexture(scene::ShaderIdentity::Texture2D, "SD_NONE", GL_TEXTURE_2D, GL_REPEAT) {}
-TTexture3D::TTexture3D() : FlatTexture(scene::ShaderIdentity::Texture3D, "SD_NONE", GL_TEXTURE_3D, GL_REPEAT) {}
+TTexture1D::TTexture1D()
+    : FlatTexture(scene::ShaderIdentity::Texture1D, "SD_NONE", GL_TEXTURE_1D, GL_REPEAT) {}
+TTexture2D::TTexture2D()
+    : FlatTexture(scene::ShaderIdentity::Texture2D, "SD_NONE", GL_TEXTURE_2D, GL_REPEAT) {}
+TTexture3D::TTexture3D()
+    : FlatTexture(scene::ShaderIdentity::Texture3D, "SD_NONE", GL_TEXTURE_3D, GL_REPEAT) {}
 
 TTextureCubemap::TTextureCubemap()
     : SlotTexture(scene::ShaderIdentity::TextureCubemap, "SD_NONE", GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE) {}
@@ -236,13 +242,13 @@ void TTextureDefault::unbindAll() {
 
 void TTextureDefault::Compile() {
     unbindAll();
-    AppliedState& cache = appliedState();
+    scene::AppliedState& cache = scene::appliedState();
     cache.textures[static_cast<std::size_t>(cache.currentUnit)] = 0;
 }
 
 void TTextureDefault::Display() {
-    AppliedState& cache = appliedState();
-    if (alreadyApplied(cache.textures[static_cast<std::size_t>(cache.currentUnit)], *this)) return;
+    scene::AppliedState& cache = scene::appliedState();
+    if (scene::alreadyApplied(cache.textures[static_cast<std::size_t>(cache.currentUnit)], *this)) return;
     unbindAll();
 }
 

@@ -44,7 +44,8 @@ class SlotTexture : public TTexture {
     void CopyTo(TTexture* dest) const override;
 
   protected:
-    SlotTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target, std::int32_t wrap);
+    SlotTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target,
+                std::int32_t wrap);
 
     // Filters, wraps and border colour on the bound object.
     void applyOwnParameters();

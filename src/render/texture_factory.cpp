@@ -89,7 +89,8 @@ TTexture3D* TextureFactory::NewTexture3D(const std::string& fileName, std::int32
     return loadRaw<TTexture3D>(fileName, components, decodeRawVolume);
 }
 
-TTextureCubemap* TextureFactory::NewTextureCubemap(const std::string& fileName, std::int32_t components) const {
+TTextureCubemap* TextureFactory::NewTextureCubemap(const std::string& fileName,
+                                                   std::int32_t components) const {
     return loadRaw<TTextureCubemap>(fileName, components, decodeRawCube);
 }
 
@@ -133,8 +134,8 @@ template <typename T>
 T* TextureFactory::enterDynamic(std::unique_ptr<T> texture) const {
     DynamicTextureList& list = assetRegistries().dynamicTextures;
     if (list.full()) {
-        log_.tagged("Texture", "[dynamic] no room for more than " + std::to_string(DynamicTextureList::kCapacity) +
-                                   " dynamic textures");
+        log_.tagged("Texture", "[dynamic] no room for more than " +
+                                   std::to_string(DynamicTextureList::kCapacity) + " dynamic textures");
         return nullptr;
     }
     texture->Compile();
@@ -151,7 +152,8 @@ TDynamicTexture2D* TextureFactory::NewDynamicTexture2D(std::int32_t width, std::
     return enterDynamic(std::move(texture));
 }
 
-TDynamicTextureCubemap* TextureFactory::NewDynamicTextureCubeMap(std::int32_t side, std::int32_t components) const {
+TDynamicTextureCubemap* TextureFactory::NewDynamicTextureCubeMap(std::int32_t side,
+                                                                 std::int32_t components) const {
     auto texture = std::make_unique<TDynamicTextureCubemap>();
     texture->setComponents(components);
     texture->Rescale(side);

@@ -16,7 +16,8 @@ namespace kx::render {
 
 class TextureFactory {
   public:
-    TextureFactory(core::AssetReader assets, core::Log log) : assets_(std::move(assets)), log_(std::move(log)) {}
+    TextureFactory(core::AssetReader assets, core::Log log)
+        : assets_(std::move(assets)), log_(std::move(log)) {}
 
     // Null when the file is missing. A file that is no picture raises an error naming it.
     TTexture1D* NewTexture1D(const std::string& fileName, std::int32_t components) const;
@@ -26,11 +27,13 @@ class TextureFactory {
     TTextureCubemap* NewTextureCubemap(const std::string& fileName, std::int32_t components) const;
     // Faces +X, −X, +Y, −Y, +Z, −Z; a missing file is a white 16 × 16 face; null unless all six are
     // square TGA pictures of one size.
-    TTextureCubemap* NewTextureCubemapFromTGAs(const std::string& f1, const std::string& f2, const std::string& f3,
-                                               const std::string& f4, const std::string& f5, const std::string& f6,
+    TTextureCubemap* NewTextureCubemapFromTGAs(const std::string& f1, const std::string& f2,
+                                               const std::string& f3, const std::string& f4,
+                                               const std::string& f5, const std::string& f6,
                                                std::int32_t components) const;
     // Also entered in the dynamic-texture list; null (and logged) when that list is full.
-    TDynamicTexture2D* NewDynamicTexture2D(std::int32_t width, std::int32_t height, std::int32_t components) const;
+    TDynamicTexture2D* NewDynamicTexture2D(std::int32_t width, std::int32_t height,
+                                           std::int32_t components) const;
     TDynamicTextureCubemap* NewDynamicTextureCubeMap(std::int32_t side, std::int32_t components) const;
     TTextureDefault* NewTextureDefault() const;
 

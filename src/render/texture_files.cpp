@@ -42,7 +42,8 @@ std::uint16_t littleEndian16(std::string_view bytes, std::size_t offset) {
 
 std::int32_t textureSide(std::int32_t side, std::int32_t limit) {
     std::int64_t power = 1;
-    while (power < side && power < limit) power *= 2;
+    while (power < side && power < limit)
+        power *= 2;
     return static_cast<std::int32_t>(std::min<std::int64_t>(power, std::max(limit, 1)));
 }
 

@@ -76,7 +76,8 @@ TEST(PictureFiles, EveryFormatBecomesAPowerOfTwoOpaqueImageTopRowFirst) {
         ASSERT_NE(capped, nullptr);
         EXPECT_EQ(capped->width, 256);
         EXPECT_EQ(capped->height, 128);
-        const auto top = texel(*large, 200, 0), middle = texel(*large, 10, 64), bottom = texel(*large, 500, 127);
+        const auto top = texel(*large, 200, 0), middle = texel(*large, 10, 64),
+                   bottom = texel(*large, 500, 127);
         EXPECT_TRUE(near(top[0], 255) && near(top[1], 0) && near(top[2], 0));
         EXPECT_TRUE(near(middle[1], 255) && near(middle[0], 0));
         EXPECT_TRUE(near(bottom[2], 255) && near(bottom[1], 0));
@@ -117,7 +118,7 @@ std::string tgaFile(int w, int h, int type = 2, int bits = 32, bool colorMap = f
     file[0] = 3;  // ID length
     file[1] = colorMap ? 1 : 0;
     file[2] = static_cast<char>(type);
-    file[5] = colorMap ? 2 : 0;  // two colour-map entries ...
+    file[5] = colorMap ? 2 : 0;   // two colour-map entries ...
     file[7] = colorMap ? 24 : 0;  // ... of 3 bytes
     file[12] = static_cast<char>(w & 0xFF), file[13] = static_cast<char>(w >> 8);
     file[14] = static_cast<char>(h & 0xFF), file[15] = static_cast<char>(h >> 8);
@@ -147,12 +148,9 @@ TEST(TgaFiles, OtherKindsShortFilesAndEmptyImagesAreRefused) {
     };
     const std::string good = tgaFile(4, 4);
     const Case cases[] = {
-        {"24 bits", tgaFile(4, 4, 2, 24)},
-        {"run-length", tgaFile(4, 4, 10, 32)},
-        {"colour-mapped", tgaFile(4, 4, 1, 32)},
-        {"zero width", tgaFile(0, 4)},
-        {"zero height", tgaFile(4, 0)},
-        {"short header", good.substr(0, 17)},
+        {"24 bits", tgaFile(4, 4, 2, 24)},       {"run-length", tgaFile(4, 4, 10, 32)},
+        {"colour-mapped", tgaFile(4, 4, 1, 32)}, {"zero width", tgaFile(0, 4)},
+        {"zero height", tgaFile(4, 0)},          {"short header", good.substr(0, 17)},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -220,8 +218,8 @@ TEST(RawFiles, ShortFilesAndImpossibleSizesAreRefused) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const bool refused = c.volume ? decodeRawVolume(c.file, error) == nullptr
-                                      : decodeRawCube(c.file, error) == nullptr;
+        const bool refused =
+            c.volume ? decodeRawVolume(c.file, error) == nullptr : decodeRawCube(c.file, error) == nullptr;
         EXPECT_TRUE(refused) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }

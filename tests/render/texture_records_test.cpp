@@ -9,6 +9,8 @@
 #include "render/dynamic_textures.h"
 #include "render/sky_box.h"
 #include "render/static_textures.h"
+#include "scene/obj.h"
+#include "scene/renderer_state.h"
 
 namespace kx::render {
 namespace {
@@ -190,14 +192,19 @@ TEST(TextureCopies, CopyToGivesTheDestinationItsOwnPixelsAndKeepsItsObject) {
 TEST(TextureHolders, AFreedSkyBoxAndADestroyedBoundObjectAreDropped) {
     auto cube = std::make_unique<TTextureCubemap>();
     setSkyBoxTexture(cube.get());
-    EXPECT_EQ(skyBoxTexture(), cube.get());
+    EXPECT_EQ(scene::rendererState().skyBoxTexture, cube.get());
     cube.reset();
-    EXPECT_EQ(skyBoxTexture(), nullptr);
+    EXPECT_EQ(scene::rendererState().skyBoxTexture, nullptr);
 
     TDynamicTexture2D dynamic;
-    auto target = std::make_unique<TTexture2D>();  // any object will do as the bound one
+    auto target = std::make_unique<scene::TObj>();
+    target->SetName("Camera");
     dynamic.Bind(target.get());
     EXPECT_EQ(dynamic.GetBoundObj(), target.get());
+    EXPECT_EQ(dynamic.boundName(), "Camera");
+    core::ByteWriter out;
+    dynamic.WriteToStream(out);
+    EXPECT_EQ(out.result()[68 + 20 + 128], 6);  // BoundName: the bound object's name
     target.reset();
     EXPECT_EQ(dynamic.GetBoundObj(), nullptr);
     EXPECT_EQ(dynamic.boundName(), "-");

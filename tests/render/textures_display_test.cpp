@@ -8,17 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
-#include "render/applied_state.h"
 #include "render/asset_registries.h"
+#include "render/build_texture_3d.h"
 #include "render/dynamic_textures.h"
 #include "render/sky_box.h"
 #include "render/static_textures.h"
 #include "render/texture_factory.h"
 #include "render/texture_settings.h"
 #include "render_gl_fixture.h"
+#include "scene/renderer_state.h"
 #include "support/image.h"
 
 namespace kx::render {
@@ -31,10 +34,6 @@ constexpr Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 25
 // A renderer stand-in whose scene is a green background with a red square in the middle.
 class SquareScene : public RendererLink {
   public:
-    GLuint reflectionMatrixList() const override { return 0; }
-    math::TMat4f reflectionMatrix() const override { return reflection; }
-    double nearDistance() const override { return 1; }
-    double farDistance() const override { return 100; }
     void drawFromView(const math::TMat4f& view, bool clearOnly) override {
         views.push_back(view);
         clears.push_back(clearOnly);
@@ -64,10 +63,6 @@ class SquareScene : public RendererLink {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
-    std::optional<math::TMat4f> globalMatrixOf(const core::TObject&) const override { return std::nullopt; }
-    std::string nameOf(const core::TObject&) const override { return "Camera"; }
-
-    math::TMat4f reflection{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     std::vector<math::TMat4f> views;
     std::vector<bool> clears;
     int restores = 0;
@@ -124,7 +119,8 @@ TEST_F(TexturesDisplay, APictureFileShowsUprightOnAQuad) {
         const bool top = i < 18;
         rgba[i * 4 + 0] = top ? 255 : 0, rgba[i * 4 + 2] = top ? 0 : 255, rgba[i * 4 + 3] = 255;
     }
-    const auto folder = std::filesystem::temp_directory_path() / ("kx_textures_" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("kx_textures_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "Pictures");
     ASSERT_NE(stbi_write_png((folder / "Pictures/Halves.png").c_str(), 6, 6, 4, rgba.data(), 24), 0);
 
@@ -203,7 +199,7 @@ TEST_F(TexturesDisplay, TheDisplayCacheBindsOnceAndSettersDoNotFoolIt) {
 
 // Six faces of distinct colours.
 std::unique_ptr<TTexCube> colouredCube() {
-    static constexpr std::uint8_t kColours[6][3] = {{255, 0, 0}, {0, 255, 255}, {0, 255, 0},
+    static constexpr std::uint8_t kColours[6][3] = {{255, 0, 0},   {0, 255, 255}, {0, 255, 0},
                                                     {255, 0, 255}, {255, 255, 0}, {0, 0, 255}};
     auto cube = std::make_unique<TTexCube>(4);
     for (std::size_t face = 0; face < 6; ++face)
@@ -226,12 +222,14 @@ TEST_F(TexturesDisplay, ACubeMapSkyBoxShowsTheFaceTheViewLooksAt) {
     glLoadIdentity();
 
     cube.DisplaySkyBox(4);
+    scene::rendererState().invertedViewMatrix = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    cube.DisplaySkyBox(4);
     kx::testing::Image image = frame("sky_box_forward");
     EXPECT_TRUE(kx::testing::pixelNear(image, 32, 32, kBlue));  // −Z
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP)) << "the state is restored";
 
-    // A reflection turned 90 degrees about Y makes the eye look along +X.
-    scene.reflection = {{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1}};
+    // A view turned 90 degrees about Y makes the eye look along +X (the translation is dropped).
+    scene::rendererState().invertedViewMatrix = {{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 5, 6, 7, 1}};
     cube.DisplaySkyBox(4);
     image = frame("sky_box_turned");
     EXPECT_TRUE(kx::testing::pixelNear(image, 32, 32, kRed));  // +X
@@ -302,6 +300,111 @@ TEST_F(TexturesDisplay, ADynamicCubeMapThatIsTheSkyBoxOnlyClearsBehindItself) {
     EXPECT_EQ(texels[(8 * 16 + 8) * 4], 255);
     EXPECT_EQ(texels[(8 * 16 + 8) * 4 + 1], 0);
     EXPECT_EQ(texels[1], 255) << "corner green";
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(TexturesDisplay, AfterANewContextEveryRegisteredAssetIsCompiledAgain) {
+    auto texture = std::make_unique<TTexture2D>();
+    texture->adoptSlot(0, std::make_unique<TTexImage>(4, 4));
+    TTexture2D* registered = static_cast<TTexture2D*>(addTexture(std::move(texture)));
+    TMaterial* material = NewMaterial();
+    startRenderContext();  // as after a recreation: the names of the old context are stale
+    compileAllAssets();
+    const GLuint object = registered->texObject();
+    EXPECT_TRUE(glIsTexture(object));
+    glBindTexture(GL_TEXTURE_2D, object);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 4);
+    glCallCounts() = {};
+    material->Display();
+    EXPECT_EQ(glCallCounts().callList, 1);
+    EXPECT_EQ(glCallCounts().material, 0) << "the list was compiled before, not now";
+}
+
+// A 16 x 16 uncompressed 32-bit TGA of one colour (stored blue, green, red, alpha).
+void writeTga(const std::filesystem::path& path, int side, int bits, std::uint8_t red) {
+    std::string file(18, '\0');
+    file[2] = 2;
+    file[12] = static_cast<char>(side), file[14] = static_cast<char>(side);
+    file[16] = static_cast<char>(bits);
+    for (int i = 0; i < side * side; ++i)
+        file += std::string{char(0), char(0), static_cast<char>(red), char(255)};
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+TEST_F(TexturesDisplay, CubeMapsFromSixTgaFilesAndPicturesThatCannotBeRead) {
+    const auto folder = std::filesystem::temp_directory_path() / ("kx_tga_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto at = [&](const char* name) { return (folder / name).string(); };
+    for (const char* name : {"1.tga", "2.tga", "3.tga", "4.tga", "5.tga"})
+        writeTga(folder / name, 16, 32, 200);
+    writeTga(folder / "small.tga", 8, 32, 200);
+    writeTga(folder / "rgb.tga", 16, 24, 200);
+    std::ofstream(folder / "text.png") << "not a picture";
+    std::vector<std::string> lines;
+    const TextureFactory factory{core::AssetReader(),
+                                 core::Log([&](std::string_view l) { lines.emplace_back(l); })};
+
+    // The sixth face is missing: it becomes white, and the cube map is still made.
+    TTextureCubemap* cube = factory.NewTextureCubemapFromTGAs(
+        at("1.tga"), at("2.tga"), at("3.tga"), at("4.tga"), at("5.tga"), at("missing.tga"), GL_RGBA);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->slot(0)->size, 16);
+    EXPECT_EQ(cube->slot(0)->faces[0][0], 200);  // red first
+    EXPECT_EQ(cube->slot(0)->faces[5][1], 255);  // white
+    EXPECT_EQ(factory.NewTextureCubemapFromTGAs(at("1.tga"), at("2.tga"), at("3.tga"), at("4.tga"),
+                                                at("5.tga"), at("small.tga"), GL_RGBA),
+              nullptr);
+    EXPECT_EQ(factory.NewTextureCubemapFromTGAs(at("1.tga"), at("2.tga"), at("rgb.tga"), at("4.tga"),
+                                                at("5.tga"), at("1.tga"), GL_RGBA),
+              nullptr);
+    EXPECT_EQ(assetRegistries().textures.size(), 1u);
+    EXPECT_THROW(factory.NewTexture2D(at("text.png"), GL_RGB), std::runtime_error);
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("text.png]"), std::string::npos) << lines.back();
+    EXPECT_EQ(lines.back().rfind("Texture: [", 0), 0u) << lines.back();
+}
+
+// Two layers: a red quad over the left half at z = 0.25, a blue one over everything at z = 0.75.
+class LayeredObject : public scene::TObj {
+  public:
+    LayeredObject() { Max = {1, 1, 1}; }
+    void DrawObj() override {
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        glColor3f(1, 0, 0);
+        glVertex3f(0, 0, 0.25f), glVertex3f(0.5f, 0, 0.25f), glVertex3f(0.5f, 1, 0.25f),
+            glVertex3f(0, 1, 0.25f);
+        glColor3f(0, 0, 1);
+        glVertex3f(0, 0, 0.75f), glVertex3f(1, 0, 0.75f), glVertex3f(1, 1, 0.75f), glVertex3f(0, 1, 0.75f);
+        glEnd();
+    }
+};
+
+TEST_F(TexturesDisplay, BuildTexture3DTakesOneSlabOfTheObjectPerSlice) {
+    LayeredObject layers;
+    EXPECT_EQ(BuildTexture3D(nullptr, 8, 8, 2, GL_RGBA), nullptr);
+    EXPECT_EQ(BuildTexture3D(&layers, 0, 8, 2, GL_RGBA), nullptr);
+    TTexture3D* volume = BuildTexture3D(&layers, 16, 16, 2, GL_RGBA);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(GetTextureIndex(volume), 0);
+    const TTexBox& box = *volume->slot(0);
+    const auto texel = [&](int x, int y, int z) {
+        const std::uint8_t* p = &box.pixels[((static_cast<std::size_t>(z) * 16 + y) * 16 + x) * 4];
+        return Rgba{p[0], p[1], p[2], 255};
+    };
+    EXPECT_EQ(texel(2, 8, 0), kRed);
+    EXPECT_EQ(texel(12, 8, 0), (Rgba{0, 0, 0, 255}));  // slice 0 holds the lower slab only
+    EXPECT_EQ(texel(2, 8, 1), kBlue);
+    EXPECT_EQ(texel(12, 8, 1), kBlue);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], kSize);
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[2], scene::rendererState().backColor.b);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
