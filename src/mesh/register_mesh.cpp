@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "mesh/ani_mesh.h"
 #include "mesh/mesh.h"
+#include "mesh/skin_mesh.h"
 #include "mesh/tri_mesh.h"
 #include "mesh/vertex_buffer_mesh.h"
 #include "scene/shader.h"
@@ -101,6 +103,56 @@ void registerVertexBufferMesh(script::Registry& reg, const core::AssetReader& as
                 "procedure FreeClientStateBuffers;");
 }
 
+using FrameProcedure = script::Callback<void(scene::TObj*, std::int32_t)>;
+
+FrameAnimationCallback frameCallback(FrameProcedure procedure) {
+    if (!procedure) return {};
+    return [procedure](scene::TObj* obj, std::int32_t anim) { procedure(obj, anim); };
+}
+
+void registerAniMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.type("TANIMATIONCALLBACK", "procedure(Obj: TObj; Anim: Integer);");
+    reg.cls<TAniMesh, TTriMesh>("TANIMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TAniMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .method("SETMINMAX", &TAniMesh::SetMinMax, "procedure SetMinMax;")
+        .method("CREATEFRAMEANIMATIONDATA",
+                [](TAniMesh* self, std::int32_t anim, std::int32_t keys, bool loop) {
+                    self->CreateFrameAnimationData(anim, keys, loop);
+                },
+                "procedure CreateFrameAnimationData(Anim, KeyCount: Integer; Loop: Boolean);")
+        .method("SETANIMATIONFRAME",
+                [](TAniMesh* self, std::int32_t anim, std::int32_t key, std::int32_t frame, std::int32_t time) {
+                    self->SetAnimationFrame(anim, key, frame, time);
+                },
+                "procedure SetAnimationFrame(Anim, Key, Frame, Time: Integer);")
+        .method("SETRUNANIMATIONCALLBACK",
+                [](TAniMesh* self, std::int32_t anim, FrameProcedure procedure) {
+                    self->SetRunAnimationCallback(anim, frameCallback(procedure));
+                },
+                "procedure SetRunAnimationCallback(Anim: Integer; Callback: TAnimationCallback);")
+        .method("SETENDANIMATIONCALLBACK",
+                [](TAniMesh* self, std::int32_t anim, FrameProcedure procedure) {
+                    self->SetEndAnimationCallback(anim, frameCallback(procedure));
+                },
+                "procedure SetEndAnimationCallback(Anim: Integer; Callback: TAnimationCallback);")
+        .method("COMPUTEMINMAX", &TAniMesh::ComputeMinMax, "procedure ComputeMinMax;")
+        .method("COMPACTVERTICES", &TAniMesh::CompactVertices, "function CompactVertices: Integer;")
+        .method("COMPACTFRAMES", &TAniMesh::CompactFrames, "function CompactFrames: Integer;")
+        .method("COPYAMDATA", &TAniMesh::CopyAMData, "procedure CopyAMData(Dest: TAniMesh);");
+}
+
+void registerSkinMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.cls<TSkinMesh, TTriMesh>("TSKINMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TSkinMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .method("COPYSMDATA", &TSkinMesh::CopySMData, "procedure CopySMData(Dest: TSkinMesh);");
+}
+
 }  // namespace
 
 void registerMesh(script::Registry& reg) {
@@ -150,6 +202,8 @@ void registerMesh(script::Registry& reg) {
 void registerTriMeshes(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
     registerTriMesh(reg, assets, log);
     registerVertexBufferMesh(reg, assets, log);
+    registerAniMesh(reg, assets, log);
+    registerSkinMesh(reg, assets, log);
 }
 
 }  // namespace kx::mesh

@@ -152,7 +152,30 @@ void VertexArrays::eraseVertex(std::size_t j) {
             if (set.Components > 0) eraseEntries(set.Values, j * set.Components, static_cast<std::size_t>(set.Components));
 }
 
+void VertexArrays::keepVertices(const std::vector<bool>& keep) {
+    keepVertexEntries(Normals, keep, 1);
+    if (ColorComponents > 0) keepVertexEntries(Colors, keep, static_cast<std::size_t>(ColorComponents));
+    keepVertexEntries(SecondaryColors, keep, 1);
+    keepVertexEntries(FogCoords, keep, 1);
+    for (std::array<VertexSet, kMaxVertexSets>* sets : {&TexCoords, &Attribs})
+        for (VertexSet& set : *sets)
+            if (set.Components > 0) keepVertexEntries(set.Values, keep, static_cast<std::size_t>(set.Components));
+}
+
 // ---- stream sections ------------------------------------------------------------------------
+
+void writeVector(core::ByteWriter& out, const TVec3f& v) {
+    out.write(v.x);
+    out.write(v.y);
+    out.write(v.z);
+}
+
+TVec3f readVector(core::ByteReader& in, std::string_view what) {
+    const float x = in.read<float>(what);
+    const float y = in.read<float>(what);
+    const float z = in.read<float>(what);
+    return {x, y, z};
+}
 
 std::vector<float> readFloats(core::ByteReader& in, std::uint64_t count, std::string_view what) {
     if (count > in.remaining() / 4)
@@ -169,20 +192,14 @@ std::vector<TVec3f> readVectors(core::ByteReader& in, std::uint64_t count, std::
         in.fail(what, std::to_string(count) + " vectors do not fit in the " + std::to_string(in.remaining()) +
                           " bytes left");
     std::vector<TVec3f> vectors(static_cast<std::size_t>(count));
-    for (TVec3f& v : vectors) {
-        v.x = in.read<float>(what);
-        v.y = in.read<float>(what);
-        v.z = in.read<float>(what);
-    }
+    for (TVec3f& v : vectors)
+        v = readVector(in, what);
     return vectors;
 }
 
 void writeVectors(core::ByteWriter& out, std::span<const TVec3f> vectors) {
-    for (const TVec3f& v : vectors) {
-        out.write(v.x);
-        out.write(v.y);
-        out.write(v.z);
-    }
+    for (const TVec3f& v : vectors)
+        writeVector(out, v);
 }
 
 void writeNormals(core::ByteWriter& out, const VertexArrays& arrays) {

@@ -70,7 +70,25 @@ struct VertexArrays {
     bool sameVertex(std::size_t i, std::size_t j, std::size_t vertices) const;
     // Removes entry j of every array, moving the following entries down.
     void eraseVertex(std::size_t j);
+    // Keeps the entries of the vertices marked in `keep` (one mark per vertex) in every array
+    // that has an entry for each of them.
+    void keepVertices(const std::vector<bool>& keep);
 };
+
+// Keeps the entries of the marked vertices (one mark per vertex, `per` values each) in an array
+// that holds exactly that many; other arrays are left alone.
+template <typename T>
+void keepVertexEntries(std::vector<T>& values, const std::vector<bool>& keep, std::size_t per = 1) {
+    if (per == 0 || values.size() != keep.size() * per) return;
+    std::size_t kept = 0;
+    for (std::size_t v = 0; v < keep.size(); ++v) {
+        if (!keep[v]) continue;
+        for (std::size_t k = 0; k < per; ++k)
+            values[kept * per + k] = values[v * per + k];
+        ++kept;
+    }
+    values.resize(kept * per);
+}
 
 // ---- stream sections ------------------------------------------------------------------------
 
@@ -81,6 +99,8 @@ void writeColorsToAttribs(core::ByteWriter& out, const VertexArrays& arrays);
 std::vector<TVec3f> readNormals(core::ByteReader& in, std::uint32_t vertices);
 void readColorsToAttribs(core::ByteReader& in, std::uint32_t vertices, VertexArrays& arrays);
 
+void writeVector(core::ByteWriter& out, const TVec3f& v);
+TVec3f readVector(core::ByteReader& in, std::string_view what);
 // `count` float32 values, after checking that they are still in the stream.
 std::vector<float> readFloats(core::ByteReader& in, std::uint64_t count, std::string_view what);
 std::vector<TVec3f> readVectors(core::ByteReader& in, std::uint64_t count, std::string_view what);

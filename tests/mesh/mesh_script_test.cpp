@@ -65,7 +65,7 @@ class MeshScriptTest : public ::testing::Test {
 
 TEST_F(MeshScriptTest, EveryDeclarationMatchesItsSignature) {
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
-    for (const char* cls : {"TTRIMESH", "TVERTEXBUFFERMESH"})
+    for (const char* cls : {"TTRIMESH", "TVERTEXBUFFERMESH", "TANIMESH", "TSKINMESH"})
         EXPECT_NE(reg.findClass(cls), nullptr) << cls;
     for (const char* function : {"IKCHAIN", "IKSETUP", "IKCOMPUTE", "KXANIMATE"})
         EXPECT_NE(reg.findFunction(function), nullptr) << function;
