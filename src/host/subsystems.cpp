@@ -32,6 +32,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg, services.log, services.assets);
+    mesh::registerTriMeshes(reg, services.assets, services.log);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif

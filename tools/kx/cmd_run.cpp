@@ -108,6 +108,7 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessP
     registry.method("RUNERROR", &Halt::runError, &halt, "procedure RunError(Code: Integer);");
     kx::math::registerMath(registry);
     kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
+    kx::mesh::registerTriMeshes(registry, kx::core::AssetReader(), kx::core::Log());
     physics.registerNames(registry);
 }
 
