@@ -3,6 +3,7 @@
 #include "host/register_framework.h"
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
+#include "mesh/register_surfaces.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
 #include "scene/register_scene.h"
@@ -23,6 +24,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg, services.log, services.assets);
+    mesh::registerSurfaces(reg, services.assets, services.log);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif

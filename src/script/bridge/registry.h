@@ -275,6 +275,12 @@ class ClassBuilder {
     ClassBuilder& constructor(std::string_view name, std::string_view declaration) {
         return member(MemberKind::Constructor, name, bindFunction(&construct<A...>), {}, declaration);
     }
+    // A constructor written as a function that returns the new T (for one that needs what the
+    // registration was given, such as the asset reader, besides the script's arguments).
+    template <typename F>
+    ClassBuilder& constructorFunction(std::string_view name, F fn, std::string_view declaration) {
+        return member(MemberKind::Constructor, name, bindFunction(fn), {}, declaration);
+    }
     // A constructor that derived classes implement again: a script creating a derived class
     // through it gets an object of that class (its own registration of the same name).
     template <typename... A>
