@@ -52,7 +52,7 @@ void readFromStream(TEvaluator2D* self, TStream* stream) {
 void registerSurfaces(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
     reg.cls<TEvaluator2D, scene::TObj>("TEVALUATOR2D")
         .constructor<>("CREATE", "constructor Create;")
-        .constructorFunction(
+        .factory(
             "CREATEBYFILE", [assets, log](const std::string& name) { return createByFile(assets, log, name); },
             "constructor CreateByFile(FileName: string);")
         .method("USEDISPLAYLISTS", &TEvaluator2D::UseDisplayLists, "procedure UseDisplayLists(Value: Boolean);")

@@ -275,17 +275,17 @@ class ClassBuilder {
     ClassBuilder& constructor(std::string_view name, std::string_view declaration) {
         return member(MemberKind::Constructor, name, bindFunction(&construct<A...>), {}, declaration);
     }
-    // A constructor written as a function that returns the new T (for one that needs what the
-    // registration was given, such as the asset reader, besides the script's arguments).
-    template <typename F>
-    ClassBuilder& constructorFunction(std::string_view name, F fn, std::string_view declaration) {
-        return member(MemberKind::Constructor, name, bindFunction(fn), {}, declaration);
-    }
     // A constructor that derived classes implement again: a script creating a derived class
     // through it gets an object of that class (its own registration of the same name).
     template <typename... A>
     ClassBuilder& virtualConstructor(std::string_view name, std::string_view declaration) {
         return member(MemberKind::VirtualConstructor, name, bindFunction(&construct<A...>), {}, declaration);
+    }
+    // A constructor written as a function that returns a new T, for one that needs more than the
+    // script's arguments (a lambda capturing the asset reader).
+    template <typename F>
+    ClassBuilder& factory(std::string_view name, F fn, std::string_view declaration) {
+        return member(MemberKind::Constructor, name, bindFunction(fn), {}, declaration);
     }
     // Reader and writer may be nullptr for a write-only or read-only property.
     template <typename G, typename S>
