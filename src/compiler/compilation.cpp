@@ -21,7 +21,9 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase}, {"INCLUDE", kInclude},
         {"EXCLUDE", kExclude},   {"FORMAT", kFormat},     {"MIN", kMin},       {"MAX", kMax},
         {"POWER", kPower},       {"TRIM", kTrim},         {"TRIMLEFT", kTrimLeft}, {"TRIMRIGHT", kTrimRight},
-        {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize},
+        {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize}, {"HI", kHi},        {"LO", kLo},
+        {"SWAP", kSwap},         {"CONCAT", kConcat},     {"RUNERROR", kRunError}, {"COPY", kCopy},
+        {"INSERT", kInsert},     {"DELETE", kDelete},     {"SLICE", kSlice},
     };
     return table;
 }
@@ -275,6 +277,15 @@ Value Compilation::lookupName(const Ident& id) {
                 // (calleeOf) calls it again.
                 if (s->proc == currentProc_ && ctx_ && ctx_->result) {
                     VarInfo* r = ctx_->result;
+                    v = operandValue(r->type, r->ref, false);
+                    v.pos = id.pos;
+                    v.lvalue = true;
+                    v.var = r;
+                    return v;
+                }
+                // So is an enclosing function's name inside the routines nested in it.
+                if (currentProc_ && s->proc->resultVar && currentProc_->captured.count(s->proc->resultVar)) {
+                    VarInfo* r = currentProc_->captured[s->proc->resultVar];
                     v = operandValue(r->type, r->ref, false);
                     v.pos = id.pos;
                     v.lvalue = true;

@@ -247,7 +247,9 @@ std::optional<ConstValue> Compilation::fold(const Expr* e, const Type** typeOut)
                     c.kind = ConstValue::Str;
                     c.s = std::string(1, static_cast<char>(c.i));
                 }
-                *typeOut = rt2 && rt2->kind != TypeKind::Integer ? rt2 : types_.integer();
+                *typeOut = rt2 && rt2->kind != TypeKind::Integer ? rt2
+                           : rt2 && rt2->base == BaseType::U32   ? types_.int64()
+                                                                 : types_.integer();
                 return c;
             }
             if (name == "LENGTH") {
@@ -419,7 +421,8 @@ std::optional<ConstValue> Compilation::foldBinary(const Expr* e, const ConstValu
             return std::nullopt;
     }
     *typeOut =
-        types_.integerFor(c.i, c.i) == types_.int64() || types_.integerFor(c.i, c.i) == types_.cardinal()
+        lt->unsigned64 || rt->unsigned64 ? types_.qword()
+        : types_.integerFor(c.i, c.i) == types_.int64() || types_.integerFor(c.i, c.i) == types_.cardinal()
             ? types_.int64()
             : types_.integer();
     return c;

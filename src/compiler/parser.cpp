@@ -311,8 +311,11 @@ class Parser {
                 p.mode = ParamMode::Var;
             else if (accept(Tok::Const))
                 p.mode = ParamMode::Const;
-            else if (accept(Tok::Out))
+            else if (at(Tok::Ident) && cur().upper == "OUT" && next().kind == Tok::Ident) {
+                // "out" is a mode only before a name; elsewhere it is a name itself.
+                advance();
                 p.mode = ParamMode::Out;
+            }
             do
                 p.names.push_back(ident());
             while (accept(Tok::Comma));
@@ -339,6 +342,12 @@ class Parser {
             return t;
         }
         accept(Tok::Packed);
+        if (accept(Tok::Type)) {
+            // type T = type LongInt: a type of its own with the same values.
+            TypeExprPtr inner = typeExpr();
+            if (inner) inner->distinct = true;
+            return inner;
+        }
         if (at(Tok::Caret)) {
             error(cur().pos, "pointer types are not supported");
             advance();
@@ -383,16 +392,7 @@ class Parser {
             t->element = typeExpr();
         } else if (accept(Tok::Record)) {
             t->kind = TypeExprKind::Record;
-            while (at(Tok::Ident)) {
-                FieldDecl f;
-                do
-                    f.names.push_back(ident());
-                while (accept(Tok::Comma));
-                expect(Tok::Colon);
-                f.type = typeExpr();
-                t->fields.push_back(std::move(f));
-                if (!accept(Tok::Semi)) break;
-            }
+            fieldList(*t, Tok::End_);
             expect(Tok::End_);
         } else if (accept(Tok::Set)) {
             t->kind = TypeExprKind::Set;
@@ -421,16 +421,19 @@ class Parser {
         } else if (at(Tok::LParen)) {
             t->kind = TypeExprKind::Enum;
             advance();
-            do
+            do {
                 t->enumNames.push_back(ident());
-            while (accept(Tok::Comma));
+                // (A = 1, B := 5, C): explicit values.
+                t->enumValues.push_back(accept(Tok::Eq) || accept(Tok::Assign) ? expression() : nullptr);
+            } while (accept(Tok::Comma));
             expect(Tok::RParen);
         } else if (at(Tok::Ident) && next().kind != Tok::DotDot) {
             t->kind = TypeExprKind::Named;
             t->name = ident();
-            // string[N]: the length is accepted and ignored; strings grow as needed.
+            // string[N]: a string that keeps at most N characters.
             if (t->name.upper == "STRING" && accept(Tok::LBracket)) {
-                expression();
+                t->kind = TypeExprKind::String;
+                t->high = expression();
                 expect(Tok::RBracket);
             }
         } else {
@@ -443,6 +446,44 @@ class Parser {
     }
 
     TypeExprPtr indexType() { return typeExpr(); }
+
+    // Fields up to `closer`, with a variant part at the end: "case [Tag:] Type of 1: (...);".
+    // The variants do not share storage here: each field is a field of its own.
+    void fieldList(TypeExpr& t, Tok closer) {
+        DepthGuard guard(*this);
+        if (!guard.ok) return;
+        while (at(Tok::Ident)) {
+            FieldDecl f;
+            do
+                f.names.push_back(ident());
+            while (accept(Tok::Comma));
+            expect(Tok::Colon);
+            f.type = typeExpr();
+            t.fields.push_back(std::move(f));
+            if (!accept(Tok::Semi)) break;
+        }
+        if (!accept(Tok::Case)) return;
+        Ident first = ident();
+        if (accept(Tok::Colon)) {
+            FieldDecl tag;
+            tag.names.push_back(first);
+            tag.type = typeExpr();
+            t.fields.push_back(std::move(tag));
+        }
+        expect(Tok::Of);
+        while (!at(closer) && !at(Tok::End) && !abandon_) {
+            size_t before = i_;
+            do
+                expression();
+            while (accept(Tok::Comma) || (at(Tok::DotDot) && (advance(), true)));
+            expect(Tok::Colon);
+            expect(Tok::LParen);
+            fieldList(t, Tok::RParen);
+            expect(Tok::RParen);
+            if (!accept(Tok::Semi) && !at(closer)) break;
+            if (i_ == before) advance();
+        }
+    }
 
     // ---- statements -----------------------------------------------------------------------
     bool atListEnd() const {
@@ -728,6 +769,7 @@ class Parser {
         for (const ExprPtr& a : e->args)
             c->args.push_back(clone(a.get()));
         c->fieldNames = e->fieldNames;
+        c->fullEvaluation = e->fullEvaluation;
         return c;
     }
 
@@ -773,8 +815,10 @@ class Parser {
         while (isAdditive(cur().kind) && !abandon_ && chainOk(++chain)) {
             Tok op = cur().kind;
             SourcePos pos = cur().pos;
+            bool full = cur().fullBooleanEvaluation;
             advance();
             left = binary(op, pos, std::move(left), term());
+            left->fullEvaluation = full;
         }
         return left;
     }
@@ -787,8 +831,10 @@ class Parser {
         while (isMultiplicative(cur().kind) && !abandon_ && chainOk(++chain)) {
             Tok op = cur().kind;
             SourcePos pos = cur().pos;
+            bool full = cur().fullBooleanEvaluation;
             advance();
             left = binary(op, pos, std::move(left), factor());
+            left->fullEvaluation = full;
         }
         return left;
     }
@@ -831,6 +877,11 @@ class Parser {
             case Tok::At: {
                 advance();
                 auto e = makeExpr(ExprKind::AddrOf, pos);
+                if (accept(Tok::LParen)) {  // @(Proc)
+                    e->left = expression();
+                    expect(Tok::RParen);
+                    return e;
+                }
                 e->left = designatorStart();
                 return e;
             }

@@ -68,7 +68,9 @@ end;
 function __FixedStr(X: Extended; Prec, Reliable, Shown: Integer): string;
 var E, Count: Integer; D, IntPart, FracPart: string;
 begin
-  __RoundDigits(X, Reliable, Reliable, Shown, E);
+  // The place of the first digit of the value itself, before any rounding.
+  D := __DecimalDigits(X, 40);
+  E := StrToInt(Copy(D, Pos('|', D) + 1, 10));
   Count := E + 1 + Prec;
   if Count < 0 then begin D := ''; E := -Prec - 1; end
   else
@@ -100,7 +102,8 @@ begin
   Result := Copy(D, 1, 1) + '.' + Copy(D, 2, Frac) + 'E' + ES + PadZ(IntToStr(E), ExpDigits);
 end;
 
-// The text of a real as Write prints it. Kind: 0 Single, 1 Double, 2 Extended, 3 Currency.
+// The text of a real as Write prints it. Kind: 0 Single, 1 Double, 2 Extended, 3 Currency,
+// 4 Comp.
 function __RealStr(X: Extended; Width, Prec, Kind: Integer): string;
 var Digits, ExpDigits, Reliable, Shown, F: Integer; Neg: Boolean;
 begin
@@ -108,6 +111,7 @@ begin
     0: begin Digits := 9; ExpDigits := 2; Reliable := 10; Shown := 10; end;
     2: begin Digits := 20; ExpDigits := 4; Reliable := 19; Shown := 21; end;
     3: begin Digits := 18; ExpDigits := 2; Reliable := 19; Shown := 19; end;
+    4: begin Digits := 18; ExpDigits := 4; Reliable := 19; Shown := 19; end;
   else
     begin Digits := 16; ExpDigits := 3; Reliable := 15; Shown := 17; end;
   end;
@@ -181,6 +185,88 @@ begin
   P := Pos('|', S);
   E := StrToInt(Copy(S, P + 1, Length(S) - P));
   Result := Copy(S, 1, E + 1);
+end;
+
+// A QWord is kept in an Int64: those that look negative are 2^63 and up.
+function __QWordStr(X: Int64): string;
+var R: Extended;
+begin
+  if X >= 0 then Result := Int64ToStr(X)
+  else
+  begin
+    R := X;
+    Result := __WholeText(R + 18446744073709551616.0);
+  end;
+end;
+
+// Division and remainder of QWords (kept in Int64s), bit by bit.
+function __QWordDivMod(A, B: Int64; WantRemainder: Boolean): Int64;
+var Q, R: Int64; I: Integer;
+begin
+  if B = 0 then begin Result := A div B; Exit; end;
+  if (A >= 0) and (B > 0) then
+  begin
+    if WantRemainder then Result := A mod B else Result := A div B;
+    Exit;
+  end;
+  Q := 0;
+  R := 0;
+  for I := 63 downto 0 do
+  begin
+    R := (R shl 1) or ((A shr I) and 1);
+    Q := Q shl 1;
+    if (R xor $8000000000000000) >= (B xor $8000000000000000) then
+    begin
+      R := R - B;
+      Q := Q or 1;
+    end;
+  end;
+  if WantRemainder then Result := R else Result := Q;
+end;
+
+function __RoundEven(X: Extended): Extended;
+var D: Extended;
+begin
+  Result := Int(X);
+  D := X - Result;
+  if (D > 0.5) or ((D = 0.5) and (Frac(Result / 2) <> 0)) then Result := Result + 1
+  else if (D < -0.5) or ((D = -0.5) and (Frac(Result / 2) <> 0)) then Result := Result - 1;
+end;
+
+// Hi and Lo take the upper and lower half of a value of Size bytes (of a byte: its nibbles).
+function __HalfOf(X: Int64; Size: Integer; Upper: Boolean): Int64;
+var Bits: Integer; Mask: Int64;
+begin
+  Bits := Size * 4;
+  Mask := (Int64(1) shl Bits) - 1;
+  if Upper then Result := (X shr Bits) and Mask else Result := X and Mask;
+end;
+
+// Swap exchanges the two halves of a value of Size bytes.
+function __SwapHalves(X: Int64; Size: Integer): Int64;
+begin
+  if Size = 1 then Result := X
+  else Result := (__HalfOf(X, Size, False) shl (Size * 4)) or __HalfOf(X, Size, True);
+end;
+
+// An array of characters holds a string padded with #0; as a string it ends at the first #0.
+procedure __CharsFromString(var A: array of Char; const S: string);
+var I: Integer;
+begin
+  for I := 0 to High(A) do
+    if I < Length(S) then A[I] := S[I + 1] else A[I] := #0;
+end;
+
+function __CharsToString(const A: array of Char): string;
+var I: Integer;
+begin
+  Result := '';
+  I := 0;
+  while (I <= High(A)) and (A[I] <> #0) do
+  begin
+    Result := Result + A[I];
+    I := I + 1;
+  end;
 end;
 
 function __HexText(X: Extended; Digits: Integer): string;

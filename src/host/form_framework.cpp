@@ -2,6 +2,7 @@
 
 #include "host/high_res_counter.h"
 #include "host/register_framework.h"
+#include "render/picking.h"
 
 #include <chrono>
 #include <thread>
@@ -76,11 +77,13 @@ double TFormFramework::QUERYTIMER() const {
 void TFormFramework::DELAY(double seconds) {
     std::int64_t start = readCounter();
     double elapsed = 0.0;
+    // A script stopped meanwhile (its window closed, its time up) does not wait out its delay.
+    const bool running = engine_.status() == script::TPSStatus::Running;
     do {
         PROCESSMESSAGES();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         elapsed = static_cast<double>(readCounter() - start) / static_cast<double>(kCounterFrequency);
-    } while (elapsed < seconds);
+    } while (elapsed < seconds && (!running || engine_.status() == script::TPSStatus::Running));
 }
 
 void TFormFramework::DISABLEAUTOPROCESS() {
@@ -109,6 +112,10 @@ void TFormFramework::keyWentDown(std::uint16_t key) {
 
 void TFormFramework::keyWentUp(std::uint16_t key) {
     keyDown_[static_cast<std::uint8_t>(key & 0xFF)] = 0;
+}
+
+scene::TObj* TFormFramework::NEARESTOBJAT(std::int32_t x, std::int32_t y) {
+    return render::nearestObjectAt(x, y);
 }
 
 bool TFormFramework::CHANGEDISPLAYSETTINGS(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,

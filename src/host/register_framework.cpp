@@ -1,7 +1,9 @@
 #include "host/register_framework.h"
 
 #include "host/framework.h"
+#include "render/static_textures.h"
 #include "host/virtual_keys.h"
+#include "scene/obj.h"
 
 #include <stdexcept>
 
@@ -66,6 +68,9 @@ void registerServices(script::Registry& reg) {
                  "function ChangeDisplaySettings(Width, Height, BitsPerPixel, Frequency: Integer): Boolean;");
     reg.function("RESETDISPLAYSETTINGS", call<&F::RESETDISPLAYSETTINGS>(), "procedure ResetDisplaySettings;");
     reg.function("RESOURCEFILE", call<&F::RESOURCEFILE>(), "function ResourceFile(Name: string): string;");
+    // Needs the scene's classes, registered before the framework in the player.
+    if (reg.findClass("TOBJ") != nullptr)
+        reg.function("NEARESTOBJAT", call<&F::NEARESTOBJAT>(), "function NearestObjAt(X, Y: Integer): TObj;");
 }
 
 void registerWindow(script::Registry& reg) {
@@ -117,6 +122,18 @@ void registerWindow(script::Registry& reg) {
                  "function FormScreenToClient(P: TPoint): TPoint;");
 }
 
+void registerFonts(script::Registry& reg) {
+    using F = TFramework;
+    reg.function("FONTLOAD", call<&F::FONTLOAD>(), "function FontLoad(PictureFile, MetricsFile: string): Byte;");
+    reg.function("FONTACTIVATE", call<&F::FONTACTIVATE>(), "procedure FontActivate(Index: Byte);");
+    reg.function("FONTGETTEXTURE", call<&F::FONTGETTEXTURE>(), "function FontGetTexture: TTexture2D;");
+    reg.function("FONTSETCARRIAGE", call<&F::FONTSETCARRIAGE>(), "procedure FontSetCarriage(Char: Byte);");
+    reg.function("FONTSETSCALE", call<&F::FONTSETSCALE>(), "procedure FontSetScale(ScaleX, ScaleY: Single);");
+    reg.function("FONTSETTRANSPARENTCOLOR", call<&F::FONTSETTRANSPARENTCOLOR>(),
+                 "procedure FontSetTransparentColor(R, G, B: Byte);");
+    reg.function("WRITE", call<&F::WRITE>(), "procedure Write(Text: string);");
+}
+
 void registerTimer(script::Registry& reg) {
     using F = TFramework;
     reg.function("TIMERENABLE", call<&F::TIMERENABLE>(), "procedure TimerEnable;");
@@ -140,6 +157,7 @@ void setCurrentFramework(TFramework* framework) {
 void registerFramework(script::Registry& reg) {
     registerTypes(reg);
     registerServices(reg);
+    registerFonts(reg);
     registerWindow(reg);
     registerTimer(reg);
 }

@@ -2,7 +2,8 @@
 // interval timer from the first activation until the main procedure returns. Events of other
 // subsystems (the physics contact event) are connected by those subsystems' start-up hooks.
 //
-// A name the script does not declare leaves its event without a handler. The window's own key
+// A name the script does not declare leaves its event without a handler; a procedure whose
+// declaration does not fit its event is reported (log and standard error) and left unconnected. The window's own key
 // handlers are installed as soon as this object exists, so the key tables follow the keyboard
 // whether or not the script has key procedures; a script handler that changes Key does not change
 // the tables.
@@ -13,6 +14,8 @@
 #include "script/builtins/tobject.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kx::host {
 
@@ -52,6 +55,12 @@ class ScriptEvents {
   private:
     void installKeyHandlers();
     void clearHandlers();
+    // Into the log and onto standard error.
+    void report(const std::string& text);
+    template <typename Signature>
+    script::Callback<Signature> lookUp(std::string_view name);
+    template <typename Signature, typename Install>
+    void connectIfDeclared(std::string_view name, Install install);
 
     TFormFramework& framework_;
     SenderSlot formSender_;

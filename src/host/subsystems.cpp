@@ -6,7 +6,9 @@
 #include "mesh/register_surfaces.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
+#include "scene/register_bodies.h"
 #include "scene/register_scene.h"
+#include "scene/register_text.h"
 #include "script/builtins/register_builtins.h"
 #if KX_WITH_SOUND
 #include "sound/register_sound.h"
@@ -21,6 +23,8 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     script::registerBuiltins(reg);
     mesh::registerMesh(reg);
     scene::registerScene(reg, services.assets, services.log);
+    scene::registerBodies(reg, services.assets);
+    scene::registerText(reg);
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg, services.log, services.assets);

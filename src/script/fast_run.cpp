@@ -321,7 +321,7 @@ void Interpreter::replan(FastInstr& in) {
 
 bool Interpreter::find(const FastInstr& in, int operand, bool follow, OperandValue& out) const {
     const OperandPlan& plan = in.plans[static_cast<std::size_t>(operand)];
-    if (uint8_t* data = locate(x_.stack_, x_.stackBase_, plan)) {
+    if (uint8_t* data = nullptr; locate(Frame::of(x_.stack_, x_.stackBase_), plan, data)) {
         out = {data, plan.type};
         return true;
     }
@@ -358,16 +358,22 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     hookSerial_ = x.hookSerial_;
     const std::atomic<bool>* poll = hookApplies && x.hook_ && x.hookDue_ ? x.hookDue_ : &kNeverDue;
     TPSStack& stack = x.stack_;
+    // The current activation's cells, read again after everything that may push or pop.
+    Frame frame = Frame::of(stack, x.stackBase_);
 
 #define KX_DISPATCH() goto* kLabels[static_cast<uint8_t>(in->op)]
+#define KX_REFRESH() frame = Frame::of(stack, x.stackBase_)
 #define KX_NEXT()     \
     do {              \
         ++in;         \
         KX_DISPATCH(); \
     } while (false)
 // A safe point before the instruction at `position`: the polling hook runs when due.
-#define KX_SAFE_POINT(position) \
-    if (poll->load(std::memory_order_relaxed) && !pollHook(position)) return ChainEnd::HookCalled
+#define KX_SAFE_POINT(position)                                      \
+    if (poll->load(std::memory_order_relaxed)) {                     \
+        if (!pollHook(position)) return ChainEnd::HookCalled;        \
+        KX_REFRESH();                                                \
+    }
 #define KX_TAKE_JUMP(jumpInstr)                            \
     do {                                                   \
         const FastInstr* from_ = (jumpInstr);              \
@@ -384,17 +390,9 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     OperandValue var;                                        \
     if (!find(*in, n, follows(*in, n), var)) KX_BAIL()
 // Typed handlers: their operands by plan, or prepared again when a check fails.
-#define KX_LOCATE(n, var)                                                 \
-    uint8_t* var;                                                         \
-    {                                                                     \
-        const OperandPlan& plan_ = in->plans[n];                          \
-        if (plan_.shape == PlanShape::Direct) [[likely]] {                \
-            var = plan_.bytes;                                            \
-        } else {                                                          \
-            var = locate(stack, x.stackBase_, plan_);                     \
-            if (!var) goto replan;                                        \
-        }                                                                 \
-    }
+#define KX_LOCATE(n, var) \
+    uint8_t* var;         \
+    if (!locate(frame, in->plans[n], var)) goto replan
 #define KX_OPERANDS1 KX_LOCATE(0, a)
 #define KX_OPERANDS2 \
     KX_LOCATE(0, a); \
@@ -523,11 +521,13 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     op_PushType:
         x.position_ = in->next;  // a push may raise OutOfMemory
         stack.push(in->type);
+        KX_REFRESH();
         KX_NEXT();
     op_Push : {
         KX_FIND(0, v);
         x.position_ = in->next;
         if (push(v) != ErrorCode::NoError) KX_BAIL();
+        KX_REFRESH();
         KX_NEXT();
     }
     op_PushPlain : {
@@ -536,6 +536,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         const TPSTypeRec* type = in->plans[0].type;
         TPSCell* cell = stack.push(type);
         copyPlain(cell->data(), a, type->realSize);
+        KX_REFRESH();
         KX_NEXT();
     }
     op_PushString : {
@@ -543,12 +544,14 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         x.position_ = in->next;
         TPSCell* cell = stack.push(in->plans[0].type);
         stringCopy(cell->data(), a);
+        KX_REFRESH();
         KX_NEXT();
     }
     op_PushVar : {
         KX_FIND(0, v);
         x.position_ = in->next;
         pushVar(v);
+        KX_REFRESH();
         KX_NEXT();
     }
     op_PushAddress : {
@@ -561,6 +564,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
             type = target ? pointerType(a) : nullptr;
         }
         setPointerRaw(stack.push(x.pointerTypeRec())->data(), target, type, false);
+        KX_REFRESH();
         KX_NEXT();
     }
     op_Pop:
@@ -570,6 +574,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
             if (!top || isReturnCell(top)) KX_BAIL();
             stack.pop();
         }
+        KX_REFRESH();
         KX_DISPATCH();
     op_SetPtr : {
         KX_FIND(0, dest);
@@ -602,6 +607,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
                 x.hookSerial_ != hookSerial_) {
                 return ChainEnd::SafePoint;
             }
+            KX_REFRESH();
             KX_SAFE_POINT(in->next);
             KX_NEXT();
         }
@@ -626,6 +632,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         fast_ = x.currentProc_->fastCode.get();
         in = fast_->at[0];
         if (!in) return ChainEnd::SafePoint;
+        KX_REFRESH();
         KX_SAFE_POINT(0);
         KX_DISPATCH();
     op_Ret : {
@@ -641,6 +648,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         fast_ = caller->fastCode.get();
         in = position < fast_->at.size() ? fast_->at[position] : nullptr;
         if (!in) return ChainEnd::SafePoint;
+        KX_REFRESH();
         KX_SAFE_POINT(position);
         KX_DISPATCH();
     }
@@ -849,6 +857,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
 #undef KX_TAKE_JUMP
 #undef KX_SAFE_POINT
 #undef KX_NEXT
+#undef KX_REFRESH
 #undef KX_DISPATCH
 }
 

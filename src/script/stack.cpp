@@ -4,6 +4,7 @@
 
 #include "script/arena.h"
 #include "script/errors.h"
+#include "script/script_string.h"
 #include "script/values.h"
 
 namespace kx::script {
@@ -146,6 +147,16 @@ std::string TPSStack::getString(int64_t index) const {
     TPSCell* cell = at(index);
     if (!cell) raiseTypeMismatch();
     return readString(cell->data(), cell->type);
+}
+
+uint32_t TPSStack::getStringLength(int64_t index) const {
+    TPSCell* cell = at(index);
+    if (!cell) raiseTypeMismatch();
+    const void* data = cell->data();
+    const TPSTypeRec* type = cell->type;
+    followPointer(data, type);
+    if (type->baseType == BaseType::String) return stringLength(data);
+    return static_cast<uint32_t>(readString(data, type).size());
 }
 
 void TPSStack::setInt(int64_t index, int32_t value) {

@@ -74,6 +74,8 @@ class TPSStack {
         return slot < reinterpret_cast<uintptr_t>(items_.data() + items_.size()) ? items_[index] : nullptr;
     }
     TPSCell* top() const { return items_.empty() ? nullptr : items_.back(); }
+    // The cells from the bottom; valid until the next push or pop.
+    TPSCell* const* cells() const { return items_.data(); }
     // Cell at index, where a negative index counts from the top (-1 is the top); null when
     // out of range.
     TPSCell* at(int64_t index) const;
@@ -86,6 +88,8 @@ class TPSStack {
     int64_t getInt64(int64_t index) const;
     long double getReal(int64_t index) const;
     std::string getString(int64_t index) const;
+    // The length of what getString answers, without copying the text.
+    uint32_t getStringLength(int64_t index) const;
     void setInt(int64_t index, int32_t value);
     void setInt64(int64_t index, int64_t value);
     void setReal(int64_t index, long double value);

@@ -1,5 +1,6 @@
 // Bitmap fonts rendered from a pinned outline font: the cells WRITE depends on, the picture size,
 // the colours, and the picture and metrics files as `kx font` writes them.
+#include "font_fixture.h"
 #include "host/font_atlas.h"
 #include "scene/font_face.h"
 #include "support/image.h"
@@ -18,7 +19,7 @@
 namespace kx::host {
 namespace {
 
-const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using testing::kDejaVuSans;
 
 class FontAtlasTest : public ::testing::Test {
   protected:

@@ -92,6 +92,26 @@ begin
   Fact := Step(1);
 end;
 
+{ Inside routines nested in a function, the function's name is its result, read and written. }
+function Scaled(N: Integer): Integer;
+  procedure SetIt(K: Integer);
+  begin
+    Scaled := K * N;
+  end;
+  function Inner: Integer;
+    procedure Deeper;
+    begin
+      Scaled := Scaled + 1;
+      Inner := 3;
+    end;
+  begin
+    Deeper;
+  end;
+begin
+  SetIt(4);
+  Scaled := Scaled + Inner;
+end;
+
 var Acc: Integer;
 begin
   Acc := 0;
@@ -99,4 +119,5 @@ begin
   WriteLn(SumTree(4));
   Counters;
   WriteLn(Fact(10), ' ', Fact(20));
+  WriteLn(Scaled(5));
 end.
