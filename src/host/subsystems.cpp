@@ -4,6 +4,7 @@
 #include "host/register_framework.h"
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
+#include "mesh/register_surfaces.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
 #include "scene/expression_state.h"
@@ -33,6 +34,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     math::registerMath(reg);
     render::registerRender(reg, services.log, services.assets);
     mesh::registerTriMeshes(reg, services.assets, services.log);
+    mesh::registerSurfaces(reg, services.assets, services.log);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif
