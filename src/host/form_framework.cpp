@@ -76,11 +76,13 @@ double TFormFramework::QUERYTIMER() const {
 void TFormFramework::DELAY(double seconds) {
     std::int64_t start = readCounter();
     double elapsed = 0.0;
+    // A script stopped meanwhile (its window closed, its time up) does not wait out its delay.
+    const bool running = engine_.status() == script::TPSStatus::Running;
     do {
         PROCESSMESSAGES();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         elapsed = static_cast<double>(readCounter() - start) / static_cast<double>(kCounterFrequency);
-    } while (elapsed < seconds);
+    } while (elapsed < seconds && (!running || engine_.status() == script::TPSStatus::Running));
 }
 
 void TFormFramework::DISABLEAUTOPROCESS() {

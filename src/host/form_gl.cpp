@@ -7,6 +7,8 @@
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace kx::host {
@@ -107,6 +109,9 @@ void TformGL::initGL() {
     render::gl::resolveEntryPoints(lookUpGLProc);
     gl::detectCurrentCapabilities();
     if (hooks_.contextCreated) hooks_.contextCreated();
+    GLint viewport[2] = {kMaxWindowExtent, kMaxWindowExtent};
+    gl::glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    maxViewport_ = Size{viewport[0] > 0 ? viewport[0] : kMaxWindowExtent, viewport[1] > 0 ? viewport[1] : kMaxWindowExtent};
     lastClientWidth_ = clientWidth();
     lastClientHeight_ = clientHeight();
     if (hooks_.startRenderer) {
@@ -140,6 +145,11 @@ void TformGL::paint() {
 }
 
 // --- properties ---
+
+std::int32_t TformGL::saturated(std::int64_t value) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 TformGL::Borders TformGL::borders() const {
     Borders b;
@@ -179,12 +189,29 @@ std::int32_t TformGL::clientHeight() const {
 
 void TformGL::setClientWidth(std::int32_t width) {
     Borders b = borders();
-    setBounds(left(), top(), width + b.left + b.right, height());
+    setBounds(left(), top(), saturated(std::int64_t{width} + b.left + b.right), height());
 }
 
 void TformGL::setClientHeight(std::int32_t height) {
     Borders b = borders();
-    setBounds(left(), top(), width(), height + b.top + b.bottom);
+    setBounds(left(), top(), width(), saturated(std::int64_t{height} + b.top + b.bottom));
+}
+
+TformGL::Size TformGL::largestClientSize() const {
+    // The display: a window a script makes larger than the screen it is on stops at the screen,
+    // as the original platform's windows do.
+    SDL_Rect display{0, 0, kMaxWindowExtent, kMaxWindowExtent};
+    const int index = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) display = {0, 0, kMaxWindowExtent, kMaxWindowExtent};
+    // The driver: a drawable larger than its viewport limit cannot be rendered to.
+    return Size{std::clamp(std::min(display.w, maxViewport_.width), 1, kMaxWindowExtent),
+                std::clamp(std::min(display.h, maxViewport_.height), 1, kMaxWindowExtent)};
+}
+
+TformGL::Size TformGL::clampedClientSize(std::int64_t width, std::int64_t height) const {
+    const Size largest = largestClientSize();
+    return Size{static_cast<int>(std::clamp<std::int64_t>(width, 1, largest.width)),
+                static_cast<int>(std::clamp<std::int64_t>(height, 1, largest.height))};
 }
 
 bool TformGL::visible() const {
@@ -242,6 +269,8 @@ std::int32_t TformGL::height() const {
     return clientHeight() + b.top + b.bottom;
 }
 
+// Sizes and positions reach the window system clamped: its coordinates are 16-bit, so a larger
+// value would wrap around or end the process with a protocol error.
 void TformGL::setBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
     if (window_ == nullptr) return;
     if (width != this->width() || height != this->height()) {
@@ -253,10 +282,15 @@ void TformGL::setBounds(std::int32_t left, std::int32_t top, std::int32_t width,
         }
     }
     Borders b = borders();
-    SDL_SetWindowPosition(window_, left + b.left, top + b.top);
-    int clientW = width - b.left - b.right;
-    int clientH = height - b.top - b.bottom;
-    if (clientW > 0 && clientH > 0) SDL_SetWindowSize(window_, clientW, clientH);
+    const auto place = [](std::int64_t value) {
+        return static_cast<int>(std::clamp<std::int64_t>(value, -kMaxWindowExtent, kMaxWindowExtent));
+    };
+    SDL_SetWindowPosition(window_, place(std::int64_t{left} + b.left), place(std::int64_t{top} + b.top));
+    const std::int64_t clientW = std::int64_t{width} - b.left - b.right;
+    const std::int64_t clientH = std::int64_t{height} - b.top - b.bottom;
+    if (clientW <= 0 || clientH <= 0) return;
+    const Size size = clampedClientSize(clientW, clientH);
+    SDL_SetWindowSize(window_, size.width, size.height);
 }
 
 // --- actions ---
@@ -389,14 +423,15 @@ void TformGL::sizeChanged(int width, int height) {
 void TformGL::resizedByUser(int width, int height) {
     if (!events_.onCanResize) return;
     Borders b = borders();
-    std::int32_t outerWidth = width + b.left + b.right;
-    std::int32_t outerHeight = height + b.top + b.bottom;
+    std::int32_t outerWidth = saturated(std::int64_t{width} + b.left + b.right);
+    std::int32_t outerHeight = saturated(std::int64_t{height} + b.top + b.bottom);
     bool resize = true;
     events_.onCanResize(outerWidth, outerHeight, resize);
-    int wantWidth = resize ? outerWidth - b.left - b.right : lastClientWidth_;
-    int wantHeight = resize ? outerHeight - b.top - b.bottom : lastClientHeight_;
+    const std::int64_t wantWidth = resize ? std::int64_t{outerWidth} - b.left - b.right : lastClientWidth_;
+    const std::int64_t wantHeight = resize ? std::int64_t{outerHeight} - b.top - b.bottom : lastClientHeight_;
     if ((wantWidth != width || wantHeight != height) && wantWidth > 0 && wantHeight > 0) {
-        SDL_SetWindowSize(window_, wantWidth, wantHeight);
+        const Size size = clampedClientSize(wantWidth, wantHeight);
+        SDL_SetWindowSize(window_, size.width, size.height);
     }
 }
 

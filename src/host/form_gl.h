@@ -124,6 +124,16 @@ class TformGL {
     struct Borders {
         int left = 0, top = 0, right = 0, bottom = 0;
     };
+    struct Size {
+        int width, height;
+    };
+    // Window coordinates the window system takes (16-bit signed, with room for a size).
+    static constexpr int kMaxWindowExtent = 16384;
+
+    static std::int32_t saturated(std::int64_t value);
+    // The largest client size the display and the driver allow, and a size clamped to it.
+    Size largestClientSize() const;
+    Size clampedClientSize(std::int64_t width, std::int64_t height) const;
 
     void createWindow();
     void createContext();
@@ -157,6 +167,7 @@ class TformGL {
     int recreations_ = 0;
     int lastClientWidth_ = 0;
     int lastClientHeight_ = 0;
+    Size maxViewport_{kMaxWindowExtent, kMaxWindowExtent};
 };
 
 }  // namespace kx::host

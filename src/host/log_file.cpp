@@ -1,5 +1,7 @@
 #include "host/log_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,12 +20,20 @@ std::string logFilePath(const PackageNames& names) {
     return names.folder + names.baseName + ".log";
 }
 
+bool logFileIsPackage(const PackageNames& names) {
+    const std::string log = logFilePath(names);
+    if (log == names.path) return true;
+    struct stat logStatus {}, packageStatus {};
+    return ::stat(log.c_str(), &logStatus) == 0 && ::stat(names.path.c_str(), &packageStatus) == 0 &&
+           logStatus.st_dev == packageStatus.st_dev && logStatus.st_ino == packageStatus.st_ino;
+}
+
 void LogFile::WRITELN(std::string_view line) const {
     if (!enabled()) return;
     std::FILE* file = std::fopen(path_.c_str(), "a");
     if (file == nullptr) return;
     std::fwrite(line.data(), 1, line.size(), file);
-    std::fputc('\n', file);
+    std::fputs("\r\n", file);
     std::fclose(file);
 }
 

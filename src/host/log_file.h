@@ -17,6 +17,9 @@ using package::PackageNames;
 bool isLogSwitch(std::string_view argument);
 // The folder of the package's file + its base name + ".log".
 std::string logFilePath(const PackageNames& names);
+// Whether that path names the package file itself (a package called game.log): the log would
+// replace the package.
+bool logFileIsPackage(const PackageNames& names);
 
 class LogFile {
   public:
@@ -26,8 +29,8 @@ class LogFile {
     bool enabled() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
 
-    // Appends `line` and a line end when logging is on; does nothing, and reports nothing, otherwise
-    // or when the file cannot be opened.
+    // Appends `line` and a line end (CR LF, as the log format has it) when logging is on; does
+    // nothing, and reports nothing, otherwise or when the file cannot be opened.
     void WRITELN(std::string_view line) const;
 
   private:

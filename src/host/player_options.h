@@ -1,5 +1,6 @@
 // The player's command line: the word LOG (any case, any position, passed on to the log
-// switch), and the options for Linux use beside it.
+// switch), and the options for Linux use beside it. An option's value is never a word: in
+// "--screenshot log" the word "log" names the picture and switches nothing on.
 #pragma once
 
 #include <optional>
@@ -9,10 +10,11 @@
 namespace kx::host {
 
 struct PlayerOptions {
-    std::vector<std::string> arguments;  // the whole command line without the program name
+    std::vector<std::string> words;      // the plain words of the command line (LOG among them)
     std::string packagePath;             // --package FILE; empty: the player's own file
     std::optional<long> frames;          // --frames N: stop after N presented frames
     std::string screenshotPath;          // --screenshot FILE.png: the last presented frame
+    std::optional<double> timeout;       // --timeout SECONDS: stop a run that takes longer
     bool help = false;
 };
 

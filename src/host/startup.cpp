@@ -18,10 +18,16 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 namespace kx::host {
 namespace {
@@ -33,10 +39,19 @@ using package::packageNamesOf;
 using package::PackageError;
 using package::PrepareWorkFolder;
 using package::ResourceFile;
+using package::RunFolder;
 using package::WorkFolder;
 using package::WorkFolderError;
 
 constexpr int kExitFailure = 1;
+// How long a run may go on after its --timeout before the watchdog ends the process.
+constexpr std::chrono::seconds kWatchdogGrace{5};
+
+std::string formatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
 
 std::string messageOf(std::exception_ptr error) {
     try {
@@ -80,6 +95,9 @@ class Player {
     void installStarter();
     void firstActivation();
     void watchFrames();
+    void startTimeout();
+    void afterPump();
+    void reportEventError(std::exception_ptr error);
     void shutDown();
     void freeSoundManager();
     // The text goes to the log and standard error, the status becomes a failure; WithBox also puts it
@@ -92,6 +110,8 @@ class Player {
     const StartupHooks& hooks_;
     std::string packagePath_;
     PackageNames names_;
+    // The run's own folder goes last, with every file the run put into it.
+    std::optional<RunFolder> runFolder_;
     std::optional<WorkFolder> folder_;
     core::HandleTable handles_;  // before everything that registers or runs natives
     std::unique_ptr<VideoSession> video_;
@@ -108,6 +128,9 @@ class Player {
     std::optional<Package> package_;
     LogFile log_;
     Screenshot screenshot_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;  // --timeout
+    bool timedOut_ = false;
+    std::jthread watchdog_;  // ends a run that does not stop at the deadline
     long framesPresented_ = 0;
     int exitCode_ = 0;
 };
@@ -123,6 +146,7 @@ void Player::fail(const std::string& text, Report report, const std::string& pla
 }
 
 int Player::run() {
+    startTimeout();
     try {
         if (!startUp()) {
             freeSoundManager();  // its last settling wait still processes messages
@@ -140,12 +164,8 @@ int Player::run() {
 
 bool Player::startUp() {
     names_ = packageNamesOf(packagePath_);
-    try {
-        folder_ = PrepareWorkFolder(names_.baseName);  // 1
-    } catch (const WorkFolderError& e) {
-        fail(e.what());
-        return false;
-    }
+    // Step 1, the work folder, waits until the package has passed its checks (step 10): a package
+    // that cannot run leaves no folder behind.
     video_ = std::make_unique<VideoSession>();  // 2
     if (!video_->ok()) {
         fail(std::string("could not open a window: ") + SDL_GetError());
@@ -170,14 +190,13 @@ bool Player::startUp() {
     const core::Log log([this](std::string_view line) { log_.WRITELN(line); });
     const core::AssetReader assets(
         [this](std::string_view name) { return framework_->RESOURCEFILE(std::string(name)); });
-    if (hooks_.createSoundManager) {
+    if (hooks_.createSoundManager)
         sound_ = hooks_.createSoundManager({[this] { application_->processMessages(); }, log, assets});
-        if (sound_) application_->afterPump() = [this] { sound_->pump(); };
-    }
+    application_->afterPump() = [this] { afterPump(); };
     registry_ = std::make_unique<script::Registry>();
     registerSubsystems(*registry_, {log, assets, handles_, sound_.get()});  // 6-8
     bridge_ = std::make_unique<script::HostBridge>(*engine_, *registry_);
-    log_ = ReadCommandLine(options_.arguments, names_);  // 9
+    log_ = ReadCommandLine(options_.words, names_);  // 9
     framework_->setLog(log_);
     std::string script;
     if (!loadPackage(script)) return false;  // 10-14
@@ -190,7 +209,9 @@ bool Player::startUp() {
 
 bool Player::loadPackage(std::string& script) {
     try {
-        package_ = OpenPackage(packagePath_);        // 10
+        package_ = OpenPackage(packagePath_);  // 10
+        runFolder_.emplace(PrepareWorkFolder(names_.baseName));  // 1
+        folder_.emplace(runFolder_->path());
         ExtractPhysicsLibrary(*package_, *folder_);  // 11: another platform's library, never loaded
         if (hooks_.initPhysics && !hooks_.initPhysics(*package_, log_)) {  // 12
             log_.WRITELN("PhysicInitialize failed");
@@ -201,6 +222,9 @@ bool Player::loadPackage(std::string& script) {
         script = package_->readScript();                                                           // 14
         package_->close();
     } catch (const PackageError& e) {
+        fail(e.what());
+        return false;
+    } catch (const WorkFolderError& e) {
         fail(e.what());
         return false;
     }
@@ -232,7 +256,7 @@ void Player::installStarter() {
         application_->onActivate() = saved;
         firstActivation();
     };
-    application_->onException() = [this](std::exception_ptr error) { framework_->WRITELN(messageOf(error)); };
+    application_->onException() = [this](std::exception_ptr error) { reportEventError(error); };
     form_->onClosed() = [this] {
         application_->terminate();
         engine_->stop();
@@ -254,6 +278,10 @@ void Player::watchFrames() {
 }
 
 void Player::firstActivation() {
+    if (timedOut_) {
+        application_->quit(exitCode_);
+        return;
+    }
     folder_->EnterExtractionFolder(names_.fileName);
     events_->connect();
     if (hooks_.eventsConnected) hooks_.eventsConnected(*engine_);
@@ -267,9 +295,51 @@ void Player::firstActivation() {
 }
 
 void Player::freeSoundManager() {
-    if (!sound_) return;
-    application_->afterPump() = nullptr;
-    sound_.reset();
+    sound_.reset();  // the pointer is null before the manager goes, so its last pumps skip it
+}
+
+// Every pump: the sound manager, and the time limit. At the limit the script is stopped (every
+// script pumps while it runs, unless it has switched the per-instruction hook off); a run that
+// still has not ended a little later is ended by the watchdog.
+void Player::afterPump() {
+    if (sound_) sound_->pump();
+    if (!deadline_ || timedOut_ || std::chrono::steady_clock::now() < *deadline_) return;
+    timedOut_ = true;
+    fail("the run took longer than " + formatSeconds(*options_.timeout) + " seconds (--timeout)", Report::Quietly);
+    engine_->stop();
+    application_->terminate();
+}
+
+// An error that escaped an event procedure: its text and its place in the script, as an error of
+// the main procedure is reported, into the log and onto standard error; the message loop goes on.
+void Player::reportEventError(std::exception_ptr error) {
+    std::string place;
+    try {
+        std::rethrow_exception(error);
+    } catch (const script::EPSException& e) {
+        if (e.exec() == engine_.get()) place = script::errorPlace(*engine_, e.procNo(), e.position());
+    } catch (...) {
+    }
+    const std::string text = messageOf(error);
+    framework_->WRITELN(place + text);
+    std::fprintf(stderr, "%sError: %s\n", place.c_str(), text.c_str());
+}
+
+void Player::startTimeout() {
+    if (!options_.timeout) return;
+    const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(*options_.timeout));
+    deadline_ = std::chrono::steady_clock::now() + limit;
+    watchdog_ = std::jthread([deadline = *deadline_ + kWatchdogGrace, seconds = *options_.timeout](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        if (wake.wait_until(lock, stop, deadline, [] { return false; })) return;
+        if (stop.stop_requested()) return;
+        std::fprintf(stderr, "Error: the run took longer than %s seconds (--timeout) and did not stop; ended\n",
+                     formatSeconds(seconds).c_str());
+        std::_Exit(kExitFailure);
+    });
 }
 
 void Player::shutDown() {

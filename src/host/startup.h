@@ -7,6 +7,9 @@
 //  13 scene               14 script bytes          15 load the script  16 publish the scene
 //  17 frame counters      18 starter, exception log                    19 message loop
 //
+// The work folder of step 1 is made once the package has passed its checks in step 10, and is the
+// run's own: it goes with everything in it (the physics library included) when the player ends.
+//
 // First activation: extraction folder, events connected, main procedure, events disconnected
 // (display mode restored), then the window and sound manager go and the extracted files are
 // deleted.

@@ -25,7 +25,15 @@ std::vector<FileRecord> readFileTable(DecompressionStream& stream, const Package
     for (std::size_t index = 0; index < count; ++index) {
         stream.readExact(bytes.data(), bytes.size());  // its errors name the file already
         try {
-            table.push_back(decodeFileRecord(bytes, index, package.dataSize()));
+            FileRecord record = decodeFileRecord(bytes, index, package.dataSize());
+            // Names are looked up without regard to letter case and extracted into one folder, so a
+            // second record of a name could never be reached and would overwrite the first.
+            if (const FileRecord* first = findFileRecord(table, record.Name)) {
+                throw PackageError("file table record " + std::to_string(index + 1) + ": the name \"" +
+                                   printableName(record.Name) + "\" is taken by \"" + printableName(first->Name) +
+                                   "\" already");
+            }
+            table.push_back(std::move(record));
         } catch (const PackageError& error) {
             invalidPackage(package.path(), error);
         }

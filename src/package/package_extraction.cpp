@@ -19,7 +19,7 @@ std::string ResourceFile(const Package& package, const WorkFolder& folder, std::
     if (record == nullptr) return {};
     std::string path = folder.path() + record->Name;
     const bool extracted =
-        package.extractSection(record->Offset, record->Length, path, "section of \"" + record->Name + "\"");
+        package.extractSection(record->Offset, record->Length, path, "section of \"" + printableName(record->Name) + "\"");
     if (extracted && afterExtraction) afterExtraction();
     return path;
 }

@@ -20,7 +20,8 @@ namespace {
 }  // namespace
 
 std::shared_ptr<const PackageFile> PackageFile::open(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe is refused below instead of waiting for a writer.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) systemError(path, "open");
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {

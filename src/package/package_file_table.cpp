@@ -28,6 +28,20 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string printableName(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+            out += c;
+        } else {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            out += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+        }
+    }
+    return out;
+}
+
 std::string fileNameProblem(std::string_view name) {
     if (name.empty()) return "the name is empty";
     if (name.size() > kMaxFileNameLength) {
@@ -35,12 +49,12 @@ std::string fileNameProblem(std::string_view name) {
                std::to_string(kMaxFileNameLength);
     }
     if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
-        return "the name \"" + std::string(name) + "\" contains a folder separator";
+        return "the name \"" + printableName(name) + "\" contains a folder separator";
     }
     if (name.find('\0') != std::string_view::npos) return "the name contains a NUL byte";
     // "." would be the extraction folder itself.
     if (name == "." || name.find("..") != std::string_view::npos) {
-        return "the name \"" + std::string(name) + "\" is not a plain file name";
+        return "the name \"" + printableName(name) + "\" is not a plain file name";
     }
     return {};
 }
@@ -66,7 +80,7 @@ FileRecord decodeFileRecord(const FileRecordBytes& bytes, std::size_t index, std
 
 FileRecordBytes encodeFileRecord(const FileRecord& record) {
     if (const std::string problem = fileNameProblem(record.Name); !problem.empty()) {
-        throw PackageError("cannot store \"" + record.Name + "\" in a file table: " + problem);
+        throw PackageError("cannot store \"" + printableName(record.Name) + "\" in a file table: " + problem);
     }
     FileRecordBytes bytes{};
     bytes[0] = static_cast<std::uint8_t>(record.Name.size());

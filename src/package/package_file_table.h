@@ -25,6 +25,10 @@ using FileRecordBytes = std::array<std::uint8_t, kFileRecordSize>;
 
 // Why `name` cannot be a file name inside the extraction folder (empty, too long, a separator, "..",
 // a NUL byte), or the empty string when it can.
+// A name as messages show it: printable ASCII as it is, every other byte as \xHH, so a damaged
+// table cannot put control characters on the user's terminal.
+std::string printableName(std::string_view name);
+
 std::string fileNameProblem(std::string_view name);
 
 // Decodes record number `index` (0-based, for messages) and checks it against the `dataSize` bytes in

@@ -65,7 +65,7 @@ void checkSections(const Package& package, PackageInspection& report) {
     }
     for (const FileRecord& record : package.fileTable()) {
         report.sections.push_back(
-            checkSection(package, record.Name, record.Offset, static_cast<std::uint64_t>(record.Length)));
+            checkSection(package, printableName(record.Name), record.Offset, static_cast<std::uint64_t>(record.Length)));
     }
 }
 

@@ -70,6 +70,8 @@ void validateTrailer(const PackageTrailer& trailer, std::uint64_t fileSize) {
     checkLength("ScriptLength", trailer.ScriptLength);
     checkLength("SceneLength", trailer.SceneLength);
     checkLength("PhysicsLibraryLength", trailer.PhysicsLibraryLength);
+    // 0 means no table; a negative count is no count of anything, so the trailer is damaged.
+    if (trailer.FileCount < 0) fieldError("FileCount", trailer.FileCount, "is negative");
     if (trailer.FileCount > kMaxFileCount) {
         fieldError("FileCount", trailer.FileCount, "exceeds the limit of " + std::to_string(kMaxFileCount));
     }

@@ -17,7 +17,7 @@ inline constexpr std::int32_t kMaxFileCount = 65536;
 
 struct PackageTrailer {
     std::int32_t FileTableOffset = 0;
-    std::int32_t FileCount = 0;  // 0 or less: no file table
+    std::int32_t FileCount = 0;  // 0: no file table (a negative count is refused)
     std::int32_t ScriptOffset = 0;
     std::int32_t SceneOffset = 0;
     std::int32_t PhysicsLibraryOffset = 0;
@@ -39,8 +39,8 @@ bool offsetInData(std::int32_t offset, std::uint64_t dataSize);
 std::string offsetOutsideData(std::string_view what, std::int32_t offset, std::uint64_t dataSize);
 
 // Throws PackageError naming the first field that does not fit a file of `fileSize` bytes: an offset
-// outside the data in front of the trailer, a negative length, a scene running past the data, or an
-// absurd file count.
+// outside the data in front of the trailer, a negative length, a scene running past the data, or a
+// negative or absurd file count.
 void validateTrailer(const PackageTrailer& trailer, std::uint64_t fileSize);
 
 }  // namespace kx::package

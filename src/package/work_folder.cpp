@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,17 +56,59 @@ int openPrivateFolder(const std::string& path, bool create) {
     return descriptor;
 }
 
-// Deletes every entry of the folder that is not itself a folder; failures are ignored.
-void deleteFilesIn(int folder) {
-    DIR* listing = ::fdopendir(folder);  // takes over the descriptor
+// Folders are removed at most this deep: the player makes two levels (the run folder and its
+// extraction folder).
+constexpr int kMaxRemovalDepth = 8;
+
+// Deletes everything inside the folder, never following a symbolic link; failures are ignored.
+// Takes over the descriptor.
+void removeContents(int folder, int depth) {
+    DIR* listing = ::fdopendir(folder);
     if (listing == nullptr) {
         ::close(folder);
         return;
     }
     while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
         struct stat status {};
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISDIR(status.st_mode)) ::unlinkat(folder, entry->d_name, 0);
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISDIR(status.st_mode)) {
+            ::unlinkat(folder, name.c_str(), 0);
+            continue;
+        }
+        if (depth >= kMaxRemovalDepth) continue;
+        const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) continue;
+        removeContents(inner, depth + 1);
+        ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(listing);
+}
+
+bool isWorkFolderName(const std::string& name) {
+    return name.rfind("$kxp", 0) == 0;
+}
+
+// Removes every work folder below the root whose lock no run holds. Folders that are not ours, or
+// are links, are left alone.
+void removeAbandonedWorkFolders(int root) {
+    DIR* listing = ::fdopendir(::dup(root));
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (!isWorkFolderName(name)) continue;
+        const int folder = ::openat(root, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) continue;
+        struct stat status {};
+        const bool ours = ::fstat(folder, &status) == 0 && status.st_uid == ::geteuid();
+        if (!ours || ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+            ::close(folder);
+            continue;
+        }
+        removeContents(::dup(folder), 0);
+        ::unlinkat(root, name.c_str(), AT_REMOVEDIR);
+        ::close(folder);
     }
     ::closedir(listing);
 }
@@ -107,13 +150,33 @@ std::string privateTemporaryFolder() {
     return root.back() == '/' ? root : root + "/";
 }
 
-WorkFolder PrepareWorkFolder(const std::string& baseName, const std::string& root) {
-    const std::string path = root + "$kxp" + baseName;
-    deleteFilesIn(openPrivateFolder(path, true));
-    return WorkFolder(path + "/");
+RunFolder::RunFolder(RunFolder&& other) noexcept : path_(std::move(other.path_)), lock_(other.lock_) {
+    other.lock_ = -1;
 }
 
-WorkFolder PrepareWorkFolder(const std::string& baseName) {
+RunFolder::~RunFolder() {
+    if (lock_ < 0) return;
+    removeContents(::dup(lock_), 0);
+    ::rmdir(path_.c_str());
+    ::close(lock_);
+}
+
+RunFolder PrepareWorkFolder(const std::string& baseName, const std::string& root) {
+    // Starting runs take turns: none may take another's new, not yet locked folder for abandoned.
+    struct Turn {
+        int folder;
+        ~Turn() { ::close(folder); }  // closing ends the turn
+    } turn{openPrivateFolder(root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root, false)};
+    ::flock(turn.folder, LOCK_EX);
+    removeAbandonedWorkFolders(turn.folder);
+    std::string path = root + "$kxp" + baseName + ".XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) refuse(path, std::string("cannot create it: ") + std::strerror(errno));
+    const int lock = openPrivateFolder(path, false);
+    ::flock(lock, LOCK_EX);
+    return RunFolder(path + "/", lock);
+}
+
+RunFolder PrepareWorkFolder(const std::string& baseName) {
     return PrepareWorkFolder(baseName, privateTemporaryFolder());
 }
 

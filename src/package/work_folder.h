@@ -1,7 +1,7 @@
 // The names a player derives from its own file, and the private work folder below which everything it
-// extracts goes. The work folder is created and checked before use: it must be a real folder (not a
-// symbolic link), owned by the user and closed to everybody else, so whatever is found in it was put
-// there by the player itself.
+// extracts goes. The folders are checked before use: they must be real folders (not symbolic links),
+// owned by the user and closed to everybody else, so whatever is found in them was put there by the
+// player itself.
 #pragma once
 
 #include <stdexcept>
@@ -52,10 +52,32 @@ class WorkFolder {
 // created with mode 0700 when missing. Throws WorkFolderError when the folder fails the checks.
 std::string privateTemporaryFolder();
 
-// Creates, or empties, root + "$kxp" + baseName + "/": every entry that is not a folder is deleted,
-// folders are left alone. `root` must end with '/'. Throws WorkFolderError when the work folder is a
-// symbolic link, not a folder, not ours or open to other users.
-WorkFolder PrepareWorkFolder(const std::string& baseName, const std::string& root);
-WorkFolder PrepareWorkFolder(const std::string& baseName);
+// The work folder of one run: root + "$kxp" + baseName + "." + six random characters, created with
+// mode 0700 and held under a lock while the run lasts, so two running copies of one package, or two
+// packages of the same name, never share a file. The run's files (the physics library, the
+// extraction folder) live inside it; it goes with everything in it when the object goes. A folder
+// of that shape whose lock nobody holds was left by a run that died: the next start removes it.
+class RunFolder {
+  public:
+    RunFolder(RunFolder&& other) noexcept;
+    RunFolder& operator=(RunFolder&&) = delete;
+    RunFolder(const RunFolder&) = delete;
+    ~RunFolder();
+
+    // With its trailing '/'.
+    const std::string& path() const { return path_; }
+
+  private:
+    friend RunFolder PrepareWorkFolder(const std::string& baseName, const std::string& root);
+    RunFolder(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
+
+    std::string path_;
+    int lock_ = -1;  // an open descriptor of the folder, locked
+};
+
+// Removes the work folders of runs that died, then creates this run's. `root` must end with '/'.
+// Throws WorkFolderError when the folder cannot be made.
+RunFolder PrepareWorkFolder(const std::string& baseName, const std::string& root);
+RunFolder PrepareWorkFolder(const std::string& baseName);
 
 }  // namespace kx::package

@@ -56,12 +56,15 @@ uint32_t lineAt(const LineTable& lines, uint32_t offset) {
 }
 
 std::string errorPlace(const TPSExec& exec) {
-    const TPSError& err = exec.lastError();
+    return errorPlace(exec, exec.lastError().procNo, exec.lastError().position);
+}
+
+std::string errorPlace(const TPSExec& exec, uint32_t procNo, uint32_t position) {
     std::string file = attributeText(exec.proc(exec.mainProcNo()), kFileAttribute);
-    std::string lines = attributeText(exec.proc(err.procNo), kLinesAttribute);
+    std::string lines = attributeText(exec.proc(procNo), kLinesAttribute);
     if (file.empty() || lines.empty()) return {};
     // The engine records the position after the failing instruction's opcode.
-    uint32_t at = err.position > 0 ? err.position - 1 : 0;
+    uint32_t at = position > 0 ? position - 1 : 0;
     uint32_t line = lineAt(decodeLineTable(lines), at);
     if (line == 0) return file + ": ";
     return file + ":" + std::to_string(line) + ": ";

@@ -29,5 +29,8 @@ uint32_t lineAt(const LineTable& lines, uint32_t offset);
 // "file:line: " for the executer's last error, "file: " when the procedure has no line for that
 // position, or "" when the script carries no line information.
 std::string errorPlace(const TPSExec& exec);
+// The same for an error at `position` in procedure `procNo` (one an event procedure raised, which
+// the executer no longer holds as its last error).
+std::string errorPlace(const TPSExec& exec, uint32_t procNo, uint32_t position);
 
 }  // namespace kx::script

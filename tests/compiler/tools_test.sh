@@ -50,14 +50,14 @@ printf 'JUNKJUNKJUNK' >junk.kxs
 printf 'IFPS' | cat - junk.kxs >truncated.kxs
 "$kx" run truncated.kxs 2>junk.err
 check "load error exits 2" test $? -eq 2
-check "load error text" grep -qx "Invalid Header" junk.err
+check "load error text" grep -qx "truncated.kxs: cannot load: Invalid Header" junk.err
 
 # A function of the player that needs a window compiles, but does not load headless.
 printf 'begin\n  SwapBuffers;\nend.\n' >window.pas
 if "$kx" compile window.pas -o window.kxs 2>/dev/null; then
     "$kx" run window.kxs 2>window.err
     check "missing native exits 2" test $? -eq 2
-    check "missing native named" grep -qx "Cannot Import SWAPBUFFERS" window.err
+    check "missing native named" grep -qx "window.kxs: cannot load: Cannot Import SWAPBUFFERS" window.err
 fi
 
 echo "$passed passed, $failed failed"

@@ -136,6 +136,36 @@ TEST_F(FormGLTest, CanResizeMayRefuseOrChangeTheSize) {
     EXPECT_EQ(form.height(), 222);
 }
 
+// Sizes past the screen, past 16 bits or past the int range stop at the screen; positions stay
+// inside what the window system can place, and the process goes on.
+TEST_F(FormGLTest, SizesAndPositionsAreClampedToWhatTheDisplayAllows) {
+    TformGL form;
+    form.create();
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(form.window()), &screen), 0) << SDL_GetError();
+    const struct {
+        std::int32_t width, height;
+        int expectedWidth, expectedHeight;
+    } cases[] = {
+        {70000, 300, screen.w, 300},
+        {300, 2147483647, 300, screen.h},
+        {-5, 200, 300, 200},  // not a size: the width stays
+    };
+    for (const auto& c : cases) {
+        form.setClientWidth(c.width);
+        form.setClientHeight(c.height);
+        EXPECT_EQ(form.clientWidth(), c.expectedWidth) << c.width;
+        EXPECT_EQ(form.clientHeight(), c.expectedHeight) << c.height;
+    }
+    form.setBounds(2147483647, -2147483647 - 1, 2147483647, 2147483647);
+    EXPECT_EQ(form.clientWidth(), screen.w);
+    EXPECT_LE(form.left(), 32767);
+    EXPECT_GE(form.top(), -32768);
+    form.setBounds(10, 20, 200, 100);
+    EXPECT_EQ(form.clientWidth(), 200);
+    EXPECT_EQ(form.clientHeight(), 100);
+}
+
 TEST_F(FormGLTest, CloseAsksTheScriptAndEndsUnlessRefused) {
     TformGL form;
     form.create();

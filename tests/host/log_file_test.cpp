@@ -53,7 +53,19 @@ TEST(LogFileTest, WritelnAppendsLinesOnlyWhenSwitchedOn) {
     on.WRITELN("InitODE failed from /tmp/x");
     on.WRITELN("");
     on.WRITELN("second");
-    EXPECT_EQ(readFile(folder.file("game.log")), "InitODE failed from /tmp/x\n\nsecond\n");
+    EXPECT_EQ(readFile(folder.file("game.log")), "InitODE failed from /tmp/x\r\n\r\nsecond\r\n");
+}
+
+// A package called game.log would be its own log, and so would one whose log name links to it:
+// the player must not truncate it.
+TEST(LogFileTest, ALogThatWouldBeThePackageIsRecognised) {
+    ScratchFolder folder;
+    writeFile(folder.file("game.log"), "package bytes");
+    EXPECT_TRUE(logFileIsPackage(package::packageNamesOf(folder.file("game.log"))));
+    writeFile(folder.file("demo.bin"), "package bytes");
+    EXPECT_FALSE(logFileIsPackage(package::packageNamesOf(folder.file("demo.bin"))));
+    ::symlink(folder.file("demo.bin").c_str(), folder.file("demo.log").c_str());
+    EXPECT_TRUE(logFileIsPackage(package::packageNamesOf(folder.file("demo.bin"))));
 }
 
 TEST(LogFileTest, UnwritableLogDoesNotStopThePlayer) {

@@ -121,15 +121,13 @@ void PlayerProcess::prepareFolder() {
     outputPath_ = folder_ + "/stdout.txt";
 }
 
-PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string> arguments) {
+PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string> arguments)
+    : PlayerProcess(package::PackageContents{script, {}, {}, {}}, std::move(arguments)) {}
+
+PlayerProcess::PlayerProcess(const package::PackageContents& contents, std::vector<std::string> arguments) {
     prepareFolder();
     std::string package = folder_ + "/" + title_ + ".kxp";
-    {
-        std::ofstream out(package, std::ios::binary);
-        package::PackageContents contents;
-        contents.script = script;
-        out << package::buildPackage(contents, 0);
-    }
+    std::ofstream(package, std::ios::binary) << package::buildPackage(contents, 0);
     arguments.insert(arguments.begin(), {"--package", package});
     start(std::move(arguments));
 }
@@ -139,8 +137,13 @@ PlayerProcess::PlayerProcess(std::vector<std::string> arguments) {
     start(std::move(arguments));
 }
 
+PlayerProcess::PlayerProcess(const Program& program, std::vector<std::string> arguments) : program_(program.path) {
+    prepareFolder();
+    start(std::move(arguments));
+}
+
 void PlayerProcess::start(std::vector<std::string> arguments) {
-    std::vector<std::string> argv{std::string(KX_BINARY_DIR) + "/bin/kxplayer"};
+    std::vector<std::string> argv{program_.empty() ? std::string(KX_BINARY_DIR) + "/bin/kxplayer" : program_};
     for (std::string& argument : arguments) {
         if (argument.starts_with(kFolderPlaceholder)) argument.replace(0, kFolderPlaceholder.size(), folder_);
         argv.push_back(argument);

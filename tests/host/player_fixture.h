@@ -2,6 +2,7 @@
 // engine's writer, packed into a package file, played in a child process on the test display.
 #pragma once
 
+#include "package/package_writer.h"
 #include "script/writer.h"
 
 #include <sys/types.h>
@@ -66,13 +67,22 @@ std::string bytesOf(const script::Bytes& bytes);
 // Arguments that start with it name a file in the player's test folder.
 inline constexpr std::string_view kFolderPlaceholder = "{folder}";
 
+// An executable to run instead of the built kxplayer.
+struct Program {
+    std::string path;
+};
+
 class PlayerProcess {
   public:
     // Writes the package into a fresh folder named after the running test and starts kxplayer
     // with --package and `arguments`.
     PlayerProcess(const std::string& script, std::vector<std::string> arguments);
+    // The same for a package of those contents.
+    PlayerProcess(const package::PackageContents& contents, std::vector<std::string> arguments);
     // kxplayer with exactly these arguments.
     explicit PlayerProcess(std::vector<std::string> arguments);
+    // Another program (a player with a package appended) with these arguments.
+    PlayerProcess(const Program& program, std::vector<std::string> arguments);
     ~PlayerProcess();
 
     // Exit status, or -1 after the time limit (the player is then killed).
@@ -92,6 +102,7 @@ class PlayerProcess {
     void prepareFolder();
     void start(std::vector<std::string> arguments);
 
+    std::string program_;
     std::string folder_;
     std::string title_;
     std::string logPath_;

@@ -11,7 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kx::host::testing {
 namespace {
@@ -508,7 +513,7 @@ TEST_F(PlayerTest, ClosingTheWindowStopsABusyScriptThroughTheInstructionHook) {
     EXPECT_EQ(player.wait(std::chrono::seconds(10)), 0) << player.errorText();
 }
 
-TEST_F(PlayerTest, ExceptionsInEventProceduresGoToTheLogAndTheRunGoesOn) {
+TEST_F(PlayerTest, AnEventProcedureThatDoesNotFitIsReportedOnceWithItsDeclaration) {
     ScriptBuilder s;
     uint32_t delay = s.import("DELAY", false, {false});
     uint32_t setInterval = s.import("TIMERSETINTERVAL", false, {false});
@@ -522,10 +527,178 @@ TEST_F(PlayerTest, ExceptionsInEventProceduresGoToTheLogAndTheRunGoesOn) {
     s.writeln("still running");
     PlayerProcess player(s.build(), {"LOG"});
     EXPECT_EQ(player.wait(), 0) << player.errorText();
-    std::vector<std::string> lines = player.logLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines.front(), "The event procedure does not fit the event");
-    EXPECT_EQ(lines.back(), "still running");
+    const std::string report =
+        "OnTimerTick does not fit its event: it takes 2 parameters, the event passes 1; it must be declared "
+        "procedure OnTimerTick(Sender: TObject);";
+    EXPECT_EQ(player.logLines(), (std::vector<std::string>{report, "still running"}));
+    EXPECT_NE(player.errorText().find("Error: " + report), std::string::npos) << player.errorText();
+}
+
+std::string compiledScript(const std::string& source, const std::string& fileName) {
+    script::Registry host;
+    core::HandleTable handles;
+    registerSubsystems(host, {core::Log(), core::AssetReader(), handles});
+    const compiler::CompileResult compiled = compiler::compile(source, fileName, host);
+    EXPECT_TRUE(compiled.bytes) << compiled.messages;
+    return compiled.bytes ? std::string(compiled.bytes->begin(), compiled.bytes->end()) : std::string();
+}
+
+// An error in an event procedure has the place and the text an error of the main procedure has;
+// the run goes on. Sender.Free frees the sender of that tick only.
+TEST_F(PlayerTest, EventProcedureErrorsNameTheirOwnLineAndSendersMayBeFreed) {
+    const std::string script = compiledScript(
+        "var Ticks: Integer;\n"
+        "procedure OnTimerTick(Sender: TObject);\n"
+        "var Zero: Integer;\n"
+        "begin\n"
+        "  Ticks := Ticks + 1;\n"
+        "  if Ticks = 1 then Sender.Free;\n"
+        "  if Ticks = 2 then WriteLn(IntToStr(Ticks div Zero));\n"
+        "end;\n"
+        "begin\n"
+        "  TimerSetInterval(10);\n"
+        "  while Ticks < 3 do Delay(0.01);\n"
+        "  WriteLn('three ticks');\n"
+        "end.\n",
+        "ticks.pas");
+    PlayerProcess player(script, {"LOG"});
+    EXPECT_EQ(player.wait(), 0) << player.errorText();
+    EXPECT_EQ(player.logLines(), (std::vector<std::string>{"ticks.pas:7: divide by Zero", "three ticks"}));
+    EXPECT_NE(player.errorText().find("ticks.pas:7: Error: divide by Zero"), std::string::npos) << player.errorText();
+}
+
+// XDG_RUNTIME_DIR of the players started while it lives: a private folder of the test's own.
+class RuntimeFolder {
+  public:
+    RuntimeFolder() : path_(std::string(KX_BINARY_DIR) + "/test-output/runtime-" + std::to_string(::getpid())) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+        const char* saved = std::getenv("XDG_RUNTIME_DIR");
+        if (saved != nullptr) saved_ = saved;
+        ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (saved_)
+            ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(path_);
+    }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+  private:
+    std::string path_;
+    std::optional<std::string> saved_;
+};
+
+// The run's files live in a folder of its own, which goes with them (the physics library too);
+// a folder left by a run that died goes at the next start; a package that fails its checks makes
+// no folder at all.
+TEST_F(PlayerTest, EachRunHasItsOwnWorkFolderAndLeavesNothingBehind) {
+    RuntimeFolder runtime;
+    std::filesystem::create_directories(runtime.path() + "/$kxpdead.abcdef/$dead.kxp");
+    std::filesystem::permissions(runtime.path() + "/$kxpdead.abcdef", std::filesystem::perms::owner_all);
+    package::PackageContents contents;
+    contents.script = compiledScript(
+        "var Path: string;\n"
+        "begin\n"
+        "  Path := ResourceFile('notes.txt');\n"
+        "  if Pos('/$kxp', Path) > 0 then WriteLn('extracted into the work folder');\n"
+        "  WriteLn(Path);\n"
+        "end.\n",
+        "files.pas");
+    contents.physicsLibrary = "a library of another platform";
+    contents.media = {{"notes.txt", "hello"}};
+    PlayerProcess player(contents, {"LOG"});
+    EXPECT_EQ(player.wait(), 0) << player.errorText();
+    const std::vector<std::string> lines = player.logLines();
+    ASSERT_EQ(lines.size(), 2u) << player.logText();
+    EXPECT_EQ(lines[0], "extracted into the work folder");
+    EXPECT_FALSE(std::filesystem::exists(lines[1]));
+    EXPECT_EQ(runtime.entries(), std::vector<std::string>{});
+
+    PlayerProcess damaged({"--package", player.folder() + "/stderr.txt"});
+    EXPECT_EQ(damaged.wait(), 1);
+    EXPECT_EQ(runtime.entries(), std::vector<std::string>{});
+}
+
+// A package called x.log would be its own log file: the player refuses to truncate it.
+TEST_F(PlayerTest, TheLogNeverReplacesThePackage) {
+    ScriptBuilder s;
+    s.writeln("must not run");
+    const std::string folder = std::string(KX_BINARY_DIR) + "/test-output/player";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/packaged.log";
+    package::PackageContents contents;
+    contents.script = s.build();
+    const std::string bytes = package::buildPackage(contents, 0);
+    std::ofstream(path, std::ios::binary) << bytes;
+    PlayerProcess player({"--package", path, "LOG"});
+    EXPECT_EQ(player.wait(), 2);
+    EXPECT_NE(player.errorText().find("would replace the package"), std::string::npos) << player.errorText();
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+// A player whose appended package is damaged says what is wrong with it, as kx inspect does.
+TEST_F(PlayerTest, ADamagedAppendedPackageSaysWhatIsWrong) {
+    const std::string folder = std::string(KX_BINARY_DIR) + "/test-output/player";
+    std::filesystem::create_directories(folder);
+    std::ifstream in(std::string(KX_BINARY_DIR) + "/bin/kxplayer", std::ios::binary);
+    const std::string image(std::istreambuf_iterator<char>(in), {});
+    ScriptBuilder s;
+    s.writeln("must not run");
+    package::PackageContents contents;
+    contents.script = s.build();
+    std::string packaged = image + package::buildPackage(contents, image.size());
+    packaged[packaged.size() - 32 + 8] ^= 0x01;  // ScriptOffset now points one byte off
+    const std::string path = folder + "/damaged_player";
+    std::ofstream(path, std::ios::binary) << packaged;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    PlayerProcess player(Program{path}, {});
+    EXPECT_EQ(player.wait(), 1);
+    EXPECT_NE(player.errorText().find("not a valid package: ScriptOffset"), std::string::npos) << player.errorText();
+    EXPECT_EQ(player.errorText().find("no package appended"), std::string::npos) << player.errorText();
+}
+
+// kx play compiles, packs and plays in one step; with LOG the log ends up beside the source.
+TEST_F(PlayerTest, KxPlayRunsASourceFileInThePlayer) {
+    const std::string folder = std::string(KX_BINARY_DIR) + "/test-output/player/kx_play";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/notes.txt") << "media";
+    std::ofstream(folder + "/game.pas") << "begin\n  WriteLn(ResourceFile('notes.txt') <> '');\nend.\n";
+    const std::string command = "cd '" + folder + "' && '" + KX_BINARY_DIR +
+                                "/bin/kx' play game.pas --media notes.txt LOG --frames 5 --timeout 20 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::ifstream log(folder + "/game.log", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "TRUE\r\n");
+}
+
+TEST_F(PlayerTest, TimeoutEndsAScriptThatNeverSwaps) {
+    ScriptBuilder s;
+    uint32_t counter = s.global(s.tS32);
+    auto forever = s.code().newLabel();
+    s.code().bind(forever);
+    s.code().inc(CodeOperand::global(counter));
+    s.code().jump(forever);
+    PlayerProcess player(s.build(), {"--timeout", "0.3"});
+    EXPECT_EQ(player.wait(std::chrono::seconds(10)), 1);
+    EXPECT_NE(player.errorText().find("the run took longer than 0.3 seconds (--timeout)"), std::string::npos)
+        << player.errorText();
 }
 
 TEST_F(PlayerTest, DisplayModeChangeMakesTheWindowBorderlessAndIsUndoneAtTheEnd) {

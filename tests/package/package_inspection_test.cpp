@@ -59,6 +59,7 @@ TEST_F(PackageInspectionTest, StatedLengthsMustMatchTheSections) {
         {&PackageTrailer::PhysicsLibraryLength, +5, "physics library section"},
         {&PackageTrailer::SceneLength, -1, "SceneLength states"},
         {&PackageTrailer::SceneOffset, +1, "SceneOffset"},
+        {&PackageTrailer::FileCount, -4, "FileCount -1 is negative"},  // 3 records less 4
     };
     for (const Case& c : cases) {
         PackageTrailer trailer = good;

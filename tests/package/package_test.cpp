@@ -30,6 +30,24 @@ class PackageTest : public ::testing::Test {
         }
     }
 
+    // A package of two media files, "Music.ogg" and a second one whose stored name is `name`, built by
+    // hand: the writer itself refuses the names these tests need.
+    std::string packageWithSecondName(const std::string& name) {
+        PackageContents contents;
+        contents.script = scriptBytes();
+        contents.media = {{"Music.ogg", "x"}, {"placeholder", "y"}};
+        const std::string bytes = packageBytes(contents);
+        const auto tableStart = static_cast<std::size_t>(trailerOf(bytes).FileTableOffset);
+        const std::size_t tableSize = bytes.size() - kTrailerSize - tableStart;
+        std::string records = OpenPackage(store(bytes)).ReadSection(trailerOf(bytes).FileTableOffset, 512);
+        records[256] = static_cast<char>(name.size());
+        records.replace(257, 247, std::string(247, '\0'));
+        records.replace(257, name.size(), name);
+        std::string badPackage = bytes;
+        badPackage.replace(tableStart, tableSize, compressSection(records));
+        return badPackage;
+    }
+
     ScratchFolder folder_;
 };
 
@@ -119,6 +137,7 @@ TEST_F(PackageTest, TrailerFieldsOutOfRangeAreRefused) {
         {&PackageTrailer::FileTableOffset, dataSize, "FileTableOffset"},
         {&PackageTrailer::FileCount, kMaxFileCount + 1, "FileCount 65537 exceeds"},
         {&PackageTrailer::FileCount, 0x7fffffff, "FileCount"},
+        {&PackageTrailer::FileCount, -1, "FileCount -1 is negative"},
         {&PackageTrailer::ScriptOffset, -100, "ScriptOffset -100"},
         {&PackageTrailer::ScriptOffset, dataSize, "ScriptOffset"},
         {&PackageTrailer::ScriptOffset, 0x7fffffff, "ScriptOffset"},
@@ -174,25 +193,17 @@ TEST_F(PackageTest, WrongCountsAndLengthsFailWithoutHugeAllocations) {
 }
 
 TEST_F(PackageTest, FileTableWithABadNameIsRefused) {
-    PackageContents contents;
-    contents.script = scriptBytes();
-    contents.media = {{"good.wav", "x"}, {"placeholder", "y"}};
-    const std::string bytes = packageBytes(contents);
-    const auto tableStart = static_cast<std::size_t>(trailerOf(bytes).FileTableOffset);
-    const std::size_t tableSize = bytes.size() - kTrailerSize - tableStart;
-    const std::string records = OpenPackage(store(bytes)).ReadSection(trailerOf(bytes).FileTableOffset, 512);
-
-    // Built by hand: the writer itself refuses such names.
     for (const std::string& name : std::vector<std::string>{"../escape", "sub/dir", "a\\b", "..",
                                                             std::string("nul\0", 4), std::string()}) {
-        std::string badRecords = records;
-        badRecords[256] = static_cast<char>(name.size());
-        badRecords.replace(257, 247, std::string(247, '\0'));
-        badRecords.replace(257, name.size(), name);
-        std::string badPackage = bytes;
-        badPackage.replace(tableStart, tableSize, compressSection(badRecords));
-        EXPECT_THAT(openError(badPackage), HasSubstr("file table record 2")) << name;
+        EXPECT_THAT(openError(packageWithSecondName(name)), HasSubstr("file table record 2")) << name;
     }
+}
+
+// Lookups ignore letter case and every file lands in one folder: a second record of a name could
+// never be read and would overwrite the first.
+TEST_F(PackageTest, FileTableWithADuplicateNameIsRefused) {
+    EXPECT_THAT(openError(packageWithSecondName("MUSIC.OGG")),
+                HasSubstr("file table record 2: the name \"MUSIC.OGG\" is taken by \"Music.ogg\" already"));
 }
 
 TEST_F(PackageTest, FilesThatAreNoPackageAreRefused) {

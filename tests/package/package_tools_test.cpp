@@ -101,9 +101,8 @@ TEST_F(PackageToolsTest, PascalSourceIsCompiledOnTheWay) {
 
     writeFile(folder_.file("broken.pas"), "program Broken;\nbegin\n  x := ;\nend.\n");
     const ToolResult broken = kx("pack --package-only --script broken.pas -o broken.kxp");
-    EXPECT_EQ(broken.status, 1);
-    EXPECT_THAT(broken.output, HasSubstr("broken.pas:"));
-    EXPECT_THAT(broken.output, HasSubstr("does not compile"));
+    EXPECT_EQ(broken.status, 2);  // as kx compile ends for the same error
+    EXPECT_THAT(broken.output, HasSubstr("broken.pas:3:8: error:"));
     EXPECT_FALSE(exists(folder_.file("broken.kxp")));
 }
 
@@ -120,8 +119,8 @@ TEST_F(PackageToolsTest, PackRefusesWhatThePlayerCouldNotUse) {
         {"--media 'back\\slash.wav'", "separator"},
         {"--media a..b.wav", "not a plain file name"},
         {"--media boom.wav --media BOOM.WAV", "given twice"},
-        {"--media missing.wav", "missing.wav: cannot open"},
-        {"--scene missing.kxs", "missing.kxs: cannot open"},
+        {"--media missing.wav", "missing.wav: cannot read the media file"},
+        {"--scene missing.kxs", "missing.kxs: cannot read the scene"},
     };
     for (const Case& c : cases) {
         const ToolResult result =

@@ -30,7 +30,7 @@ TEST(PackageTrailerTest, FieldsAreLittleEndianInFileOrder) {
 TEST(PackageTrailerTest, AbsentSectionsAreNotChecked) {
     // Offsets of sections the trailer marks absent are never used, so any value is fine there.
     PackageTrailer trailer;
-    trailer.FileCount = -3;
+    trailer.FileCount = 0;
     trailer.FileTableOffset = -1;
     trailer.SceneOffset = 1 << 30;
     trailer.PhysicsLibraryOffset = -7;

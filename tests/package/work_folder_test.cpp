@@ -5,7 +5,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "package/package_fixture.h"
 
@@ -36,76 +40,94 @@ TEST(PackageNamesTest, SplitsFolderAndFileName) {
 
 class WorkFolderTest : public ::testing::Test {
   protected:
-    std::string workPath() const { return root_.path() + "$kxpgame"; }
-
-    std::string refusal() {
-        try {
-            PrepareWorkFolder("game", root_.path());
-            return "";
-        } catch (const WorkFolderError& error) {
-            return error.what();
-        }
+    // The work folders below the root, by name.
+    std::vector<std::string> workFolders() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root_.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     ScratchFolder root_;
 };
 
-TEST_F(WorkFolderTest, CreatesAPrivateFolder) {
-    const WorkFolder folder = PrepareWorkFolder("game", root_.path());
-    EXPECT_EQ(folder.path(), workPath() + "/");
-    struct stat status {};
-    ASSERT_EQ(::lstat(workPath().c_str(), &status), 0);
-    EXPECT_TRUE(S_ISDIR(status.st_mode));
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
+TEST_F(WorkFolderTest, EachRunHasAPrivateFolderOfItsOwn) {
+    const RunFolder first = PrepareWorkFolder("game", root_.path());
+    const RunFolder second = PrepareWorkFolder("game", root_.path());  // a second copy of the player
+    EXPECT_NE(first.path(), second.path());
+    for (const RunFolder* folder : {&first, &second}) {
+        EXPECT_THAT(folder->path(), ::testing::StartsWith(root_.path() + "$kxpgame."));
+        EXPECT_EQ(folder->path().back(), '/');
+        struct stat status {};
+        ASSERT_EQ(::lstat(folder->path().c_str(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
 }
 
-TEST_F(WorkFolderTest, EmptiesAnExistingFolderButKeepsSubfolders) {
-    PrepareWorkFolder("game", root_.path());
-    writeFile(workPath() + "/ode_single.dll", "old library");
-    writeFile(workPath() + "/.hidden", "x");
-    ::mkdir((workPath() + "/$game.bin").c_str(), 0700);
-    writeFile(workPath() + "/$game.bin/Music.ogg", "left by a crash");
+TEST_F(WorkFolderTest, AFolderGoesWithEverythingInItAndNeverFollowsALink) {
     const std::string outside = root_.file("keep me");
     writeFile(outside, "x");
-    ::symlink(outside.c_str(), (workPath() + "/link").c_str());
-
-    PrepareWorkFolder("game", root_.path());
-    EXPECT_FALSE(exists(workPath() + "/ode_single.dll"));
-    EXPECT_FALSE(exists(workPath() + "/.hidden"));
-    EXPECT_FALSE(exists(workPath() + "/link"));
-    EXPECT_TRUE(exists(outside));  // a link is removed, never followed
-    EXPECT_TRUE(exists(workPath() + "/$game.bin/Music.ogg"));
+    std::string path;
+    {
+        const RunFolder folder = PrepareWorkFolder("game", root_.path());
+        path = folder.path();
+        writeFile(path + "ode_single.dll", "library");
+        WorkFolder variable(path);
+        variable.EnterExtractionFolder("game.bin");
+        writeFile(variable.path() + "Music.ogg", "media");
+        ::symlink(outside.c_str(), (path + "link").c_str());
+    }
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(exists(outside));
+    EXPECT_EQ(workFolders(), std::vector<std::string>{"keep me"});
 }
 
-TEST_F(WorkFolderTest, RefusesFoldersOthersCouldReach) {
+// A folder whose lock nobody holds was left by a run that died; folders of live runs, and anything
+// that is not a work folder of ours, stay.
+TEST_F(WorkFolderTest, FoldersOfRunsThatDiedGoAtTheNextStart) {
+    const RunFolder live = PrepareWorkFolder("game", root_.path());
+    const std::string dead = root_.path() + "$kxpgame.abcdef";
+    ::mkdir(dead.c_str(), 0700);
+    ::mkdir((dead + "/$game.bin").c_str(), 0700);
+    writeFile(dead + "/$game.bin/Music.ogg", "left by a crash");
+    const std::string old = root_.path() + "$kxpother";  // the single folder of earlier players
+    ::mkdir(old.c_str(), 0700);
+    writeFile(root_.path() + "$kxpnot a folder", "x");
+    const RunFolder next = PrepareWorkFolder("other", root_.path());
+    EXPECT_FALSE(exists(dead));
+    EXPECT_FALSE(exists(old));
+    EXPECT_TRUE(exists(live.path()));
+    EXPECT_TRUE(exists(root_.path() + "$kxpnot a folder"));
+}
+
+TEST_F(WorkFolderTest, RefusesARootOthersCouldReach) {
     const std::string elsewhere = root_.file("elsewhere");
     ::mkdir(elsewhere.c_str(), 0700);
-    writeFile(elsewhere + "/precious", "x");
-    ASSERT_EQ(::symlink(elsewhere.c_str(), workPath().c_str()), 0);
-    EXPECT_THAT(refusal(), HasSubstr("symbolic link"));
-    EXPECT_TRUE(exists(elsewhere + "/precious"));
-    ::unlink(workPath().c_str());
-
-    ::mkdir(workPath().c_str(), 0700);
-    ::chmod(workPath().c_str(), 0755);
-    EXPECT_THAT(refusal(), HasSubstr("its mode is 0755"));
-    ::chmod(workPath().c_str(), 0770);
-    EXPECT_THAT(refusal(), HasSubstr("0700 needed"));
-    ::rmdir(workPath().c_str());
-
-    writeFile(workPath(), "a file");
-    EXPECT_THAT(refusal(), HasSubstr("not a folder"));
+    const std::string link = root_.file("link");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), link.c_str()), 0);
+    EXPECT_THROW(PrepareWorkFolder("game", link + "/"), WorkFolderError);
+    ::chmod(elsewhere.c_str(), 0755);
+    try {
+        PrepareWorkFolder("game", elsewhere + "/");
+        ADD_FAILURE() << "a root open to others was used";
+    } catch (const WorkFolderError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("its mode is 0755"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(WorkFolderTest, ExtractionFolderIsInsideTheWorkFolder) {
-    WorkFolder folder = PrepareWorkFolder("game", root_.path());
+    const RunFolder run = PrepareWorkFolder("game", root_.path());
+    WorkFolder folder(run.path());
     folder.EnterExtractionFolder("game.bin");
-    EXPECT_EQ(folder.path(), workPath() + "/$game.bin/");
-    EXPECT_TRUE(exists(workPath() + "/$game.bin"));
-    WorkFolder again(workPath() + "/");
+    EXPECT_EQ(folder.path(), run.path() + "$game.bin/");
+    EXPECT_TRUE(exists(run.path() + "$game.bin"));
+    WorkFolder again(run.path());
     again.EnterExtractionFolder("game.bin");  // an existing folder is fine
     again.removeFolder();
-    EXPECT_FALSE(exists(workPath() + "/$game.bin"));
+    EXPECT_FALSE(exists(run.path() + "$game.bin"));
 }
 
 TEST_F(WorkFolderTest, PrivateRootComesFromTheRuntimeFolder) {

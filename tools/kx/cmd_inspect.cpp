@@ -40,7 +40,8 @@ void printReport(const std::string& path, const PackageInspection& report) {
     if (!report.fileTable.empty()) {
         std::printf("file table:\n  %-24s %12s %12s\n", "Name", "Offset", "Length");
         for (const auto& record : report.fileTable) {
-            std::printf("  %-24s %12d %12d\n", record.Name.c_str(), record.Offset, record.Length);
+            std::printf("  %-24s %12d %12d\n", kx::package::printableName(record.Name).c_str(), record.Offset,
+                        record.Length);
         }
     }
 }

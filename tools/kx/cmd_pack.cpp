@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command.h"
+#include "input_file.h"
 #include "package/package_error.h"
 #include "package/package_file_table.h"
 #include "package/package_writer.h"
@@ -44,12 +45,12 @@ struct PackOptions {
     std::string output;
 };
 
-std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PackageError(path + ": cannot open: " + std::strerror(errno));
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw PackageError(path + ": cannot read");
-    return bytes;
+// The script did not compile; the compiler has printed why.
+struct CompileFailed {};
+
+std::string readWholeFile(const std::string& path, std::string_view what,
+                          std::uint64_t limit = kx::tool::kMaxPackagedFileBytes) {
+    return kx::tool::readInputFile(path, what, limit);
 }
 
 // Parses the options; answers nothing (after a message) when they are unusable.
@@ -116,15 +117,15 @@ std::string compileSource(const std::string& path) {
                     nullptr};
     const int status = compile->run(4, argv);
     std::string bytes;
-    if (status == 0) bytes = readWholeFile(compiled);
+    if (status == 0) bytes = readWholeFile(compiled, "compiled script", kx::tool::kMaxScriptBytes);
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
-    if (status != 0) throw PackageError(path + ": the script does not compile");
+    if (status != 0) throw CompileFailed{};
     return bytes;
 }
 
 std::string compiledScript(const std::string& path) {
-    std::string bytes = readWholeFile(path);
+    std::string bytes = readWholeFile(path, "script", kx::tool::kMaxScriptBytes);
     if (std::string_view(bytes).starts_with(kCompiledSignature)) return bytes;
     return compileSource(path);
 }
@@ -132,26 +133,26 @@ std::string compiledScript(const std::string& path) {
 // The player image: --player, else the kxplayer that sits beside this kx.
 std::string playerImage(const PackOptions& options) {
     if (options.packageOnly) return {};
-    if (options.player) return readWholeFile(*options.player);
+    if (options.player) return readWholeFile(*options.player, "player");
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         throw PackageError("cannot locate the kx executable: " + error.message() + "; use --player FILE");
-    return readWholeFile((self.parent_path() / "kxplayer").string());
+    return readWholeFile((self.parent_path() / "kxplayer").string(), "player");
 }
 
 kx::package::PackageContents gatherContents(const PackOptions& options) {
     kx::package::PackageContents contents;
     contents.script = compiledScript(options.script);
-    if (options.scene) contents.scene = readWholeFile(*options.scene);
-    if (options.physicsLibrary) contents.physicsLibrary = readWholeFile(*options.physicsLibrary);
+    if (options.scene) contents.scene = readWholeFile(*options.scene, "scene");
+    if (options.physicsLibrary) contents.physicsLibrary = readWholeFile(*options.physicsLibrary, "physics library");
     for (const std::string& path : options.media) {
         // The table keeps the file name only; the player finds media by that name.
         const std::string name = std::filesystem::path(path).filename().string();
         if (const std::string problem = kx::package::fileNameProblem(name); !problem.empty()) {
             throw PackageError(path + ": cannot be packaged: " + problem);
         }
-        contents.media.push_back({name, readWholeFile(path)});
+        contents.media.push_back({name, readWholeFile(path, "media file")});
     }
     return contents;
 }
@@ -187,14 +188,32 @@ void writeOutput(const std::string& path, const std::string& image, const std::s
     }
 }
 
+// The output may replace the player it is packed from, never the script, scene or a media file.
+void checkOutput(const PackOptions& options) {
+    std::vector<std::string> inputs = options.media;
+    inputs.push_back(options.script);
+    if (options.scene) inputs.push_back(*options.scene);
+    if (options.physicsLibrary) inputs.push_back(*options.physicsLibrary);
+    for (const std::string& input : inputs) {
+        if (input == options.output || kx::tool::sameFile(input, options.output))
+            throw kx::tool::ToolError(kx::tool::escaped(options.output) + ": the output would overwrite an input");
+    }
+}
+
 int run(int argc, char** argv) {
     const std::optional<PackOptions> options = parseOptions(argc, argv);
     if (!options) return 2;
     try {
+        checkOutput(*options);
         const kx::package::PackageContents contents = gatherContents(*options);
         const std::string image = playerImage(*options);
         const std::string package = kx::package::buildPackage(contents, image.size());
         writeOutput(options->output, image, package, !options->packageOnly);
+    } catch (const CompileFailed&) {
+        return kx::tool::kExitCompileError;
+    } catch (const kx::tool::ToolError& error) {
+        std::fprintf(stderr, "kx pack: %s\n", error.what());
+        return 1;
     } catch (const PackageError& error) {
         std::fprintf(stderr, "kx pack: %s\n", error.what());
         return 1;

@@ -8,6 +8,9 @@ namespace kx::tool {
 
 using CommandFn = int (*)(int argc, char** argv);
 
+// The exit code of every command whose script does not compile (compile, run, pack, play).
+inline constexpr int kExitCompileError = 2;
+
 struct Command {
     std::string_view name;
     std::string_view usage;

@@ -39,6 +39,10 @@ PASCAL_RESERVED = {
     "resourcestring", "set", "shl", "shr", "string", "then", "threadvar", "to", "try", "type",
     "unit", "until", "uses", "var", "while", "with", "xor"}
 POINTER_TAGS = {"nullable", "array", "element", "delete"}
+# A pointer parameter of a generated wrapper also names its extent, what GL reads or writes through
+# it, in brackets after its name: a count of its elements (a C++ expression over the parameters,
+# often a function of gl_extents.h), or [query] for a result whose size GL's parameter name decides
+# (gl_query.h). Array pointers are checked when they are drawn; GLU objects are handles.
 
 
 class TableError(Exception):
@@ -46,10 +50,16 @@ class TableError(Exception):
 
 
 class Param:
-    def __init__(self, ctype, name, tag):
+    def __init__(self, ctype, name, tag, extent=None):
         self.ctype = ctype
         self.name = name
         self.tag = tag
+        self.extent = extent  # None, "query", or a C++ count of pointee elements
+
+    @property
+    def pointee(self):
+        """The element type a pointer parameter points to ("const void" for untyped data)."""
+        return self.ctype[:-1].strip() if self.ctype.endswith("*") else None
 
     @property
     def is_pointer(self):
@@ -80,7 +90,32 @@ class Row:
         return "Glu" if self.name.startswith("glu") else "Gl"
 
 
+EXTENT_RE = re.compile(r"^(.*?\w)\s*\[(.*)\](.*)$")
+
+
+def split_params(plist):
+    """The parameters of a prototype, split at the commas outside brackets and parentheses."""
+    params, depth, current = [], 0, ""
+    for c in plist:
+        if c in "[(":
+            depth += 1
+        elif c in "])":
+            depth -= 1
+        if c == "," and depth == 0:
+            params.append(current.strip())
+            current = ""
+        else:
+            current += c
+    if current.strip():
+        params.append(current.strip())
+    return params
+
+
 def split_type_and_name(text, where):
+    extent = None
+    m = EXTENT_RE.match(text)
+    if m:
+        text, extent = m.group(1) + m.group(3), m.group(2).strip()
     words = text.split()
     tag = ""
     if words and words[-1] in POINTER_TAGS:
@@ -91,7 +126,9 @@ def split_type_and_name(text, where):
     ctype = " ".join(words[:-1]).replace(" *", "*")
     if tag and "*" not in ctype:
         raise TableError(f"{where}: '{tag}' on the non-pointer parameter {name}")
-    return Param(ctype, name, tag)
+    if extent is not None and "*" not in ctype:
+        raise TableError(f"{where}: an extent on the non-pointer parameter {name}")
+    return Param(ctype, name, tag, extent)
 
 
 def pascal_type(ctype, where):
@@ -155,7 +192,7 @@ def parse_functions(path):
                 continue
             result = result.strip().replace(" *", "*")
             params = [] if plist.strip() in ("", "void") else [
-                split_type_and_name(p.strip(), where) for p in plist.split(",")]
+                split_type_and_name(p, where) for p in split_params(plist)]
             if marker == "internal":
                 rows.append(Row(group, "internal", name, result, params, ""))
                 continue
@@ -163,11 +200,30 @@ def parse_functions(path):
                                                                         where)
             if '"' in decl or "\\" in decl:
                 raise TableError(f"{where}: a declaration cannot hold quotes or backslashes")
-            rows.append(Row(group, marker or "plain", name, result, params, decl))
+            row = Row(group, marker or "plain", name, result, params, decl)
+            if row.kind == "plain":
+                check_extents(row, where)
+            rows.append(row)
     names = [r.name for r in rows]
     if len(set(names)) != len(names):
         raise TableError(f"{path}: a function name occurs twice")
     return rows
+
+
+def check_extents(row, where):
+    """Every data pointer of a generated wrapper says how much GL touches through it."""
+    queries = 0
+    for p in row.params:
+        if not p.is_pointer or p.glu_object or p.tag == "array":
+            continue
+        if p.extent is None:
+            raise TableError(f"{where}: {row.name}: pointer {p.name} needs an extent [count] or [query]")
+        if p.extent == "query":
+            queries += 1
+            if p.tag or p.pointee.startswith("const") or p.pointee == "void":
+                raise TableError(f"{where}: {row.name}: a query result {p.name} is a typed output")
+    if queries > 1 or (queries and row.result != "void"):
+        raise TableError(f"{where}: {row.name}: one query result per procedure")
 
 
 def parse_constants(path):
@@ -268,13 +324,15 @@ def argument_expression(param, local):
     return local
 
 
-def pointer_read(param, local):
+def pointer_read(param, local, number):
     kind = param.glu_object
+    head = f"{number}, \"{param.name}\", {local}"
     if kind:
-        return f"args.object<{param.ctype}>(\"{param.name}\", {local}, HandleKind::{kind})"
-    method = {"": "data", "nullable": "nullable", "array": "arrayOffset",
-              "element": "elementOffset", "delete": "data"}[param.tag]
-    return f"args.{method}<{param.ctype}>(\"{param.name}\", {local})"
+        return f"args.object<{param.ctype}>({head}, HandleKind::{kind})"
+    if param.tag == "array":
+        return f"args.arrayOffset<{param.ctype}>({head})"
+    method = {"": "data", "nullable": "nullable", "element": "elementOffset"}[param.tag]
+    return f"args.{method}<{param.ctype}>({head}, extentOf<{param.pointee}>({param.extent}))"
 
 
 def call_expression(row, call):
@@ -294,14 +352,19 @@ def plain_wrapper(row):
     lines = [f"{wrapper_signature(row)} {{",
              f"    const auto entry = entryPoint<Fn_{row.name}>(Entry::{row.name});",
              f"    if (entry == nullptr) {zero_result(row)}"]
-    pointers = [(p, l) for p, l in zip(row.params, locals_) if p.is_pointer]
+    pointers = [(p, l, i + 1) for i, (p, l) in enumerate(zip(row.params, locals_)) if p.is_pointer]
+    query = next(((p, l, n) for p, l, n in pointers if p.extent == "query"), None)
     if pointers:
         lines.append(f"    PointerArgs args(\"{row.name}\");")
-        for p, l in pointers:
-            lines.append(f"    const auto {l}Ptr = {pointer_read(p, l)};")
-        lines.append(f"    if (!args.ok()) {zero_result(row)}")
+        for p, l, n in pointers:
+            if p.extent != "query":
+                lines.append(f"    const auto {l}Ptr = {pointer_read(p, l, n)};")
     call = f"entry({', '.join(argument_expression(p, l) for p, l in zip(row.params, locals_))})"
-    lines.append("    " + call_expression(row, call))
+    if query:
+        p, l, n = query
+        lines.append(f"    queryInto<{p.pointee}>(args, {n}, \"{p.name}\", {l}, [&]({p.ctype} {l}Ptr) {{ {call}; }});")
+    else:
+        lines.append("    " + call_expression(row, call))
     for p, l in zip(row.params, locals_):
         if p.tag == "delete":
             lines.append(f"    releaseHandle({l});")
@@ -407,7 +470,8 @@ def gl_wrappers_h(rows):
 def gl_wrappers_cpp(rows):
     out = [BANNER.format(src="gl_functions.def"), '#include "render/gl/gl_wrappers.h"\n',
            '#include "render/gl/gl_entries.h"', '#include "render/gl/gl_entry_points.h"',
-           '#include "render/gl/gl_handles.h"', '#include "render/gl/gl_pointers.h"\n',
+           '#include "render/gl/gl_extents.h"', '#include "render/gl/gl_handles.h"',
+           '#include "render/gl/gl_pointers.h"', '#include "render/gl/gl_query.h"\n',
            "namespace kx::render::gl {\n"]
     for r in rows:
         if r.kind == "plain":

@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
 #include "core/handle_table.h"
 
 namespace kx::render::gl {
@@ -21,6 +23,10 @@ void useHandleTable(core::HandleTable& table);
 // A new handle for pointer (the existing one when that pointer already has a handle of that
 // kind); 0 for a null pointer. `buffer` names the buffer object of a mapped buffer.
 GLint newHandle(HandleKind kind, void* pointer, GLuint buffer = 0);
+// The handle of a buffer mapping of `size` bytes, which extents are checked against.
+GLint newMappedHandle(void* memory, GLuint buffer, std::uint64_t size);
+// Bytes from `pointer` to the end of the mapping it lies in; 0 when it lies in none.
+std::uint64_t mappedBytesFrom(const void* pointer);
 // The pointer of a known handle of that kind, else null.
 void* findHandle(GLint handle, HandleKind kind);
 // The handle of a pointer that has one of that kind, else 0.

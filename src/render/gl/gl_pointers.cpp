@@ -9,6 +9,8 @@
 #include "render/gl/gl_entry_points.h"
 #include "render/gl/gl_log.h"
 #include "script/arena.h"
+#include "script/bridge/script_storage.h"
+#include "script/errors.h"
 
 namespace kx::render::gl {
 namespace {
@@ -21,6 +23,26 @@ std::string hex(GLint value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
+}
+
+GLenum bindingOf(GLenum target) {
+    switch (target) {
+        case GL_ARRAY_BUFFER:
+            return GL_ARRAY_BUFFER_BINDING;
+        case GL_ELEMENT_ARRAY_BUFFER:
+            return GL_ELEMENT_ARRAY_BUFFER_BINDING;
+        // Pixel buffers are newer than 1.5, but a driver that maps them also answers their binding.
+        case GL_PIXEL_PACK_BUFFER:
+            return GL_PIXEL_PACK_BUFFER_BINDING;
+        case GL_PIXEL_UNPACK_BUFFER:
+            return GL_PIXEL_UNPACK_BUFFER_BINDING;
+        default:
+            return 0;
+    }
+}
+
+std::string extentText(std::uint64_t bytes) {
+    return bytes == UINT64_MAX ? std::string("more bytes than any storage holds") : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -44,12 +66,7 @@ GLint scriptValueOfArrayPointer(const void* pointer) {
 }
 
 GLuint boundBuffer(GLenum target) {
-    GLenum binding = 0;
-    if (target == GL_ARRAY_BUFFER) binding = GL_ARRAY_BUFFER_BINDING;
-    if (target == GL_ELEMENT_ARRAY_BUFFER) binding = GL_ELEMENT_ARRAY_BUFFER_BINDING;
-    // Pixel buffers are newer than 1.5, but a driver that maps them also answers their binding.
-    if (target == GL_PIXEL_PACK_BUFFER) binding = GL_PIXEL_PACK_BUFFER_BINDING;
-    if (target == GL_PIXEL_UNPACK_BUFFER) binding = GL_PIXEL_UNPACK_BUFFER_BINDING;
+    const GLenum binding = bindingOf(target);
     const auto getIntegerv = entryPoint<Fn_glGetIntegerv>(Entry::glGetIntegerv);
     // Without buffer objects the binding query itself would be a GL error.
     const bool haveBuffers = entryPoint<Fn_glBindBuffer>(Entry::glBindBuffer) != nullptr;
@@ -59,41 +76,72 @@ GLuint boundBuffer(GLenum target) {
     return static_cast<GLuint>(buffer);
 }
 
-void* PointerArgs::translate(const char* param, GLint value, Rule rule) {
-    if (!ok_) return nullptr;  // the call is already refused; one log line is enough
+std::uint64_t boundBufferSize(GLenum target) {
+    const auto getParameter = entryPoint<Fn_glGetBufferParameteriv>(Entry::glGetBufferParameteriv);
+    if (boundBuffer(target) == 0 || getParameter == nullptr) return 0;
+    GLint size = 0;
+    getParameter(target, GL_BUFFER_SIZE, &size);
+    return size > 0 ? static_cast<std::uint64_t>(size) : 0;
+}
+
+std::uint64_t bytesBehind(const void* pointer) {
+    if (script::arenaContains(pointer)) return script::scriptBytesFrom(pointer);
+    return mappedBytesFrom(pointer);
+}
+
+void* PointerArgs::translate(int number, const char* param, GLint value, Rule rule, std::uint64_t bytes) {
     const auto bits = static_cast<GLuint>(value);
     if (rule == Rule::ArrayOffset && boundBuffer(GL_ARRAY_BUFFER) != 0) return asPointer(bits);
-    if (rule == Rule::ElementOffset && boundBuffer(GL_ELEMENT_ARRAY_BUFFER) != 0) return asPointer(bits);
+    if (rule == Rule::ElementOffset && boundBuffer(GL_ELEMENT_ARRAY_BUFFER) != 0) {
+        const std::uint64_t size = boundBufferSize(GL_ELEMENT_ARRAY_BUFFER);
+        if (bits > size || bytes > size - bits) {
+            refuse(number, param,
+                   "offset " + std::to_string(bits) + " and " + extentText(bytes) +
+                       " pass the end of the element buffer (" + std::to_string(size) + " bytes)");
+        }
+        return asPointer(bits);
+    }
     if (value == 0) {
         if (rule == Rule::Nullable || rule == Rule::ArrayOffset) return nullptr;
-        refuse(param, value, "is null");
-        return nullptr;
+        refuse(number, param, "the pointer is null");
     }
+    void* pointer = nullptr;
     if (isHandleValue(value)) {
-        if (void* mapped = findHandle(value, HandleKind::MappedBuffer)) return mapped;
-        if (rule == Rule::ArrayOffset) {
-            if (void* pointer = findHandle(value, HandleKind::ArrayPointer)) return pointer;
-        }
-        refuse(param, value, "is not a known handle");
-        return nullptr;
+        pointer = findHandle(value, HandleKind::MappedBuffer);
+        if (pointer == nullptr && rule == Rule::ArrayOffset) pointer = findHandle(value, HandleKind::ArrayPointer);
+        if (pointer == nullptr) refuse(number, param, "pointer " + hex(value) + " is not a known handle");
+        // A pointer read back from GL is only ever handed back to GL as an array pointer.
+        if (rule == Rule::ArrayOffset) return pointer;
+    } else if (isScriptAddress(bits)) {
+        pointer = asPointer(bits);
+    } else {
+        refuse(number, param, "pointer " + hex(value) + " is not inside script storage");
     }
-    if (isScriptAddress(bits)) return asPointer(bits);
-    refuse(param, value, "is not inside script storage");
-    return nullptr;
+    const std::uint64_t available = bytesBehind(pointer);
+    if (available == 0 && rule != Rule::ArrayOffset)
+        refuse(number, param, "pointer " + hex(value) + " is not inside a script variable");
+    if (bytes > available) {
+        refuse(number, param,
+               extentText(bytes) + " do not fit the " + std::to_string(available) + " of script storage at " +
+                   hex(value));
+    }
+    return pointer;
 }
 
-void* PointerArgs::translateObject(const char* param, GLint value, HandleKind kind) {
-    if (!ok_) return nullptr;
+void* PointerArgs::translateObject(int number, const char* param, GLint value, HandleKind kind) {
     if (void* object = findHandle(value, kind)) return object;
-    refuse(param, value, "is not a live GLU object of that kind");
-    return nullptr;
+    refuse(number, param, "handle " + hex(value) + " is not a live GLU object of that kind");
 }
 
-void PointerArgs::refuse(const char* param, GLint value, const char* reason) {
-    if (!ok_) return;
-    ok_ = false;
-    logRefusal(std::string() + function_ + " [" + param + "]: pointer " + hex(value) + " " + reason +
-            "; call skipped");
+void* PointerArgs::translateOutput(int number, const char* param, GLint value, std::uint64_t& available) {
+    void* pointer = translate(number, param, value, Rule::Data, 0);
+    available = bytesBehind(pointer);
+    return pointer;
+}
+
+void PointerArgs::refuse(int number, const char* param, const std::string& reason) const {
+    throw script::EScriptError(std::string(function_) + ": argument " + std::to_string(number) + " (" + param +
+                               "): " + reason);
 }
 
 }  // namespace kx::render::gl

@@ -1,16 +1,19 @@
-// The script functions that convert between script strings and C strings, and those whose
-// pointers need more than one translation: mapped buffers, pointers read back from GL and the
-// array of index pointers of glMultiDrawElements.
+// The script functions that convert between script strings and C strings, those whose
+// pointers need more than one translation (mapped buffers, pointers read back from GL, the array
+// of index pointers of glMultiDrawElements) and the draw calls, which check the client arrays.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "render/gl/client_arrays.h"
 #include "render/gl/gl_entries.h"
 #include "render/gl/gl_entry_points.h"
+#include "render/gl/gl_extents.h"
 #include "render/gl/gl_handles.h"
 #include "render/gl/gl_pointers.h"
 #include "render/gl/gl_wrappers.h"
@@ -45,10 +48,9 @@ void getActiveVariable(Fn entry, const char* function, GLint programObj, GLint i
                        GLint length, GLint size, GLint type, std::string& name) {
     if (entry == nullptr) return;
     PointerArgs args(function);
-    const auto lengthPtr = args.nullable<GLsizei*>("length", length);
-    const auto sizePtr = args.data<GLint*>("size", size);
-    const auto typePtr = args.data<GLenum*>("type", type);
-    if (!args.ok()) return;
+    const auto lengthPtr = args.nullable<GLsizei*>(4, "length", length, extentOf<GLsizei>(1));
+    const auto sizePtr = args.data<GLint*>(5, "size", size, extentOf<GLint>(1));
+    const auto typePtr = args.data<GLenum*>(6, "type", type, extentOf<GLenum>(1));
     name = readText(maxLength, [&](GLsizei bufferSize, GLchar* buffer) {
         entry(static_cast<GLhandleARB>(programObj), static_cast<GLuint>(index), bufferSize, lengthPtr,
               sizePtr, typePtr, buffer);
@@ -61,22 +63,55 @@ void getObjectText(Fn entry, const char* function, GLint obj, GLint maxLength, G
                    std::string& text) {
     if (entry == nullptr) return;
     PointerArgs args(function);
-    const auto lengthPtr = args.nullable<GLsizei*>("length", length);
-    if (!args.ok()) return;
+    const auto lengthPtr = args.nullable<GLsizei*>(3, "length", length, extentOf<GLsizei>(1));
     text = readText(maxLength, [&](GLsizei bufferSize, GLchar* buffer) {
         entry(static_cast<GLhandleARB>(obj), bufferSize, lengthPtr, buffer);
     });
 }
 
-// Refuses the call unless the script array at `address` holds `count` values of `size` bytes
-// inside script storage; for the arrays this file reads itself.
-void checkScriptArray(PointerArgs& args, const char* param, GLint address, GLint count, GLuint size) {
-    if (!args.ok() || count <= 0) return;
-    const auto first = static_cast<std::uint64_t>(static_cast<GLuint>(address));
-    const std::uint64_t last = first + static_cast<std::uint64_t>(count - 1) * size;
-    if (last > 0xFFFFFFFFu || !isScriptAddress(static_cast<GLuint>(first)) ||
-        !isScriptAddress(static_cast<GLuint>(last)))
-        args.refuse(param, address, "does not hold that many values inside script storage");
+template <typename T>
+T loadIndex(const std::uint8_t* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The primitive-restart index while restarting is on, else -1.
+std::int64_t restartIndex(std::int64_t indexSize) {
+    const auto isEnabled = entryPoint<Fn_glIsEnabled>(Entry::glIsEnabled);
+    const auto getIntegerv = entryPoint<Fn_glGetIntegerv>(Entry::glGetIntegerv);
+    if (isEnabled == nullptr || getIntegerv == nullptr) return -1;
+    if (isEnabled(GL_PRIMITIVE_RESTART_FIXED_INDEX)) return (std::int64_t{1} << (8 * indexSize)) - 1;
+    if (!isEnabled(GL_PRIMITIVE_RESTART)) return -1;
+    GLint index = 0;
+    getIntegerv(GL_PRIMITIVE_RESTART_INDEX, &index);
+    return static_cast<GLuint>(index);
+}
+
+// The highest index among `count` indices of that type, the restart index apart; -1 when there
+// is none. They are read from the bound element buffer when one is bound (`indices` is then an
+// offset into it).
+std::int64_t highestIndex(GLsizei count, GLenum type, const void* indices) {
+    const std::int64_t bytes = indexBytes(count, type);
+    if (bytes <= 0) return -1;
+    std::vector<std::uint8_t> copy;
+    const auto* data = static_cast<const std::uint8_t*>(indices);
+    if (boundBuffer(GL_ELEMENT_ARRAY_BUFFER) != 0) {
+        const auto read = entryPoint<Fn_glGetBufferSubData>(Entry::glGetBufferSubData);
+        if (read == nullptr) return -1;
+        copy.resize(static_cast<std::size_t>(bytes));
+        read(GL_ELEMENT_ARRAY_BUFFER, reinterpret_cast<GLintptr>(indices), bytes, copy.data());
+        data = copy.data();
+    }
+    const std::int64_t size = bytes / count;
+    const std::int64_t restart = restartIndex(size);
+    std::int64_t highest = -1;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t* at = data + i * size;
+        const std::int64_t index = size == 1 ? at[0] : size == 2 ? loadIndex<std::uint16_t>(at) : loadIndex<std::uint32_t>(at);
+        if (index != restart) highest = std::max(highest, index);
+    }
+    return highest;
 }
 
 }  // namespace
@@ -179,13 +214,15 @@ void w_glGetActiveAttribARB(GLint programObj, GLint index, GLint maxLength, GLin
                       "glGetActiveAttribARB", programObj, index, maxLength, length, size, aType, name);
 }
 
+
 // ---- buffer objects ------------------------------------------------------------------------
 
 GLint w_glMapBuffer(GLint target, GLint access) {
     const auto entry = entryPoint<Fn_glMapBuffer>(Entry::glMapBuffer);
     if (entry == nullptr) return 0;
     void* memory = entry(static_cast<GLenum>(target), static_cast<GLenum>(access));
-    return newHandle(HandleKind::MappedBuffer, memory, boundBuffer(static_cast<GLenum>(target)));
+    return newMappedHandle(memory, boundBuffer(static_cast<GLenum>(target)),
+                           boundBufferSize(static_cast<GLenum>(target)));
 }
 
 // The mapping ends here, so its handle must not outlive it. Mappings of a target whose binding is
@@ -205,9 +242,7 @@ void w_glDeleteBuffers(GLint n, GLint buffers) {
     const auto entry = entryPoint<Fn_glDeleteBuffers>(Entry::glDeleteBuffers);
     if (entry == nullptr) return;
     PointerArgs args("glDeleteBuffers");
-    const auto names = args.data<const GLuint*>("buffers", buffers);
-    checkScriptArray(args, "buffers", buffers, n, sizeof(GLuint));
-    if (!args.ok()) return;
+    const auto names = args.data<const GLuint*>(2, "buffers", buffers, extentOf<GLuint>(n));
     entry(static_cast<GLsizei>(n), names);
     for (GLint i = 0; i < n; ++i)
         releaseBufferHandles(names[i]);
@@ -218,25 +253,88 @@ void w_glGetBufferPointerv(GLint target, GLint pname, GLint params) {
     const auto entry = entryPoint<Fn_glGetBufferPointerv>(Entry::glGetBufferPointerv);
     if (entry == nullptr) return;
     PointerArgs args("glGetBufferPointerv");
-    const auto result = args.data<GLint*>("params", params);
-    if (!args.ok()) return;
+    const auto result = args.data<GLint*>(3, "params", params, extentOf<GLint>(1));
     void* pointer = nullptr;
     entry(static_cast<GLenum>(target), static_cast<GLenum>(pname), &pointer);
     // The only pointer of a buffer is its mapping.
-    *result = newHandle(HandleKind::MappedBuffer, pointer, boundBuffer(static_cast<GLenum>(target)));
+    *result = newMappedHandle(pointer, boundBuffer(static_cast<GLenum>(target)),
+                              boundBufferSize(static_cast<GLenum>(target)));
 }
 
-// ---- pointers read back and pointer arrays ---------------------------------------------------
+// ---- pointers read back ----------------------------------------------------------------------
 
 void w_glGetPointerv(GLint pname, GLint params) {
     const auto entry = entryPoint<Fn_glGetPointerv>(Entry::glGetPointerv);
     if (entry == nullptr) return;
     PointerArgs args("glGetPointerv");
-    const auto result = args.data<GLint*>("params", params);
-    if (!args.ok()) return;
+    const auto result = args.data<GLint*>(2, "params", params, extentOf<GLint>(1));
     void* pointer = nullptr;
     entry(static_cast<GLenum>(pname), &pointer);
     *result = scriptValueOfArrayPointer(pointer);
+}
+
+// ---- drawing from client arrays ----------------------------------------------------------------
+
+void w_glBegin(GLint mode) {
+    const auto entry = entryPoint<Fn_glBegin>(Entry::glBegin);
+    if (entry == nullptr) return;
+    primitiveBegun();
+    entry(static_cast<GLenum>(mode));
+}
+
+void w_glEnd() {
+    const auto entry = entryPoint<Fn_glEnd>(Entry::glEnd);
+    if (entry == nullptr) return;
+    entry();
+    primitiveEnded();
+}
+
+void w_glArrayElement(GLint i) {
+    const auto entry = entryPoint<Fn_glArrayElement>(Entry::glArrayElement);
+    if (entry == nullptr) return;
+    checkArrayElement(i);
+    entry(i);
+}
+
+void w_glDrawArrays(GLint mode, GLint first, GLint count) {
+    const auto entry = entryPoint<Fn_glDrawArrays>(Entry::glDrawArrays);
+    if (entry == nullptr) return;
+    if (first >= 0 && count > 0) checkClientArrays("glDrawArrays", std::int64_t{first} + count - 1);
+    entry(static_cast<GLenum>(mode), first, static_cast<GLsizei>(count));
+}
+
+void w_glDrawElements(GLint mode, GLint count, GLint aType, GLint indices) {
+    const auto entry = entryPoint<Fn_glDrawElements>(Entry::glDrawElements);
+    if (entry == nullptr) return;
+    PointerArgs args("glDrawElements");
+    const auto type = static_cast<GLenum>(aType);
+    const auto indexPtr = args.elementOffset<const void*>(4, "indices", indices, extentOf<void>(indexBytes(count, type)));
+    checkClientArrays("glDrawElements", highestIndex(count, type, indexPtr));
+    entry(static_cast<GLenum>(mode), count, type, indexPtr);
+}
+
+// The range the script names is only a promise; the indices themselves are what GL reads.
+void w_glDrawRangeElements(GLint mode, GLint start, GLint aEnd, GLint count, GLint aType, GLint indices) {
+    const auto entry = entryPoint<Fn_glDrawRangeElements>(Entry::glDrawRangeElements);
+    if (entry == nullptr) return;
+    PointerArgs args("glDrawRangeElements");
+    const auto type = static_cast<GLenum>(aType);
+    const auto indexPtr = args.elementOffset<const void*>(6, "indices", indices, extentOf<void>(indexBytes(count, type)));
+    checkClientArrays("glDrawRangeElements", highestIndex(count, type, indexPtr));
+    entry(static_cast<GLenum>(mode), static_cast<GLuint>(start), static_cast<GLuint>(aEnd), count, type, indexPtr);
+}
+
+void w_glMultiDrawArrays(GLint mode, GLint first, GLint count, GLint drawcount) {
+    const auto entry = entryPoint<Fn_glMultiDrawArrays>(Entry::glMultiDrawArrays);
+    if (entry == nullptr) return;
+    PointerArgs args("glMultiDrawArrays");
+    const auto firsts = args.data<const GLint*>(2, "first", first, extentOf<GLint>(drawcount));
+    const auto counts = args.data<const GLsizei*>(3, "count", count, extentOf<GLsizei>(drawcount));
+    for (GLint i = 0; i < drawcount; ++i) {
+        if (firsts[i] >= 0 && counts[i] > 0)
+            checkClientArrays("glMultiDrawArrays", std::int64_t{firsts[i]} + counts[i] - 1);
+    }
+    entry(static_cast<GLenum>(mode), firsts, counts, drawcount);
 }
 
 // Indices is a script array of DrawCount 32-bit values, each an address or a buffer offset; GL
@@ -245,16 +343,16 @@ void w_glMultiDrawElements(GLint mode, GLint count, GLint aType, GLint indices, 
     const auto entry = entryPoint<Fn_glMultiDrawElements>(Entry::glMultiDrawElements);
     if (entry == nullptr) return;
     PointerArgs args("glMultiDrawElements");
-    const auto counts = args.data<const GLsizei*>("count", count);
-    const auto values = args.data<const GLint*>("indices", indices);
-    checkScriptArray(args, "count", count, drawcount, sizeof(GLsizei));
-    checkScriptArray(args, "indices", indices, drawcount, sizeof(GLint));
-    if (!args.ok()) return;
+    const auto type = static_cast<GLenum>(aType);
+    const auto counts = args.data<const GLsizei*>(2, "count", count, extentOf<GLsizei>(drawcount));
+    const auto values = args.data<const GLint*>(4, "indices", indices, extentOf<GLint>(drawcount));
     std::vector<const void*> pointers(static_cast<std::size_t>(std::max(drawcount, 0)));
-    for (std::size_t i = 0; args.ok() && i < pointers.size(); ++i)
-        pointers[i] = args.elementOffset<const void*>("indices", values[i]);
-    if (!args.ok()) return;
-    entry(static_cast<GLenum>(mode), counts, static_cast<GLenum>(aType), pointers.data(), drawcount);
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+        pointers[i] = args.elementOffset<const void*>(4, "indices", values[i],
+                                                      extentOf<void>(indexBytes(counts[i], type)));
+        checkClientArrays("glMultiDrawElements", highestIndex(counts[i], type, pointers[i]));
+    }
+    entry(static_cast<GLenum>(mode), counts, type, pointers.data(), drawcount);
 }
 
 }  // namespace kx::render::gl

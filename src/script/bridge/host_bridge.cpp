@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/bridge/native_callers.h"
+#include "script/bridge/script_storage.h"
 #include "script/bridge/value_io.h"
 #include "script/values.h"
 
@@ -77,12 +78,54 @@ bool parseExportDecl(std::string_view text, ExportDecl& out) {
     return true;
 }
 
+// Whether a script value of that type can take a C++ value of that kind, and give it back.
+bool holdsNative(const NativeType& native, const TPSTypeRec& type) {
+    const BaseType base = type.baseType;
+    const bool smallSet = base == BaseType::Set && type.realSize <= 4;
+    switch (native.kind) {
+        case ValueKind::Object:
+            return base == BaseType::Class;
+        case ValueKind::Single:
+        case ValueKind::Double:
+        case ValueKind::Extended:
+            return base == BaseType::Single || base == BaseType::Double || base == BaseType::Extended ||
+                   base == BaseType::Variant;
+        case ValueKind::String:
+        case ValueKind::PChar:
+            return base == BaseType::String || base == BaseType::PChar || base == BaseType::Variant;
+        case ValueKind::Record:
+            return (base == BaseType::Record || base == BaseType::StaticArray || base == BaseType::Set) &&
+                   type.realSize == native.size;
+        case ValueKind::Procedure:
+            return base == BaseType::ProcPtr || base == BaseType::U32;
+        case ValueKind::Variant:
+            return true;
+        case ValueKind::OpenArray:
+        case ValueKind::Tagged:
+        case ValueKind::Void:
+            return false;
+        default:  // integers, Boolean, characters, enumerations
+            return isOrdinal32(base) || base == BaseType::S64 || base == BaseType::Char || smallSet ||
+                   base == BaseType::Variant;
+    }
+}
+
+std::string typeNameOf(const TPSTypeRec& type) {
+    return type.exportName.empty() ? "a value of base type " + std::to_string(static_cast<int>(type.baseType))
+                                   : type.exportName;
+}
+
 class ScriptCallbackRecord final : public ScriptProcedure {
   public:
     ScriptCallbackRecord(TPSExec& exec, std::uint32_t procNo) : exec_(exec), procNo_(procNo) {}
 
     std::uint32_t procedureNumber() const override { return procNo_; }
     void invoke(std::vector<CallbackArg>& args, CallbackArg result) override;
+    std::string mismatch(const std::vector<NativeType>& params, const NativeType& result) const;
+    std::string name() const {
+        const auto* proc = dynamic_cast<const TPSInternalProcRec*>(exec_.proc(procNo_));
+        return proc != nullptr && !proc->exportName.empty() ? proc->exportName : "procedure " + std::to_string(procNo_);
+    }
 
   private:
     const TPSTypeRec* typeOrFail(std::int64_t number) const {
@@ -95,13 +138,34 @@ class ScriptCallbackRecord final : public ScriptProcedure {
     std::uint32_t procNo_;
 };
 
-void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg result) {
+std::string ScriptCallbackRecord::mismatch(const std::vector<NativeType>& params, const NativeType& result) const {
     const auto* proc = dynamic_cast<const TPSInternalProcRec*>(exec_.proc(procNo_));
     ExportDecl decl;
-    if (proc == nullptr || !parseExportDecl(proc->exportDecl, decl) || decl.params.size() != args.size() ||
-        (result.type.kind != ValueKind::Void && decl.resultType < 0)) {
-        throw EScriptError("The event procedure does not fit the event");
+    if (proc == nullptr || !parseExportDecl(proc->exportDecl, decl)) return "its declaration cannot be read";
+    if (decl.params.size() != params.size()) {
+        return "it takes " + std::to_string(decl.params.size()) + " parameters, the event passes " +
+               std::to_string(params.size());
     }
+    if (result.kind != ValueKind::Void && decl.resultType < 0) return "it is a procedure, the event wants a result";
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const TPSTypeRec* type = exec_.type(decl.params[i].second);
+        if (type == nullptr || !holdsNative(params[i], *type)) {
+            return "parameter " + std::to_string(i + 1) + " is " + (type ? typeNameOf(*type) : "of no type") +
+                   ", which cannot take the event's " + valueKindName(params[i].kind);
+        }
+    }
+    return {};
+}
+
+void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg result) {
+    std::vector<NativeType> types;
+    for (const CallbackArg& arg : args)
+        types.push_back(arg.type);
+    if (const std::string reason = mismatch(types, result.type); !reason.empty())
+        throw EScriptError(name() + " does not fit its event: " + reason);
+    const auto* proc = static_cast<const TPSInternalProcRec*>(exec_.proc(procNo_));
+    ExportDecl decl;
+    parseExportDecl(proc->exportDecl, decl);
     // Each argument gets a value of the declared type; by-reference ones go back afterwards.
     std::vector<TPSHeapValue> values;
     values.reserve(args.size() + 1);
@@ -137,11 +201,17 @@ void ScriptCallbackRecord::invoke(std::vector<CallbackArg>& args, CallbackArg re
     }
     if (!ok) {
         // The error now travels as the exception; left recorded, it would also end the outer run
-        // after a native caller handled it.
+        // after a native caller handled it. It carries the engine's text and where the procedure
+        // failed, as an error of the main procedure would; an exception object the script raised
+        // rides along nested in it.
         std::exception_ptr object = exec_.takeExceptionObject();
         EPSException error(exec_.lastErrorText(), &exec_, exec_.lastErrorProc(), exec_.lastErrorPosition());
-        if (object) std::rethrow_exception(object);
-        throw error;
+        if (!object) throw error;
+        try {
+            std::rethrow_exception(object);
+        } catch (...) {
+            std::throw_with_nested(error);
+        }
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i].type.byReference)
@@ -172,9 +242,11 @@ HostBridge::HostBridge(TPSExec& exec, const Registry& registry) : exec_(exec), r
     exec.addSpecialImport("class", resolveClassImport, this);
     exec.setClassChecker(this);
     exec.setNativeMethodCaller(nativeProcedureCaller);
+    addStorageOwner(exec);
 }
 
 HostBridge::~HostBridge() {
+    removeStorageOwner(exec_);
     if (exec_.classChecker() == this) exec_.setClassChecker(nullptr);
 }
 
@@ -197,6 +269,12 @@ ScriptProcedure* procedureAsCallback(TPSExec& exec, std::uint32_t procNo) {
     auto& record = table->records[procNo];
     if (!record) record = std::make_unique<ScriptCallbackRecord>(exec, procNo);
     return record.get();
+}
+
+std::string callbackMismatch(const ScriptProcedure& procedure, const std::vector<NativeType>& params,
+                             const NativeType& result) {
+    const auto* record = dynamic_cast<const ScriptCallbackRecord*>(&procedure);
+    return record != nullptr ? record->mismatch(params, result) : std::string();
 }
 
 ScriptProcedure* procedureByName(TPSExec& exec, std::string_view name) {

@@ -21,7 +21,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/arith.h"
 #include "script/bridge/registry.h"
@@ -52,6 +54,11 @@ class HostBridge final : public ClassChecker {
 ScriptProcedure* procedureAsCallback(TPSExec& exec, std::uint32_t procNo);
 // The callable for the exported internal procedure of that name; null when there is none.
 ScriptProcedure* procedureByName(TPSExec& exec, std::string_view name);
+// Why the script procedure cannot take the arguments native code passes it (and give the result it
+// wants), as "it takes 2 parameters, the event passes 1"; empty when it fits. Running a procedure
+// that does not fit raises an error with this reason.
+std::string callbackMismatch(const ScriptProcedure& procedure, const std::vector<NativeType>& params,
+                             const NativeType& result = {});
 
 // Stores the object into the exported global variable of that name when it is a Class
 // variable; answers whether the name was found (a variable of another type stays unchanged).

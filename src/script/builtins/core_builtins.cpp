@@ -3,7 +3,8 @@
 // Stack positions: for a function the top cell is the result reference and the parameters
 // follow downward in declaration order (the first just below the result); for a procedure the
 // first parameter is the top cell. Cells are read through the stack accessors, whose "Type
-// mismatch" exceptions the Call instruction translates.
+// mismatch" exceptions name the built-in and the argument and are translated by the Call
+// instruction.
 #include "script/builtins/core_builtins.h"
 
 #include <cmath>
@@ -66,15 +67,75 @@ enum Builtin : std::uintptr_t {
     kSizeOf = 41,
 };
 
-// The value a var parameter references (the cell is a Pointer to it).
-ValueRef referenced(TPSStack& stack, std::int64_t index) {
-    TPSCell* cell = stack.at(index);
-    if (cell == nullptr) raiseTypeMismatch();
-    return followed(ValueRef{cell->data(), cell->type});
-}
+// The cells of one built-in call, read and written through the stack accessors; a cell that does
+// not hold what the built-in wants raises an error naming the built-in and the argument
+// ("COPY: argument 2: Type Mismatch"). Functions have their result on top, then the arguments.
+class BuiltinCells {
+  public:
+    BuiltinCells(TPSStack& stack, const TPSExternalProcRec& proc)
+        : stack_(stack), name_(proc.name), function_(!proc.decl.empty() && proc.decl[0] != 0) {}
+
+    TPSCell* at(std::int64_t index) const { return stack_.at(index); }
+    std::int32_t getInt(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getInt(index); });
+    }
+    std::uint32_t getUInt(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getUInt(index); });
+    }
+    std::int64_t getInt64(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getInt64(index); });
+    }
+    long double getReal(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getReal(index); });
+    }
+    std::string getString(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getString(index); });
+    }
+    std::uint32_t getStringLength(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getStringLength(index); });
+    }
+    void setInt(std::int64_t index, std::int32_t value) const {
+        guarded(index, [&] { stack_.setInt(index, value); });
+    }
+    void setInt64(std::int64_t index, std::int64_t value) const {
+        guarded(index, [&] { stack_.setInt64(index, value); });
+    }
+    void setReal(std::int64_t index, long double value) const {
+        guarded(index, [&] { stack_.setReal(index, value); });
+    }
+    void setString(std::int64_t index, std::string_view value) const {
+        guarded(index, [&] { stack_.setString(index, value); });
+    }
+    // The value a var parameter references (the cell is a Pointer to it).
+    ValueRef referenced(std::int64_t index) const {
+        return guarded(index, [&] {
+            TPSCell* cell = stack_.at(index);
+            if (cell == nullptr) raiseTypeMismatch();
+            return followed(ValueRef{cell->data(), cell->type});
+        });
+    }
+
+  private:
+    template <typename Access>
+    auto guarded(std::int64_t index, Access access) const -> decltype(access()) {
+        try {
+            return access();
+        } catch (const EScriptError& error) {
+            throw EScriptError(name_ + ": " + which(index) + ": " + error.what());
+        }
+    }
+    std::string which(std::int64_t index) const {
+        if (function_ && index == -1) return "result";
+        return "argument " + std::to_string(function_ ? -index - 1 : -index);
+    }
+
+    TPSStack& stack_;
+    const std::string& name_;
+    bool function_;
+};
 
 // A var parameter that must be a String: its value bytes, or null when it is something else.
-void* stringVariable(TPSStack& stack, std::int64_t index) {
+void* stringVariable(const BuiltinCells& stack, std::int64_t index) {
     TPSCell* cell = stack.at(index);
     if (cell == nullptr || cell->type->baseType != BaseType::Pointer) return nullptr;
     const TPSTypeRec* type = pointerType(cell->data());
@@ -118,7 +179,8 @@ bool assignedValue(ValueRef value) {
     }
 }
 
-bool stringBuiltin(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack& stack) {
+bool stringBuiltin(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack& cells) {
+    const BuiltinCells stack(cells, proc);
     switch (reinterpret_cast<std::uintptr_t>(proc.data1)) {
         case kIntToStr:
             stack.setString(-1, intToStr(stack.getInt(-2)));
@@ -243,7 +305,7 @@ bool stringBuiltin(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack&
             stack.setString(-1, replicate(static_cast<char>(stack.getUInt(-2)), stack.getInt(-3)));
             return true;
         case kAssigned:
-            stack.setInt(-1, assignedValue(referenced(stack, -2)) ? 1 : 0);
+            stack.setInt(-1, assignedValue(stack.referenced(-2)) ? 1 : 0);
             return true;
         case kRaiseLastException: {
             const TPSError last = exec.lastError();
@@ -294,15 +356,17 @@ bool stringBuiltin(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack&
     }
 }
 
-bool getArrayLength(TPSExec&, TPSExternalProcRec&, TPSStack&, TPSStack& stack) {
-    const ValueRef array = referenced(stack, -2);
+bool getArrayLength(TPSExec&, TPSExternalProcRec& proc, TPSStack&, TPSStack& cells) {
+    const BuiltinCells stack(cells, proc);
+    const ValueRef array = stack.referenced(-2);
     if (array.type->baseType != BaseType::Array) return false;
     stack.setInt(-1, static_cast<std::int32_t>(arrayLength(array.data, array.type)));
     return true;
 }
 
-bool setArrayLengthBuiltin(TPSExec&, TPSExternalProcRec&, TPSStack&, TPSStack& stack) {
-    const ValueRef array = referenced(stack, -1);
+bool setArrayLengthBuiltin(TPSExec&, TPSExternalProcRec& proc, TPSStack&, TPSStack& cells) {
+    const BuiltinCells stack(cells, proc);
+    const ValueRef array = stack.referenced(-1);
     const std::int32_t length = stack.getInt(-2);
     if (array.type->baseType != BaseType::Array || length < 0) return false;
     setArrayLength(array.data, array.type, static_cast<std::uint32_t>(length));

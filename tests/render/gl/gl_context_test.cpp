@@ -17,6 +17,7 @@
 #include "render/gl/gl_log.h"
 #include "render/gl/gl_wrappers.h"
 #include "script/arena.h"
+#include "script/errors.h"
 #include "support/display.h"
 #include "support/gl_test_window.h"
 
@@ -139,8 +140,8 @@ TEST_F(GLContext, QuadricHandlesDrawAndDieWithDelete) {
     EXPECT_EQ(pixel(1, 1), rgba(0, 0, 0));
     w_gluDeleteQuadric(quadric);
     EXPECT_TRUE(log.empty());
-    w_gluSphere(quadric, 0.5, 16, 16);  // a freed quadric is refused
-    EXPECT_EQ(log.size(), 1u);
+    // A freed quadric is refused.
+    EXPECT_THROW(w_gluSphere(quadric, 0.5, 16, 16), script::EScriptError);
 }
 
 TEST_F(GLContext, NurbsAndTessellatorTakeScriptArrays) {
@@ -191,8 +192,8 @@ TEST_F(GLContext, MappedBufferHandleLivesUntilUnmap) {
     ScriptArray<std::uint8_t> bytes(64);
     w_glGetBufferSubData(GL_ARRAY_BUFFER, 0, 64, bytes.address());
     EXPECT_EQ(bytes[63], 7);
-    w_glBufferSubData(GL_ARRAY_BUFFER, 0, 4, mapped);  // the mapping is gone: refused
-    EXPECT_EQ(log.size(), 1u);
+    // The mapping is gone: refused.
+    EXPECT_THROW(w_glBufferSubData(GL_ARRAY_BUFFER, 0, 4, mapped), script::EScriptError);
     w_glDeleteBuffers(1, name.address());
     EXPECT_EQ(w_glGetError(), 0);
 }
@@ -211,6 +212,31 @@ TEST_F(GLContext, MappingsOfEveryBufferTargetEndWithUnmap) {
         w_glBindBuffer(static_cast<GLint>(target), 0);
         w_glDeleteBuffers(1, name.address());
     }
+    EXPECT_EQ(w_glGetError(), 0);
+}
+
+// Arrays and indices in buffer objects are offsets: they are checked against the buffer's size.
+TEST_F(GLContext, BufferArraysAndIndicesStayInsideTheirBuffers) {
+    ScriptArray<GLuint> names(2);
+    w_glGenBuffers(2, names.address());
+    w_glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLint>(names[0]));
+    w_glBufferData(GL_ARRAY_BUFFER, 3 * 2 * sizeof(GLfloat), 0, GL_STATIC_DRAW);  // three 2D vertices
+    w_glVertexPointer(2, GL_FLOAT, 0, 8);                                        // from the second one
+    w_glBindBuffer(GL_ARRAY_BUFFER, 0);
+    w_glEnableClientState(GL_VERTEX_ARRAY);
+    w_glDrawArrays(GL_POINTS, 0, 2);
+    EXPECT_THROW(w_glDrawArrays(GL_POINTS, 0, 3), script::EScriptError);
+    w_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLint>(names[1]));
+    const GLushort indices[2] = {1, 2};
+    ScriptArray<GLushort> source(2);
+    std::memcpy(source.data, indices, sizeof indices);
+    w_glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, source.address(), GL_STATIC_DRAW);
+    w_glDrawElements(GL_POINTS, 1, GL_UNSIGNED_SHORT, 0);               // index 1
+    EXPECT_THROW(w_glDrawElements(GL_POINTS, 1, GL_UNSIGNED_SHORT, 2), script::EScriptError);  // index 2
+    EXPECT_THROW(w_glDrawElements(GL_POINTS, 2, GL_UNSIGNED_SHORT, 2), script::EScriptError);  // past the end
+    w_glDisableClientState(GL_VERTEX_ARRAY);
+    w_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    w_glDeleteBuffers(2, names.address());
     EXPECT_EQ(w_glGetError(), 0);
 }
 

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "script/line_info.h"
 #include "render/gl/gl_entry_points.h"
 #include "core/handle_table.h"
 #include "core/log.h"
@@ -63,18 +65,23 @@ class GLScripts : public testing::DisplayTest {
 
     // Compiles and runs the source; false (with the reason recorded) when either fails.
     bool run(const std::string& source, const std::string& name) {
+        const std::string error = runToError(source, name);
+        EXPECT_EQ(error, "") << name;
+        return error.empty();
+    }
+    // Compiles and runs the source; the engine error with its place ("name:line: text"), or ""
+    // when the run ended without one.
+    std::string runToError(const std::string& source, const std::string& name) {
         output().clear();
         const compiler::CompileResult compiled = compiler::compile(source, name, registry);
-        EXPECT_TRUE(compiled.bytes.has_value()) << compiled.messages;
-        if (!compiled.bytes) return false;
+        if (!compiled.bytes) return compiled.messages;
         script::TPSExec exec;
         script::HostBridge bridge(exec, registry);
         const auto& bytes = *compiled.bytes;
-        const bool ok =
-            exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
-            exec.run();
-        EXPECT_TRUE(ok) << name << ": " << exec.lastErrorText();
-        return ok;
+        if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+            return exec.lastErrorText();
+        if (exec.run()) return "";
+        return script::errorPlace(exec) + exec.lastErrorText();
     }
 
     std::unique_ptr<testing::GLTestWindow> window;
@@ -108,6 +115,77 @@ begin
 end.)",
                     "missing.pas"));
     EXPECT_EQ(output(), "empty\nfalse\n0\n");
+}
+
+TEST_F(GLScripts, AQueryIntoOneIntegerStopsTheScriptAtItsLine) {
+    EXPECT_EQ(runToError(R"(var V: Integer; Viewport: array[0..3] of Integer;
+begin
+  glGetIntegerv(GL_VIEWPORT, AddrInt(Viewport[0]));
+  WriteLn(IntToStr(Viewport[2]));
+  glGetIntegerv(GL_VIEWPORT, AddrInt(V));
+end.)",
+                         "viewport.pas"),
+              "viewport.pas:5: Exception: glGetIntegerv: argument 2 (params): the result has 16 bytes and the "
+              "variable 4");
+    EXPECT_EQ(output(), "64\n");
+}
+
+// Each call GL would let read or write past its variable is refused; the same calls with room
+// enough go through.
+TEST_F(GLScripts, EveryExtentIsCheckedAgainstTheVariableItPointsInto) {
+    ASSERT_TRUE(run(R"(
+var Three: array[0..2] of Integer; Four: array[0..3] of Integer; V3: array[0..2] of Single;
+  V4: array[0..3] of Single; Verts: array of Single; Index: array of Word; One: Cardinal;
+procedure Attempt(const What: String; Code: Integer);
+begin
+  try
+    case Code of
+      0: glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, AddrInt(Three[0]));
+      1: glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, AddrInt(Four[0]));
+      2: begin glPixelStorei(GL_PACK_ROW_LENGTH, 4);
+           try glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, AddrInt(Four[0]));
+           finally glPixelStorei(GL_PACK_ROW_LENGTH, 0); end; end;
+      3: glLightfv(GL_LIGHT0, GL_POSITION, AddrSingle(V3[0]));
+      4: glLightfv(GL_LIGHT0, GL_POSITION, AddrSingle(V4[0]));
+      5: glDrawArrays(GL_POINTS, 0, 3);
+      6: glDrawArrays(GL_POINTS, 0, 2);
+      7: glDrawElements(GL_POINTS, 2, GL_UNSIGNED_SHORT, AddrUShort(Index[0]));
+      8: begin glBegin(GL_POINTS); try glArrayElement(1); glArrayElement(2); finally glEnd; end; end;
+      9: glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, AddrInt(Three[0]));
+      10: glGenTextures(4, AddrUInt(One));
+    end;
+    WriteLn(What + ': ok');
+  except
+    WriteLn(What + ': ' + ExceptionParam);
+  end;
+end;
+begin
+  SetLength(Verts, 6); SetLength(Index, 2); Index[1] := 5;
+  glVertexPointer(3, GL_FLOAT, 0, AddrSingle(Verts[0]));
+  glEnableClientState(GL_VERTEX_ARRAY);
+  Attempt('pixels into 12 bytes', 0); Attempt('pixels into 16 bytes', 1); Attempt('longer pack rows', 2);
+  Attempt('light position from 3', 3); Attempt('light position from 4', 4);
+  Attempt('draw 3 of 2 vertices', 5); Attempt('draw 2 of 2 vertices', 6); Attempt('index 5 of 2 vertices', 7);
+  Attempt('array element 2 of 2', 8); Attempt('texture from 12 bytes', 9); Attempt('4 names into one', 10);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  if glGetError = GL_NO_ERROR then WriteLn('no GL error');
+end.)",
+                    "extents.pas"));
+    // Without the addresses, which vary.
+    EXPECT_EQ(std::regex_replace(output(), std::regex(" at 0x[0-9A-F]{8}"), ""),
+              "pixels into 12 bytes: glReadPixels: argument 7 (pixels): 16 bytes do not fit the 12 of script storage\n"
+              "pixels into 16 bytes: ok\n"
+              "longer pack rows: glReadPixels: argument 7 (pixels): 24 bytes do not fit the 16 of script storage\n"
+              "light position from 3: glLightfv: argument 3 (params): 16 bytes do not fit the 12 of script storage\n"
+              "light position from 4: ok\n"
+              "draw 3 of 2 vertices: glDrawArrays: the vertex array holds 2 vertices; vertex 2 was to be drawn\n"
+              "draw 2 of 2 vertices: ok\n"
+              "index 5 of 2 vertices: glDrawElements: the vertex array holds 2 vertices; vertex 5 was to be drawn\n"
+              "array element 2 of 2: glArrayElement: the vertex array holds 2 vertices; vertex 2 was to be drawn\n"
+              "texture from 12 bytes: glTexImage2D: argument 9 (pixels): 16 bytes do not fit the 12 of script "
+              "storage\n"
+              "4 names into one: glGenTextures: argument 2 (textures): 16 bytes do not fit the 4 of script storage\n"
+              "no GL error\n");
 }
 
 TEST_F(GLScripts, EachScriptWritesItsExpectedOutput) {

@@ -48,7 +48,8 @@ TEST_F(GLRegistration, RegistersEveryFunctionOnceInTableOrder) {
     // points come last and have no script function.
     std::size_t next = 10;
     for (const gl::EntryInfo& entry : gl::kEntries) {
-        if (std::string_view(entry.name) == "gluTessCallback") continue;
+        const std::string_view name = entry.name;
+        if (name == "gluTessCallback" || name == "glGetVertexAttribPointervARB") continue;
         ASSERT_LT(next, functions.size()) << entry.name;
         EXPECT_EQ(functions[next++].decl.name, entry.name);
     }
@@ -95,6 +96,8 @@ TEST_F(GLRegistration, DeclaresTheConstantsOfEveryGroup) {
         {"GL_ARRAY_BUFFER", std::int64_t{0x8892}},               // 1.5
         {"GL_VERTEX_PROGRAM_ARB", std::int64_t{0x8620}},         // ARB programs
         {"GL_OBJECT_COMPILE_STATUS_ARB", std::int64_t{0x8B81}},  // ARB shader objects
+        {"GL_VERTEX_SHADER_ARB", std::int64_t{0x8B31}},          // the kinds they create
+        {"GL_FRAGMENT_SHADER_ARB", std::int64_t{0x8B30}},
         {"GLU_SMOOTH", std::int64_t{100000}},
         {"GL_CLIENT_ALL_ATTRIB_BITS", std::int64_t{-1}},  // keeps its bit pattern
         {"GLU_TESS_MAX_COORD", 1.0e150L},

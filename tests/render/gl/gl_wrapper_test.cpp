@@ -17,6 +17,7 @@
 #include "render/gl/gl_pointers.h"
 #include "render/gl/gl_wrappers.h"
 #include "script/arena.h"
+#include "script/errors.h"
 
 namespace kx::render::gl {
 namespace {
@@ -34,12 +35,16 @@ struct Seen {
 Seen seen;
 
 void GLAPIENTRY fakeGetIntegerv(GLenum pname, GLint* params) {
-    if (pname == GL_ARRAY_BUFFER_BINDING)
+    if (pname == GL_ARRAY_BUFFER_BINDING) {
         *params = seen.arrayBuffer;
-    else if (pname == GL_ELEMENT_ARRAY_BUFFER_BINDING)
+    } else if (pname == GL_ELEMENT_ARRAY_BUFFER_BINDING) {
         *params = 0;
-    else
+    } else if (pname == GL_VIEWPORT) {
+        for (GLint i = 0; i < 4; ++i)
+            params[i] = i + 1;
+    } else {
         *params = 42;
+    }
 }
 void GLAPIENTRY fakeBindBuffer(GLenum, GLuint) {
     ++seen.calls;
@@ -181,32 +186,56 @@ TEST_F(FakeDriver, AddressOfAVariableOutsideScriptStorageIsZero) {
     EXPECT_NE(log[0].find("AddrInt"), std::string::npos);
 }
 
-TEST_F(FakeDriver, PointerParametersOutsideScriptStorageSkipTheCall) {
+// The engine error a refused call raises; empty when the call went through.
+template <typename Call>
+std::string refusal(Call call) {
+    try {
+        call();
+    } catch (const script::EScriptError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST_F(FakeDriver, PointerParametersOutsideScriptStorageAreRefusedBeforeGL) {
     struct Case {
         const char* what;
         GLint value;
+        const char* reason;
     };
     const Case refused[] = {
-        {"null", 0},
-        {"a small integer", 0x1234},
-        {"an unknown handle", static_cast<GLint>(0x80000123u)},
+        {"null", 0, "the pointer is null"},
+        {"a small integer", 0x1234, "pointer 0x00001234 is not inside script storage"},
+        {"an unknown handle", static_cast<GLint>(0x80000123u), "pointer 0x80000123 is not a known handle"},
     };
     for (const Case& c : refused) {
-        log.clear();
-        w_glVertex3fv(c.value);
+        EXPECT_EQ(refusal([&] { w_glVertex3fv(c.value); }), std::string("glVertex3fv: argument 1 (v): ") + c.reason)
+            << c.what;
         EXPECT_EQ(seen.calls, 0) << c.what;
-        ASSERT_EQ(log.size(), 1u) << c.what;
-        EXPECT_NE(log[0].find("glVertex3fv [v]"), std::string::npos) << log[0];
     }
     w_glVertex3fv(scriptInt(cell));
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.pointers.back(), reinterpret_cast<std::uintptr_t>(cell));
+    EXPECT_TRUE(log.empty());
+}
+
+// The fake answers GL_VIEWPORT with four values, anything else with one.
+TEST_F(FakeDriver, QueryResultsGoOnlyIntoVariablesTheyFit) {
+    GLint* last = cell + 15;  // the last 4 bytes of the block
+    *last = -1;
+    EXPECT_EQ(refusal([&] { w_glGetIntegerv(GL_VIEWPORT, scriptInt(last)); }),
+              "glGetIntegerv: argument 2 (params): the result has 16 bytes and the variable 4");
+    EXPECT_EQ(*last, -1);
+    w_glGetIntegerv(GL_MAX_TEXTURE_SIZE, scriptInt(last));
+    EXPECT_EQ(*last, 42);
+    w_glGetIntegerv(GL_VIEWPORT, scriptInt(cell));
+    EXPECT_EQ(std::vector<GLint>(cell, cell + 5), (std::vector<GLint>{1, 2, 3, 4, 0}));
 }
 
 TEST_F(FakeDriver, ArrayPointersAreOffsetsWhileABufferIsBound) {
-    w_glVertexPointer(3, GL_FLOAT, 0, 12);  // no buffer: 12 is no address
+    // No buffer: 12 is no address.
+    EXPECT_NE(refusal([&] { w_glVertexPointer(3, GL_FLOAT, 0, 12); }), "");
     EXPECT_EQ(seen.pointers.size(), 0u);
-    EXPECT_EQ(log.size(), 1u);
     w_glVertexPointer(3, GL_FLOAT, 0, 0);  // no buffer: 0 resets the array
     seen.arrayBuffer = 5;
     w_glVertexPointer(3, GL_FLOAT, 0, 12);
@@ -223,12 +252,17 @@ TEST_F(FakeDriver, MultiDrawElementsWidensTheScriptsIndexPointers) {
     EXPECT_EQ(seen.pointers, (std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(cell + 8),
                                                           reinterpret_cast<std::uintptr_t>(cell + 12)}));
     indices[1] = 0x1234;  // neither an address nor, without an element buffer, an offset
-    w_glMultiDrawElements(GL_TRIANGLES, scriptInt(counts), GL_UNSIGNED_SHORT, scriptInt(indices), 2);
-    EXPECT_EQ(seen.calls, 1);
+    EXPECT_NE(refusal([&] {
+                  w_glMultiDrawElements(GL_TRIANGLES, scriptInt(counts), GL_UNSIGNED_SHORT, scriptInt(indices), 2);
+              }),
+              "");
     // A count that runs the arrays past script storage is refused before anything is read.
-    w_glMultiDrawElements(GL_TRIANGLES, scriptInt(counts), GL_UNSIGNED_SHORT, scriptInt(indices), 0x7FFFFFFF);
+    EXPECT_NE(refusal([&] {
+                  w_glMultiDrawElements(GL_TRIANGLES, scriptInt(counts), GL_UNSIGNED_SHORT, scriptInt(indices),
+                                        0x7FFFFFFF);
+              }),
+              "");
     EXPECT_EQ(seen.calls, 1);
-    EXPECT_EQ(log.size(), 2u);
 }
 
 // A foreign pointer read back goes out as a handle that only array pointers take back.
@@ -239,7 +273,7 @@ TEST_F(FakeDriver, ForeignArrayPointersComeBackAsHandles) {
     const GLint handle = *cell;
     ASSERT_TRUE(isHandleValue(handle));
     seen.pointers.clear();
-    w_glVertex3fv(handle);  // GL would read through it now: refused
+    EXPECT_NE(refusal([&] { w_glVertex3fv(handle); }), "");  // GL would read through it now
     EXPECT_EQ(seen.calls, 0);
     w_glVertexPointer(3, GL_FLOAT, 0, handle);
     EXPECT_EQ(seen.pointers, (std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(&foreign[0])}));
@@ -251,14 +285,17 @@ TEST_F(FakeDriver, ForeignArrayPointersComeBackAsHandles) {
 
 TEST_F(FakeDriver, MappedBufferHandlesStandForTheirMemory) {
     std::vector<GLfloat> foreign(3);
-    const GLint handle = newHandle(HandleKind::MappedBuffer, foreign.data(), 7);
+    const GLint handle = newMappedHandle(foreign.data(), 7, 3 * sizeof(GLfloat));
     EXPECT_TRUE(isHandleValue(handle));
     w_glVertex3fv(handle);
     ASSERT_EQ(seen.pointers.size(), 1u);
     EXPECT_EQ(seen.pointers[0], reinterpret_cast<std::uintptr_t>(foreign.data()));
+    const GLint small = newMappedHandle(foreign.data() + 1, 8, 2 * sizeof(GLfloat));
+    EXPECT_NE(refusal([&] { w_glVertex3fv(small); }), "");  // two of the three values
     releaseBufferHandles(7);
-    w_glVertex3fv(handle);  // released: refused
+    EXPECT_NE(refusal([&] { w_glVertex3fv(handle); }), "");  // released
     EXPECT_EQ(seen.pointers.size(), 1u);
+    releaseBufferHandles(8);
 }
 
 TEST_F(FakeDriver, ShaderSourceCountIsBoundedByBothArraysAnd256) {
@@ -329,11 +366,10 @@ TEST(GLHandles, GluObjectParametersTakeOnlyLiveHandlesOfTheirKind) {
     resolveEntryPoints(nullptr);  // GLU only, from the system library
     const GLint tess = w_gluNewTess();
     ASSERT_NE(tess, 0);
-    w_gluQuadricDrawStyle(tess, GLU_LINE);  // a tessellator is no quadric
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_NE(refusal([&] { w_gluQuadricDrawStyle(tess, GLU_LINE); }), "");  // a tessellator is no quadric
     w_gluDeleteTess(tess);
-    w_gluDeleteTess(tess);  // already deleted: refused, not freed twice
-    EXPECT_EQ(log.size(), 2u);
+    EXPECT_NE(refusal([&] { w_gluDeleteTess(tess); }), "");  // already deleted: refused, not freed twice
+    EXPECT_TRUE(log.empty());
     useLog(core::Log());
     clearEntryPoints();
 }

@@ -391,6 +391,44 @@ Bytes accessorTail(std::uint32_t count) {
             std::uint8_t(count >> 24)};
 }
 
+// A compiled script that passes the wrong kind of value learns which routine and which argument.
+TEST(HostBridge, ArgumentErrorsNameTheRoutineAndTheArgument) {
+    const struct {
+        const char* name;
+        bool member;
+        const char* error;
+    } cases[] = {
+        {"plain function", false, "Exception: HALF: argument 2: Type Mismatch"},
+        {"class member", true, "TSTRINGS.ADD: argument 1: Type Mismatch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptProgram p;
+        const auto s32 = p.type(BaseType::S32), str = p.type(BaseType::String);
+        const auto listType = p.w.addClassType("TSTRINGLIST", "TSTRINGLIST");
+        const auto gList = p.global(listType, std::string("LIST"));
+        const auto gResult = p.global(s32);
+        const auto text = value(CodeOperand::constantString(str, "x"));
+        if (c.member) {
+            // ADD(S: string): an Integer where the string goes.
+            p.call(p.classImport("TSTRINGS|ADD", Bytes{0, 1, 0}),
+                   {value(CodeOperand::global(gList)), value(CodeOperand::constant(s32, std::int32_t{1}))}, gResult);
+        } else {
+            p.call(p.import("HALF", true, {false, false}), {value(CodeOperand::constant(s32, std::int32_t{1})), text},
+                   gResult);
+        }
+        Registry reg;
+        registerBuiltins(reg);
+        reg.function("HALF", [](std::int32_t a, double b) { return static_cast<std::int32_t>(a / b); },
+                     "function Half(A: Integer; B: Double): Integer;");
+        ASSERT_TRUE(p.load(reg)) << p.exec.lastErrorText();
+        builtins::TStringList list;
+        setVariableToObject(p.exec, "LIST", &list);
+        EXPECT_FALSE(p.exec.run());
+        EXPECT_EQ(p.exec.lastErrorText(), c.error);
+    }
+}
+
 TEST(HostBridge, ClassImportEdgeCases) {
     const struct {
         const char* name;

@@ -67,7 +67,7 @@ inline PascalOutcome runPascalOnce(std::string_view source, const Registry& regi
     pascalOutput() = &out.output;
     out.ok = exec.run();
     pascalOutput() = nullptr;
-    if (!out.ok) out.error = script::errorPlace(exec) + exec.lastErrorText();
+    if (!out.ok) out.error = errorPlace(exec) + exec.lastErrorText();
     return out;
 }
 

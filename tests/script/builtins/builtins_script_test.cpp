@@ -87,6 +87,10 @@ TEST(Builtins, EdgeCasesThroughScriptCalls) {
         "bc";
     const Case cases[] = {
         {"INTTOSTR", {Int{-5}}, BaseType::String, "-5"},
+        // A compiled script that passes the wrong kind of value learns which one.
+        {"INTTOSTR", {Str{"5"}}, BaseType::String, "Exception: INTTOSTR: argument 1: Type Mismatch", true},
+        {"COPY", {Str{"abc"}, Str{"x"}, Int{1}}, BaseType::String, "Exception: COPY: argument 2: Type Mismatch",
+         true},
         {"STRTOINTDEF", {Str{"12a"}, Int{7}}, BaseType::S32, "7"},
         {"STRTOINT", {Str{"$1F"}}, BaseType::S32, "31"},
         {"STRTOINT", {Str{"  -0x10"}}, BaseType::S32, "-16"},
