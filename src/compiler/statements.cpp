@@ -210,9 +210,13 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
     bool hint = target.kind == Value::Operand && operation && t && t->name != "Comp" &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
+    // X := F(Args) lets F write its result into X when no one else can see X.
+    if (callsScriptFunction(valueExpr) && privateTarget(target) && !mentions(valueExpr, target))
+        resultInto_ = &target;
     // A procedure named where a procedure value is wanted is its reference, not a call.
     Value v = expr(valueExpr, t);
     assignHint_ = nullptr;
+    resultInto_ = nullptr;
     if (!(t && t->kind == TypeKind::ProcType && v.kind == Value::ProcName)) v = read(std::move(v));
     storeInto(target, std::move(v), valueExpr->pos);
 }
