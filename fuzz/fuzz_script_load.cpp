@@ -1,7 +1,10 @@
-// Loads arbitrary bytes as a compiled script and runs what loads, within an instruction budget.
+// Loads arbitrary bytes as a compiled script and runs what loads, within a budget of hook calls.
 // A few natives of each shape are registered so that imports resolve and calls reach native
-// code, including one that runs a script procedure re-entrantly. Every input runs twice, with
-// pre-decoded procedures and through the byte interpreter alone; the two must end alike.
+// code, including one that runs a script procedure re-entrantly. Every input runs with pre-decoded
+// procedures and through the byte interpreter alone, the two of which must end alike: once with
+// a hook before every instruction (which runs everything through the byte interpreter) and once
+// with a polling hook, always due, which counts the safe points.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +19,14 @@ namespace {
 using namespace kx::script;
 
 constexpr int kInstructionBudget = 20000;
+// Safe points come at least every few hundred instructions in inputs of fuzzing size.
+constexpr int kSafePointBudget = 2000;
 
 struct Budget {
-    int left = kInstructionBudget;
+    int left;
 };
 
-void countInstructions(TPSExec& exec, void* data) {
+void spendBudget(TPSExec& exec, void* data) {
     if (--static_cast<Budget*>(data)->left <= 0) exec.stop();
 }
 
@@ -57,7 +62,7 @@ bool acceptAll(TPSExec&, TPSExternalProcRec& proc, void*) {
 }
 
 // What a run leaves behind that both interpreters must agree on.
-std::string outcome(bool predecoding, const uint8_t* data, std::size_t size) {
+std::string outcome(bool predecoding, bool polling, const uint8_t* data, std::size_t size) {
     TPSExec exec;
     exec.setPredecoding(predecoding);
     exec.registerNative("NATIVE", succeed, nullptr, nullptr);
@@ -65,8 +70,9 @@ std::string outcome(bool predecoding, const uint8_t* data, std::size_t size) {
     exec.registerNative("WRITETOP", writeTop, nullptr, nullptr);
     exec.registerNative("CALLBACK", runFirstExport, nullptr, nullptr);
     exec.addSpecialImport("class", acceptAll, nullptr);
-    Budget budget;
-    exec.setRunLineHook(countInstructions, &budget);
+    Budget budget{polling ? kSafePointBudget : kInstructionBudget};
+    std::atomic<bool> due{true};
+    exec.setRunLineHook(spendBudget, &budget, polling ? &due : nullptr);
     if (!exec.load(std::string_view(reinterpret_cast<const char*>(data), size))) return exec.lastErrorText();
     std::string result;
     for (int run = 0; run < 2; ++run) {  // a second run, or a continuation after a pause
@@ -83,11 +89,14 @@ std::string outcome(bool predecoding, const uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    std::string fast = outcome(true, data, size);
-    std::string plain = outcome(false, data, size);
-    if (fast != plain) {
-        std::fprintf(stderr, "pre-decoded run: %s\nbyte interpreter: %s\n", fast.c_str(), plain.c_str());
-        __builtin_trap();
+    for (bool polling : {false, true}) {
+        std::string fast = outcome(true, polling, data, size);
+        std::string plain = outcome(false, polling, data, size);
+        if (fast != plain) {
+            std::fprintf(stderr, "%s hook\npre-decoded run: %s\nbyte interpreter: %s\n",
+                         polling ? "polling" : "per-instruction", fast.c_str(), plain.c_str());
+            __builtin_trap();
+        }
     }
     return 0;
 }

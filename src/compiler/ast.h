@@ -54,6 +54,7 @@ struct Expr {
     ExprPtr left, right, width, precision;
     std::vector<ExprPtr> args;
     std::vector<Ident> fieldNames;  // record aggregates: one name per element of args
+    bool fullEvaluation = false;    // 'and' / 'or' under {$B+}: both sides are evaluated
 };
 
 enum class TypeExprKind { Named, Array, Record, Enum, Subrange, Set, ProcType, String };
@@ -73,10 +74,12 @@ struct TypeExpr {
     TypeExprPtr element;              // Array element, Set base
     std::vector<FieldDecl> fields;    // Record
     std::vector<Ident> enumNames;     // Enum
+    std::vector<ExprPtr> enumValues;  // Enum: an explicit value per name, or null
     ExprPtr low, high;                // Subrange
     std::vector<Param> params;        // ProcType
     TypeExprPtr result;               // ProcType function result
     bool ofObject = false;            // ProcType "of object": accepted, treated alike
+    bool distinct = false;            // "type T = type X": a type of its own
 };
 
 enum class ParamMode { Value, Const, Var, Out };

@@ -19,7 +19,11 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"FRAC", kFrac},         {"EXP", kExp},           {"LN", kLn},         {"STR", kStr},
         {"VAL", kVal},           {"ASSIGNED", kAssigned}, {"EXIT", kExit},     {"BREAK", kBreak},
         {"CONTINUE", kContinue}, {"HALT", kHalt},         {"UPCASE", kUpCase}, {"INCLUDE", kInclude},
-        {"EXCLUDE", kExclude},
+        {"EXCLUDE", kExclude},   {"FORMAT", kFormat},     {"MIN", kMin},       {"MAX", kMax},
+        {"POWER", kPower},       {"TRIM", kTrim},         {"TRIMLEFT", kTrimLeft}, {"TRIMRIGHT", kTrimRight},
+        {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize}, {"HI", kHi},        {"LO", kLo},
+        {"SWAP", kSwap},         {"CONCAT", kConcat},     {"RUNERROR", kRunError}, {"COPY", kCopy},
+        {"INSERT", kInsert},     {"DELETE", kDelete},     {"SLICE", kSlice},
     };
     return table;
 }
@@ -279,6 +283,15 @@ Value Compilation::lookupName(const Ident& id) {
                     v.var = r;
                     return v;
                 }
+                // So is an enclosing function's name inside the routines nested in it.
+                if (currentProc_ && s->proc->resultVar && currentProc_->captured.count(s->proc->resultVar)) {
+                    VarInfo* r = currentProc_->captured[s->proc->resultVar];
+                    v = operandValue(r->type, r->ref, false);
+                    v.pos = id.pos;
+                    v.lvalue = true;
+                    v.var = r;
+                    return v;
+                }
                 v.kind = Value::ProcName;
                 v.proc = s->proc;
                 v.type = s->proc->sig.result;
@@ -302,6 +315,13 @@ Value Compilation::lookupName(const Ident& id) {
     if (intr != intrinsicNames().end()) {
         v.kind = Value::Intrinsic;
         v.intrinsic = intr->second;
+        return v;
+    }
+    if (id.upper == "RANDSEED") {
+        VarInfo* seed = randSeed();
+        v = operandValue(seed->type, seed->ref, false);
+        v.lvalue = true;
+        v.var = seed;
         return v;
     }
     if (const HostConstant* c = host_.constant(id.upper)) {

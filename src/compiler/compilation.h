@@ -40,6 +40,24 @@ enum Intrinsic {
     kUpCase,
     kInclude,
     kExclude,
+    kFormat,
+    kMin,
+    kMax,
+    kPower,
+    kTrim,
+    kTrimLeft,
+    kTrimRight,
+    kRandom,
+    kRandomize,
+    kHi,
+    kLo,
+    kSwap,
+    kConcat,
+    kRunError,
+    kCopy,
+    kInsert,
+    kDelete,
+    kSlice,
 };
 
 class Compilation {
@@ -81,6 +99,7 @@ class Compilation {
     const Type* resolveType(const TypeExpr* te);
     std::optional<ConstValue> evalConst(const Expr* e, const Type** typeOut);
     VarInfo* newVariable(const Ident& id, const Type* t, bool global);
+    void typedConstant(const ConstDecl& c);
     void declareProcedure(const ProcDecl& decl);
     void generateProcedure(Procedure& proc);
     void initializeVariable(const VarInfo& var, const Expr* init);
@@ -102,6 +121,7 @@ class Compilation {
     Value toTemp(const Value& v, const Type* t);  // copies into a fresh cell of type t
     bool plainVariable(const Expr* e);
     uint32_t baseRef(const Value& v);  // a Var reference through which v's fields and elements are reached
+    const Type* quietType(const Expr* e);
     Value binary(const Expr* e, const Type* expected);
     // The cell an operator result goes to: a temporary it may reuse, or the assignment target.
     Value resultCell(const Value& l, const Value& r, const Type* t, const Value* into);
@@ -129,6 +149,8 @@ class Compilation {
     void bodyStatements(const std::vector<StmtPtr>& list);
     void assign(const Value& target, const Expr* valueExpr, SourcePos pos);
     void storeInto(const Value& target, Value v, SourcePos pos);
+    Value truncated(Value v, int64_t maxLength, SourcePos pos);
+    Value charsAsString(Value v);
     void jumpIf(const Expr* cond, bool whenTrue, CodeWriter::Label target);
     bool surelyBoolean(const Expr* e);
     bool jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::Label target);
@@ -138,6 +160,7 @@ class Compilation {
     uint32_t scratchCell(const Type* t);
     void forStatement(const Stmt* s);
     void forInStatement(const Stmt* s);
+    void forInRange(const Stmt* s, const Value& x, const Type* t);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);
@@ -170,6 +193,11 @@ class Compilation {
     Value intrinsic(int which, const std::vector<const Expr*>& args, SourcePos pos, bool asStatement);
     void leave(int kind, SourcePos pos);  // break (1), continue (2) or exit (3) through open frames
     void dispatchLeave(const TryContext& t);
+    Value formatCall(const std::vector<const Expr*>& args, SourcePos pos);
+    Value randomCall(bool randomize, const std::vector<const Expr*>& args, SourcePos pos);
+    VarInfo* randSeed();
+    Value arrayRoutine(int which, const std::vector<const Expr*>& args, SourcePos pos);
+    Value minMax(bool isMax, const std::vector<const Expr*>& args, SourcePos pos);
     Value stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos);
 
     // ---- Write and WriteLn (write_format.cpp) -------------------------------------------
@@ -191,9 +219,14 @@ class Compilation {
     const std::vector<Decl>* currentDecls_ = nullptr;  // the declaration list being translated
     std::vector<Procedure*> pendingPrelude_;
     std::vector<WithEntry> withs_;
+    // While a statement that calls nothing is translated: the pointer cell set for each field or
+    // element base so far, which its other uses in the statement share.
+    std::vector<std::pair<script::Bytes, uint32_t>>* statementPointers_ = nullptr;
     ProcContext* ctx_ = nullptr;
     Procedure* currentProc_ = nullptr;
     VarInfo* pendingWrite_ = nullptr;  // the text Write collects until the next WriteLn
+    VarInfo* randSeed_ = nullptr;      // RandSeed and the generator's state, made when used
+    VarInfo* randomState_ = nullptr;
     bool usesWrite_ = false;
     std::unique_ptr<Program> prelude_;
     std::unordered_map<std::string, const ProcDecl*> preludeDecls_;

@@ -22,13 +22,7 @@ void Compilation::declarations(const std::vector<Decl>& decls, bool global) {
             case Decl::Const: {
                 const ConstDecl& c = d.constDecl;
                 if (c.type) {
-                    const Type* t = resolveType(c.type.get());
-                    if (!t) break;
-                    VarInfo* v = newVariable(c.name, t, global);
-                    v->readOnly = true;
-                    v->isTypedConst = true;
-                    v->used = true;
-                    initializeVariable(*v, c.value.get());
+                    typedConstant(c);
                     break;
                 }
                 const Type* t = nullptr;
@@ -69,6 +63,40 @@ void Compilation::declarations(const std::vector<Decl>& decls, bool global) {
                 break;
         }
     }
+}
+
+// A typed constant is a variable that starts with its value ({$J+}, Free Pascal's default);
+// one in a routine keeps its value from call to call, so it lives with the globals and the
+// start-up routine sets it.
+void Compilation::typedConstant(const ConstDecl& c) {
+    const Type* t = resolveType(c.type.get());
+    if (!t) return;
+    VarInfo* v = nullptr;
+    if (!currentProc_) {
+        v = newVariable(c.name, t, true);
+    } else {
+        std::string hidden = "!" + currentProc_->upper + "." + c.name.upper;
+        v = newVariable(Ident{hidden, hidden, c.name.pos}, t, true);
+        v->name = c.name.name;
+        Symbol s;
+        s.kind = SymKind::Var;
+        s.var = v;
+        s.type = t;
+        declare(c.name, s);
+    }
+    v->isTypedConst = true;
+    v->used = true;
+    if (!currentProc_) {
+        initializeVariable(*v, c.value.get());
+        return;
+    }
+    ProcContext* saved = ctx_;
+    Procedure* savedProc = currentProc_;
+    ctx_ = &startupCtx_;
+    currentProc_ = nullptr;
+    initializeVariable(*v, c.value.get());
+    ctx_ = saved;
+    currentProc_ = savedProc;
 }
 
 VarInfo* Compilation::newVariable(const Ident& id, const Type* t, bool global) {
@@ -194,11 +222,40 @@ std::optional<ConstValue> Compilation::evalConst(const Expr* e, const Type** typ
 const Type* Compilation::resolveType(const TypeExpr* te) {
     if (!te) return nullptr;
     switch (te->kind) {
-        case TypeExprKind::Named:
-        case TypeExprKind::String: {
+        case TypeExprKind::String:
+            if (te->high) {
+                const Type* lt = nullptr;
+                auto n = evalConst(te->high.get(), &lt);
+                if (!n) return nullptr;
+                if (n->kind != ConstValue::Int || n->i < 1 || n->i > 255) {
+                    error(te->high->pos, "a string length is a number from 1 to 255");
+                    return nullptr;
+                }
+                Type* t = types_.make(TypeKind::String, BaseType::String, "string[" + std::to_string(n->i) + "]");
+                t->maxLength = n->i;
+                return t;
+            }
+            [[fallthrough]];
+        case TypeExprKind::Named: {
             if (te->name.upper.empty()) return nullptr;
             Value v = lookupName(te->name);
-            if (v.kind == Value::TypeName) return v.type;
+            if (v.kind == Value::TypeName) {
+                if (!te->distinct || !v.type || v.type->kind == TypeKind::Class) return v.type;
+                Type* copy = types_.make(v.type->kind, v.type->base, v.type->name);
+                copy->low = v.type->low;
+                copy->high = v.type->high;
+                copy->ordinalBase = v.type->ordinalBase;
+                copy->enumNames = v.type->enumNames;
+                copy->exportName = v.type->exportName;
+                copy->unsigned64 = v.type->unsigned64;
+                copy->maxLength = v.type->maxLength;
+                copy->element = v.type->element;
+                copy->indexType = v.type->indexType;
+                copy->setBits = v.type->setBits;
+                copy->fields = v.type->fields;
+                if (v.type->sig) copy->sig = std::make_unique<Signature>(*v.type->sig);
+                return copy;
+            }
             if (v.kind != Value::None) error(te->name.pos, "'" + te->name.name + "' is not a type");
             return nullptr;
         }
@@ -229,15 +286,33 @@ const Type* Compilation::resolveType(const TypeExpr* te) {
         }
         case TypeExprKind::Enum: {
             Type* t = types_.make(TypeKind::Enum, BaseType::U8, "enumeration");
-            t->low = 0;
-            t->high = static_cast<int64_t>(te->enumNames.size()) - 1;
-            if (t->high > 255) t->base = BaseType::U16;
+            // Values count up from 0, or from an explicit value; names are kept by value.
+            int64_t next = 0;
+            std::vector<int64_t> values;
             for (size_t k = 0; k < te->enumNames.size(); ++k) {
-                t->enumNames.push_back(te->enumNames[k].name);
+                if (k < te->enumValues.size() && te->enumValues[k]) {
+                    const Type* vt = nullptr;
+                    auto c = evalConst(te->enumValues[k].get(), &vt);
+                    if (c && c->kind == ConstValue::Int) next = c->i;
+                }
+                if (!values.empty() && next <= values.back())
+                    error(te->enumNames[k].pos, "enumeration values must ascend");
+                if (next < 0 || next > 65535) {
+                    error(te->enumNames[k].pos, "enumeration values must lie from 0 to 65535");
+                    next = values.empty() ? 0 : values.back() + 1;
+                }
+                values.push_back(next++);
+            }
+            t->low = values.empty() ? 0 : values.front();
+            t->high = values.empty() ? 0 : values.back();
+            if (t->high > 255) t->base = BaseType::U16;
+            t->enumNames.assign(static_cast<size_t>(t->high + 1), "");
+            for (size_t k = 0; k < te->enumNames.size(); ++k) {
+                t->enumNames[static_cast<size_t>(values[k])] = te->enumNames[k].name;
                 Symbol s;
                 s.kind = SymKind::Const;
                 s.type = t;
-                s.value.i = static_cast<int64_t>(k);
+                s.value.i = values[k];
                 declare(te->enumNames[k], s);
             }
             return t;
@@ -411,6 +486,7 @@ void Compilation::declareProcedure(const ProcDecl& decl) {
         proc->sig = std::move(sig);
         proc->pos = decl.name.pos;
         proc->parent = currentProc_;
+        proc->isPrelude = currentProc_ && currentProc_->isPrelude;
         if (currentProc_) proc->captures = capturesOf(decl);
         std::vector<std::pair<bool, uint32_t>> params;
         for (const ParamInfo& p : proc->sig.params)
@@ -487,6 +563,7 @@ void Compilation::generateProcedure(Procedure& proc) {
         r->owner = &proc;
         r->isParam = true;
         pc.result = r;
+        proc.resultVar = r;
         if (!lookupLocal("RESULT") || scopes_.back().count("RESULT") == 0) {
             Symbol s;
             s.kind = SymKind::Var;
@@ -542,6 +619,9 @@ std::vector<const VarInfo*> Compilation::capturesOf(const ProcDecl& decl) {
         } else if (s->kind == SymKind::Proc) {
             for (const VarInfo* v : s->proc->captures)
                 add(v);
+            // The name of an enclosing function may stand for its result: `Outer := X`.
+            for (const Procedure* p = currentProc_; p; p = p->parent)
+                if (p == s->proc && p->resultVar) add(p->resultVar);
         }
     }
     return out;

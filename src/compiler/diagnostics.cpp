@@ -6,6 +6,8 @@ void Diagnostics::error(SourcePos pos, std::string message) {
     if (tooMany()) return;
     list_.push_back({Severity::Error, pos, std::move(message)});
     ++errorCount_;
+    // The last error counted says that the compiler stops here.
+    if (tooMany()) list_.push_back({Severity::Error, pos, "too many errors"});
 }
 
 void Diagnostics::warning(SourcePos pos, std::string message) {
@@ -14,7 +16,7 @@ void Diagnostics::warning(SourcePos pos, std::string message) {
 
 void Diagnostics::truncate(std::size_t count) {
     while (list_.size() > count) {
-        if (list_.back().severity == Severity::Error) --errorCount_;
+        if (list_.back().severity == Severity::Error && list_.back().message != "too many errors") --errorCount_;
         list_.pop_back();
     }
 }

@@ -1,4 +1,6 @@
 // Expressions: names, fields, elements, operators, set constructors, typecasts.
+#include <limits>
+
 #include "compiler/compilation.h"
 
 namespace kx::compiler {
@@ -71,12 +73,13 @@ bool Compilation::plainVariable(const Expr* e) {
            k == TypeKind::Enum;
 }
 
-// A cell for a number temporary that is written at once: one of the routine's cells for
-// temporaries when there is a free one of that type, else a cell pushed for the statement
-// (and the routine learns it wants one more).
+// A cell for a number temporary that is written at once, or for a pointer to a field or an
+// element: one of the routine's cells for temporaries when there is a free one of that type,
+// else a cell pushed for the statement (and the routine learns it wants one more). A pointer
+// left in such a cell owns nothing, so it may stay until the cell is set again.
 uint32_t Compilation::scratchCell(const Type* t) {
     bool plain = t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::Boolean ||
-                 t->kind == TypeKind::Char || t->kind == TypeKind::Enum;
+                 t->kind == TypeKind::Char || t->kind == TypeKind::Enum || t->kind == TypeKind::Pointer;
     if (!plain) return pushTemp(t);
     uint32_t type = typeNumber(t);
     size_t index = ctx_->scratchUsed[type]++;
@@ -89,9 +92,67 @@ uint32_t Compilation::scratchCell(const Type* t) {
 uint32_t Compilation::baseRef(const Value& v) {
     if (v.kind == Value::Operand && v.isVar) return v.ref;
     if (v.kind == Value::Const) return toTemp(v, v.type).ref;
-    uint32_t p = pushTemp(types_.pointer());
+    script::Bytes place;
+    v.op.appendTo(place);
+    if (statementPointers_) {
+        for (const auto& [known, ref] : *statementPointers_)
+            if (known == place) return ref;
+    }
+    uint32_t p = scratchCell(types_.pointer());
     code().setPtr(CodeOperand::var(p), v.op);
+    if (statementPointers_) statementPointers_->emplace_back(std::move(place), p);
     return p;
+}
+
+// The type of an expression that calls nothing, jumps nowhere and changes nothing (variables
+// and constants, their fields and elements, literals, and arithmetic and comparisons of those),
+// or null for any other expression.
+const Type* Compilation::quietType(const Expr* e) {
+    if (!e) return nullptr;
+    switch (e->kind) {
+        case ExprKind::IntLit:
+            return types_.integer();
+        case ExprKind::RealLit:
+            return types_.double_();
+        case ExprKind::StrLit:
+            return types_.string();
+        case ExprKind::Name: {
+            for (const WithEntry& w : withs_)
+                if (const Field* f = w.type->findField(e->ident.upper)) return f->type;
+            const Symbol* s = lookupLocal(e->ident.upper);
+            if (!s) return nullptr;
+            if (s->kind == SymKind::Const) return s->type ? s->type : types_.integer();
+            if (s->kind == SymKind::Var) return s->var->type;
+            if (s->kind == SymKind::Proc && s->proc == currentProc_ && ctx_ && ctx_->result)
+                return ctx_->result->type;
+            return nullptr;
+        }
+        case ExprKind::Field: {
+            const Type* base = quietType(e->left.get());
+            if (!base || base->kind != TypeKind::Record) return nullptr;
+            const Field* f = base->findField(e->ident.upper);
+            return f ? f->type : nullptr;
+        }
+        case ExprKind::Index: {
+            const Type* t = quietType(e->left.get());
+            for (const ExprPtr& a : e->args) {
+                if (!t || (t->kind != TypeKind::StaticArray && t->kind != TypeKind::DynArray) || !quietType(a.get()))
+                    return nullptr;
+                t = t->element;
+            }
+            return t;
+        }
+        case ExprKind::Unary:
+            return e->op == Tok::Minus || e->op == Tok::Plus ? quietType(e->left.get()) : nullptr;
+        case ExprKind::Binary:
+            // 'and' and 'or' on Booleans jump; the other operators compute in place.
+            if (e->op == Tok::And || e->op == Tok::Or || e->op == Tok::In || e->op == Tok::Is ||
+                e->op == Tok::As || e->op == Tok::DotDot || !quietType(e->right.get()))
+                return nullptr;
+            return quietType(e->left.get());
+        default:
+            return nullptr;
+    }
 }
 
 Value Compilation::rvalue(const Expr* e, const Type* expected) {
@@ -150,7 +211,9 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
         case ExprKind::AddrOf: {
             Value target = designator(e->left.get());
             if (target.kind != Value::ProcName) {
-                if (target.kind != Value::None) error(e->pos, "'@' applies only to procedures and functions");
+                if (target.kind != Value::None)
+                    error(e->pos, "the address of a variable is not supported (no pointers); '@' applies to "
+                                  "procedures and functions");
                 return Value{};
             }
             if (!procValueAllowed(target.proc, e->pos)) return Value{};
@@ -176,13 +239,13 @@ Value Compilation::expr(const Expr* e, const Type* expected) {
 // What a call's left side names: as designator, except that a function's own name called
 // with arguments inside it is the function, not its result.
 Value Compilation::calleeOf(const Expr* e) {
-    if (e && e->kind == ExprKind::Name && currentProc_ && e->ident.upper == currentProc_->upper) {
+    if (e && e->kind == ExprKind::Name && currentProc_) {
         Symbol* s = lookupLocal(e->ident.upper);
-        if (s && s->kind == SymKind::Proc && s->proc == currentProc_) {
+        if (s && s->kind == SymKind::Proc) {
             Value v;
             v.kind = Value::ProcName;
-            v.proc = currentProc_;
-            v.type = currentProc_->sig.result;
+            v.proc = s->proc;
+            v.type = s->proc->sig.result;
             v.pos = e->pos;
             return v;
         }
@@ -509,7 +572,20 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
         if (e->left->kind != ExprKind::SetCons) {
             probe = rvalue(e->left.get());
             if (probe.kind == Value::None) return probe;
-            if (probe.type && probe.type->kind == TypeKind::Boolean) return shortCircuit(e, probe);
+            if (probe.type && probe.type->kind == TypeKind::Boolean && !e->fullEvaluation)
+                return shortCircuit(e, probe);
+            if (probe.type && probe.type->kind == TypeKind::Boolean) {
+                // {$B+}: both sides run; the result is their bitwise and/or.
+                Value result = toTemp(probe, types_.boolean());
+                Value r = rvalue(e->right.get(), types_.boolean());
+                if (r.kind == Value::None) return r;
+                if (!r.type || r.type->kind != TypeKind::Boolean) {
+                    error(e->right->pos, "Boolean expected but " + typeName(r.type) + " found");
+                    return Value{};
+                }
+                code().calc(op == Tok::And ? CalcOp::And : CalcOp::Or, result.op, operandOf(r, types_.boolean()));
+                return result;
+            }
         }
         Value r = rvalue(e->right.get());
         if (probe.kind == Value::None || r.kind == Value::None) return Value{};
@@ -590,7 +666,13 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
               "operator " + tokenName(op) + " is not defined for " + typeName(lt) + " and " + typeName(rt));
         return Value{};
     };
-    // Strings: '+' concatenates.
+    // Strings: '+' concatenates (arrays of characters as the strings they hold).
+    if ((lt->isStringLike() && isCharArray(rt)) || (isCharArray(lt) && rt->isStringLike())) {
+        l = charsAsString(std::move(l));
+        r = charsAsString(std::move(r));
+        lt = l.type;
+        rt = r.type;
+    }
     if (lt->isStringLike() || rt->isStringLike()) {
         if (op != Tok::Plus || !(lt->isStringLike() || lt->kind == TypeKind::Variant) ||
             !(rt->isStringLike() || rt->kind == TypeKind::Variant))
@@ -625,6 +707,30 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
          rNum = rt->isNumeric() || rt->kind == TypeKind::Variant;
     if (!lNum || !rNum) return opError();
     const Type* t = commonNumeric(lt, rt);
+    // As Free Pascal on a 64-bit machine: + - * of integers are done in 64 bits (MaxInt + 1 is
+    // 2147483648), except where the result goes straight into a 32-bit or narrower variable,
+    // which keeps the same low bits either way; shifts keep the left operand's width.
+    bool integers = lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer && !lt->unsigned64 &&
+                    !rt->unsigned64;
+    if (integers && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star) && t->base != BaseType::S64) {
+        bool narrowTarget = into && into->type && into->type->kind == TypeKind::Integer &&
+                            script::baseTypeSize(into->type->base) <= 4;
+        if (!narrowTarget) t = types_.int64();
+    }
+    if (lt->kind == TypeKind::Integer && rt->kind == TypeKind::Integer && (op == Tok::Shl || op == Tok::Shr))
+        t = lt->unsigned64              ? types_.qword()
+            : lt->base == BaseType::S64 ? types_.int64()
+            : lt->base == BaseType::U32 ? types_.cardinal()
+                                        : types_.integer();
+    // I * 0.5 is a Single, as in Free Pascal (0.5 is a Single constant). Stored straight into a
+    // Double or Extended variable it is computed in that type: the engine's Single arithmetic
+    // is slow, and the two differ only where the integer has more digits than a Single holds.
+    if (into && into->type && into->type->kind == TypeKind::Real && t->base == BaseType::Single &&
+        script::baseTypeSize(into->type->base) > script::baseTypeSize(t->base)) {
+        bool constReal = (l.kind == Value::Const && lt->kind == TypeKind::Real && rt->kind == TypeKind::Integer) ||
+                         (r.kind == Value::Const && rt->kind == TypeKind::Real && lt->kind == TypeKind::Integer);
+        if (constReal) t = into->type;
+    }
     CalcOp cop;
     switch (op) {
         case Tok::Plus:
@@ -659,15 +765,28 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
             return opError();
     }
     if (isBitwise(op) && t->kind != TypeKind::Integer) return opError();
+    if ((op == Tok::Div || op == Tok::Mod) && (lt->unsigned64 || rt->unsigned64)) {
+        ConstValue wantRemainder;
+        wantRemainder.i = op == Tok::Mod;
+        Value q = callPrelude("__QWORDDIVMOD",
+                              {l, r, constValue(wantRemainder, types_.boolean(), e->pos)}, e->pos);
+        q.type = types_.qword();
+        return q;
+    }
     // An operation that can fail must leave the target unchanged: no direct computing then.
     bool mayFail = t->kind == TypeKind::Variant || t->kind == TypeKind::Currency ||
                    ((op == Tok::Div || op == Tok::Mod) && !(r.kind == Value::Const && r.cval.i != 0));
     Value tmp = resultCell(l, r, t, mayFail ? nullptr : into);
-    code().calc(cop, tmp.op,
-                operandOf(r, r.kind == Value::Const && r.cval.kind == ConstValue::Int
-                                 ? types_.integerFor(r.cval.i, r.cval.i) == types_.int64() ? types_.int64()
-                                                                                           : types_.integer()
-                                 : nullptr));
+    // An integer constant takes the operation's type, so that $9908B0DF stays positive in an
+    // Int64 operation.
+    const Type* constType = nullptr;
+    if (r.kind == Value::Const && t->kind == TypeKind::Real) constType = t;  // same-type operands are fastest
+    if (r.kind == Value::Const && r.cval.kind == ConstValue::Int && t->kind == TypeKind::Integer)
+        constType = t->kind == TypeKind::Integer && (t->base == BaseType::S64 || t->base == BaseType::U32)
+                        ? t
+                        : types_.integerFor(r.cval.i, r.cval.i) == types_.int64() ? types_.int64()
+                                                                                 : types_.integer();
+    code().calc(cop, tmp.op, operandOf(r, constType));
     return tmp;
 }
 
@@ -680,6 +799,12 @@ Value Compilation::classNilCompare(Value v, bool equal) {
 }
 
 Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCondition) {
+    // Arrays of characters compare as the strings they hold.
+    if ((isCharArray(l.type) && r.type && (r.type->isStringLike() || isCharArray(r.type))) ||
+        (isCharArray(r.type) && l.type && l.type->isStringLike())) {
+        l = charsAsString(std::move(l));
+        r = charsAsString(std::move(r));
+    }
     const Type* lt = l.type;
     const Type* rt = r.type;
     auto fail = [&]() {
@@ -829,6 +954,17 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCon
     } else {
         return fail();
     }
+    // QWords order as unsigned numbers: with the top bit flipped they order as Int64s.
+    if ((lt->unsigned64 || rt->unsigned64) && !equality && lt->kind == TypeKind::Integer &&
+        rt->kind == TypeKind::Integer) {
+        ConstValue top;
+        top.i = std::numeric_limits<int64_t>::min();
+        for (Value* side : {&l, &r}) {
+            *side = toTemp(*side, types_.int64());
+            code().calc(CalcOp::Xor, side->op, constOperand(top, types_.int64(), pos));
+        }
+        leftAs = rightAs = nullptr;
+    }
     if (leftAs && (l.kind == Value::Operand && typeNumber(leftAs) != typeNumber(lt))) l = toTemp(l, leftAs);
     uint32_t dest = intoCondition ? conditionFlag() : pushTemp(types_.boolean());
     code().compare(cop, CodeOperand::var(dest), operandOf(l, leftAs), operandOf(r, rightAs));
@@ -836,6 +972,8 @@ Value Compilation::compare(Tok op, Value l, Value r, SourcePos pos, bool intoCon
 }
 
 Value Compilation::unary(const Expr* e) {
+    const Value* into = assignHint_;
+    assignHint_ = nullptr;
     Value v = rvalue(e->left.get());
     if (v.kind == Value::None) return v;
     const Type* t = v.type;
@@ -852,6 +990,15 @@ Value Compilation::unary(const Expr* e) {
             const Type* rt = t;
             if (t->kind == TypeKind::Integer)
                 rt = t->base == BaseType::S64 || t->base == BaseType::U32 ? types_.int64() : types_.integer();
+            // Y := -X negates straight in Y (X is read before Y is written).
+            if (into && into->isVar && into->var && typeNumber(into->type) == typeNumber(rt)) {
+                if (!(v.kind == Value::Operand && v.isVar && v.ref == into->ref))
+                    code().assign(into->op, operandOf(v, rt));
+                code().neg(into->op);
+                Value out = *into;
+                out.storedInto = true;
+                return out;
+            }
             Value tmp = v.kind == Value::Operand && v.isTemp && typeNumber(v.type) == typeNumber(rt)
                             ? v
                             : toTemp(v, rt);
@@ -999,7 +1146,16 @@ void Compilation::changeSetElement(const Value& set, const Value& element, CalcO
 }
 
 Value Compilation::typecast(const Type* t, const Expr* arg, SourcePos pos) {
-    Value v = rvalue(arg, t);
+    Value v = expr(arg, t);
+    if (t->kind == TypeKind::ProcType && v.kind == Value::ProcName) {
+        // TProc(Routine): the routine as a value of that procedural type.
+        if (!procValueAllowed(v.proc, pos)) return Value{};
+        ConstValue c;
+        c.kind = ConstValue::Proc;
+        c.proc = v.proc->number;
+        return constValue(c, t, pos);
+    }
+    v = read(std::move(v));
     if (v.kind == Value::None) return v;
     if (!v.type) {
         error(pos, "cannot convert a value without a type");
@@ -1022,7 +1178,8 @@ Value Compilation::typecast(const Type* t, const Expr* arg, SourcePos pos) {
               (t->kind == TypeKind::Currency && v.type->isNumeric()) ||
               ((t->kind == TypeKind::String || t->kind == TypeKind::PChar) &&
                (v.type->isStringLike() || v.type->kind == TypeKind::Variant)) ||
-              (t->kind == TypeKind::Variant) || (t == v.type);
+              (t->kind == TypeKind::Variant) || (t == v.type) ||
+              (t->kind == TypeKind::ProcType && (v.type->kind == TypeKind::ProcType || v.kind == Value::ProcName));
     if (!ok) {
         error(pos, "cannot convert " + typeName(v.type) + " to " + typeName(t));
         return Value{};
@@ -1052,7 +1209,7 @@ bool Compilation::checkAssignable(const Type* to, const Value& from, SourcePos p
     if (from.kind == Value::Const) {
         const ConstValue& c = from.cval;
         if (c.kind == ConstValue::Int && to->isOrdinal() && ft->kind == TypeKind::Integer &&
-            to->kind == TypeKind::Integer && (c.i < to->low || c.i > to->high)) {
+            to->kind == TypeKind::Integer && !to->unsigned64 && !ft->unsigned64 && (c.i < to->low || c.i > to->high)) {
             error(pos, "constant " + std::to_string(c.i) + " is out of range for " + typeName(to));
             return false;
         }

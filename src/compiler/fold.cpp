@@ -2,6 +2,8 @@
 // compiling, so they cost nothing at run time and can size arrays and label cases.
 #include <cmath>
 
+#include <algorithm>
+
 #include "compiler/compilation.h"
 
 namespace kx::compiler {
@@ -47,9 +49,12 @@ std::optional<ConstValue> Compilation::fold(const Expr* e, const Type** typeOut)
                            : types_.integer();
             return c;
         case ExprKind::RealLit:
+            // As in Free Pascal, a real literal has the smallest type that holds it exactly.
             c.kind = ConstValue::Real;
             c.r = e->realValue;
-            *typeOut = types_.double_();
+            *typeOut = static_cast<long double>(static_cast<float>(c.r)) == c.r    ? types_.single()
+                       : static_cast<long double>(static_cast<double>(c.r)) == c.r ? types_.double_()
+                                                                                 : types_.extended();
             return c;
         case ExprKind::StrLit:
             c.kind = ConstValue::Str;
@@ -242,7 +247,9 @@ std::optional<ConstValue> Compilation::fold(const Expr* e, const Type** typeOut)
                     c.kind = ConstValue::Str;
                     c.s = std::string(1, static_cast<char>(c.i));
                 }
-                *typeOut = rt2 && rt2->kind != TypeKind::Integer ? rt2 : types_.integer();
+                *typeOut = rt2 && rt2->kind != TypeKind::Integer ? rt2
+                           : rt2 && rt2->base == BaseType::U32   ? types_.int64()
+                                                                 : types_.integer();
                 return c;
             }
             if (name == "LENGTH") {
@@ -358,7 +365,16 @@ std::optional<ConstValue> Compilation::foldBinary(const Expr* e, const ConstValu
             default:
                 return std::nullopt;
         }
-        *typeOut = types_.double_();
+        // The wider of the operands' real types (a division of integers gives a Double), and
+        // the value rounded to it.
+        auto rank = [](const Type* t) {
+            return t->kind != TypeKind::Real ? 0 : t->base == BaseType::Single ? 1 : t->base == BaseType::Double ? 2 : 3;
+        };
+        int width = std::max({rank(lt), rank(rt), op == Tok::Slash && lt->kind != TypeKind::Real &&
+                                                      rt->kind != TypeKind::Real ? 2 : 1});
+        *typeOut = width == 1 ? types_.single() : width == 2 ? types_.double_() : types_.extended();
+        if (width == 1) c.r = static_cast<float>(c.r);
+        if (width == 2) c.r = static_cast<double>(c.r);
         return c;
     }
     if (lt->kind != TypeKind::Integer || rt->kind != TypeKind::Integer) return std::nullopt;
@@ -405,7 +421,8 @@ std::optional<ConstValue> Compilation::foldBinary(const Expr* e, const ConstValu
             return std::nullopt;
     }
     *typeOut =
-        types_.integerFor(c.i, c.i) == types_.int64() || types_.integerFor(c.i, c.i) == types_.cardinal()
+        lt->unsigned64 || rt->unsigned64 ? types_.qword()
+        : types_.integerFor(c.i, c.i) == types_.int64() || types_.integerFor(c.i, c.i) == types_.cardinal()
             ? types_.int64()
             : types_.integer();
     return c;

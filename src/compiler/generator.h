@@ -73,6 +73,7 @@ struct Procedure {
     std::vector<const VarInfo*> captures;
     std::unordered_map<const VarInfo*, VarInfo*> captured;
     std::vector<Procedure*> overloads;  // on the first routine of a name: every routine of that name
+    VarInfo* resultVar = nullptr;       // a function's result, while its body is translated
     SourcePos pos;
 };
 

@@ -38,7 +38,6 @@ const std::unordered_map<std::string, Tok>& keywords() {
         {"NOT", Tok::Not},
         {"OF", Tok::Of},
         {"OR", Tok::Or},
-        {"OUT", Tok::Out},
         {"PACKED", Tok::Packed},
         {"PROCEDURE", Tok::Procedure},
         {"PROGRAM", Tok::Program},
@@ -105,7 +104,11 @@ class Lexer {
             // they end) but yields no tokens and no errors.
             bool active = directives_.active();
             t.fullBooleanEvaluation = directives_.switches().fullBooleanEvaluation;
-            if (lex(t) && active) out.push_back(std::move(t));
+            if (lex(t) && active) {
+                afterOperand_ = t.kind == Tok::Ident || t.kind == Tok::RParen || t.kind == Tok::RBracket ||
+                                t.kind == Tok::Caret || t.kind == Tok::IntLit || t.kind == Tok::StrLit;
+                out.push_back(std::move(t));
+            }
         }
     }
 
@@ -186,7 +189,9 @@ class Lexer {
         }
         if (isDigit(c)) return number(t);
         if (c == '$') return hexNumber(t);
-        if (c == '\'' || c == '#') return stringLiteral(t);
+        if (c == '%' && (peek(1) == '0' || peek(1) == '1')) return radixNumber(t, 2);
+        if (c == '&' && peek(1) >= '0' && peek(1) <= '7') return radixNumber(t, 8);
+        if (c == '\'' || c == '#' || controlCharacterAhead()) return stringLiteral(t);
         return symbol(t);
     }
 
@@ -249,10 +254,47 @@ class Lexer {
         return true;
     }
 
-    // A run of quoted pieces and #n character codes forms one literal: 'ab'#13#10'c'.
+    // %101 and &17: binary and octal integers.
+    bool radixNumber(Token& t, int radix) {
+        advance();
+        uint64_t v = 0;
+        bool overflow = false;
+        while (isDigit(peek()) && peek() - '0' < radix) {
+            if (v > (UINT64_MAX >> (radix == 2 ? 1 : 3))) overflow = true;
+            v = v * static_cast<uint64_t>(radix) + static_cast<uint64_t>(peek() - '0');
+            advance();
+        }
+        if (overflow) report(t.pos, "integer literal too large");
+        t.kind = Tok::IntLit;
+        t.intValue = overflow ? 0 : v;
+        return true;
+    }
+
+    // ^M is the control character 13 where a value can start (after an operand, ^ is the
+    // pointer dereference).
+    bool controlCharacterAhead() const {
+        if (peek() != '^') return false;
+        char n = peek(1);
+        bool letter = (n >= 'A' && n <= 'Z') || (n >= 'a' && n <= 'z') || n == '@' || n == '[' || n == '\\' ||
+                      n == ']' || n == '_';
+        // ^Integer is a pointer type: a control character is one letter.
+        char after = peek(2);
+        return letter && !afterOperand_ && !(isIdentStart(after) || isDigit(after));
+    }
+
+    // A run of quoted pieces, #n character codes and ^X control characters forms one
+    // literal: 'ab'#13#10'c'^M.
     bool stringLiteral(Token& t) {
         t.kind = Tok::StrLit;
-        while (peek() == '\'' || peek() == '#') {
+        while (peek() == '\'' || peek() == '#' || (peek() == '^' && controlCharacterAhead())) {
+            if (peek() == '^') {
+                advance();
+                char n = peek();
+                if (n >= 'a' && n <= 'z') n = static_cast<char>(n - 32);
+                t.text += static_cast<char>(n - 64);
+                advance();
+                continue;
+            }
             if (peek() == '#') {
                 SourcePos at = here();
                 advance();
@@ -380,6 +422,7 @@ class Lexer {
     std::string_view src_;
     Diagnostics& diags_;
     Directives directives_;
+    bool afterOperand_ = false;  // the last token ends an operand: '^' is a dereference
     size_t i_ = 0;
     size_t lineStart_ = 0;
     int line_ = 1;

@@ -10,8 +10,10 @@ namespace kx::compiler {
 namespace {
 
 // Bound on nesting of expressions and statements, so that hostile input cannot exhaust the
-// native stack of the compiler.
+// native stack of the compiler. A chain of operators (1 + 2 + ... + n) nests as deep as it is
+// long, and so does a chain of routines declared inside each other.
 constexpr int kMaxDepth = 400;
+constexpr int kMaxRoutineDepth = 100;
 
 class Parser {
   public:
@@ -19,6 +21,11 @@ class Parser {
 
     Program program() {
         Program prog;
+        if (at(Tok::Ident) && (cur().upper == "UNIT" || cur().upper == "LIBRARY")) {
+            error(cur().pos, cur().upper == "UNIT" ? "units are not supported" : "libraries are not supported");
+            abandon_ = true;
+            return prog;
+        }
         if (accept(Tok::Program)) {
             prog.name = ident();
             if (accept(Tok::LParen)) {
@@ -55,7 +62,8 @@ class Parser {
     }
     void error(SourcePos pos, std::string msg) {
         // One message per position: after a failed expect the same spot tends to fail again.
-        if (pos.line == lastErrorPos_.line && pos.col == lastErrorPos_.col) return;
+        // Once parsing is abandoned, what follows is not read any more.
+        if (abandon_ || (pos.line == lastErrorPos_.line && pos.col == lastErrorPos_.col)) return;
         lastErrorPos_ = pos;
         diags_.error(pos, std::move(msg));
     }
@@ -81,6 +89,13 @@ class Parser {
         while (!at(Tok::End) && !at(Tok::Semi) && !at(Tok::End_) && !at(Tok::Else) && !at(Tok::Until) &&
                !at(Tok::Except) && !at(Tok::Finally))
             advance();
+    }
+    // A chain of n operators or selectors nests n deep in the tree.
+    bool chainOk(int chain) {
+        if (depth_ + chain <= kMaxDepth) return true;
+        error(cur().pos, "nesting too deep");
+        abandon_ = true;
+        return false;
     }
     struct DepthGuard {
         Parser& p;
@@ -122,6 +137,17 @@ class Parser {
                     varDecl(decls);
             } else if (at(Tok::Procedure) || at(Tok::Function)) {
                 procDecl(decls);
+            } else if (at(Tok::Ident) && (cur().upper == "CONSTRUCTOR" || cur().upper == "DESTRUCTOR")) {
+                error(cur().pos, "classes declared in scripts are not supported");
+                std::vector<Decl> dropped;
+                procDecl(dropped);
+            } else if (at(Tok::Ident) && (cur().upper == "RESOURCESTRING" || cur().upper == "THREADVAR")) {
+                error(cur().pos, "'" + cur().text + "' sections are not supported");
+                advance();
+                while (at(Tok::Ident)) {
+                    syncStatement();
+                    accept(Tok::Semi);
+                }
             } else if (at(Tok::Label) || at(Tok::Goto)) {
                 error(cur().pos, "labels and goto are not supported");
                 syncStatement();
@@ -207,10 +233,26 @@ class Parser {
     }
 
     void procDecl(std::vector<Decl>& decls) {
+        if (++routineDepth_ > kMaxRoutineDepth) {
+            error(cur().pos, "nesting too deep");
+            abandon_ = true;
+        }
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{routineDepth_};
+        if (abandon_) return;
         auto p = std::make_unique<ProcDecl>();
         p->isFunction = at(Tok::Function);
         advance();
         p->name = ident();
+        bool method = false;
+        while (at(Tok::Dot)) {
+            if (!method) error(cur().pos, "methods of classes declared in scripts are not supported");
+            method = true;
+            advance();
+            p->name = ident();
+        }
         if (accept(Tok::LParen)) {
             if (!at(Tok::RParen)) paramList(p->params);
             expect(Tok::RParen);
@@ -227,8 +269,19 @@ class Parser {
             p->endPos = cur().pos;
             expect(Tok::Semi);
         }
+        if (method) return;
         Decl d{Decl::Proc, {}, {}, {}, std::move(p)};
         decls.push_back(std::move(d));
+    }
+
+    // Skips a class, object or interface body up to its 'end'.
+    void skipStructure() {
+        int depth = 1;
+        while (!at(Tok::End) && depth > 0) {
+            if (at(Tok::Record)) ++depth;
+            if (at(Tok::End_)) --depth;
+            advance();
+        }
     }
 
     // The directives after a routine's heading: "forward" and "overload" mean something;
@@ -258,8 +311,11 @@ class Parser {
                 p.mode = ParamMode::Var;
             else if (accept(Tok::Const))
                 p.mode = ParamMode::Const;
-            else if (accept(Tok::Out))
+            else if (at(Tok::Ident) && cur().upper == "OUT" && next().kind == Tok::Ident) {
+                // "out" is a mode only before a name; elsewhere it is a name itself.
+                advance();
                 p.mode = ParamMode::Out;
+            }
             do
                 p.names.push_back(ident());
             while (accept(Tok::Comma));
@@ -286,6 +342,44 @@ class Parser {
             return t;
         }
         accept(Tok::Packed);
+        if (accept(Tok::Type)) {
+            // type T = type LongInt: a type of its own with the same values.
+            TypeExprPtr inner = typeExpr();
+            if (inner) inner->distinct = true;
+            return inner;
+        }
+        if (at(Tok::Caret)) {
+            error(cur().pos, "pointer types are not supported");
+            advance();
+            t->kind = TypeExprKind::Named;
+            if (at(Tok::Ident)) advance();
+            return t;
+        }
+        if (at(Tok::File)) {
+            error(cur().pos, "files are not supported");
+            advance();
+            if (accept(Tok::Of)) typeExpr();
+            t->kind = TypeExprKind::Named;
+            return t;
+        }
+        if (at(Tok::Ident) && (cur().upper == "CLASS" || cur().upper == "OBJECT" || cur().upper == "INTERFACE" ||
+                               cur().upper == "DISPINTERFACE")) {
+            bool isClass = cur().upper == "CLASS";
+            error(cur().pos, isClass ? "classes declared in scripts are not supported"
+                                     : "'" + cur().text + "' types are not supported");
+            advance();
+            t->kind = TypeExprKind::Named;
+            if (isClass && accept(Tok::Of)) {
+                if (at(Tok::Ident)) advance();
+                return t;
+            }
+            if (accept(Tok::LParen)) {
+                while (!at(Tok::RParen) && !at(Tok::End)) advance();
+                expect(Tok::RParen);
+            }
+            if (!at(Tok::Semi)) skipStructure();
+            return t;
+        }
         if (accept(Tok::Array)) {
             t->kind = TypeExprKind::Array;
             if (accept(Tok::LBracket)) {
@@ -298,16 +392,7 @@ class Parser {
             t->element = typeExpr();
         } else if (accept(Tok::Record)) {
             t->kind = TypeExprKind::Record;
-            while (at(Tok::Ident)) {
-                FieldDecl f;
-                do
-                    f.names.push_back(ident());
-                while (accept(Tok::Comma));
-                expect(Tok::Colon);
-                f.type = typeExpr();
-                t->fields.push_back(std::move(f));
-                if (!accept(Tok::Semi)) break;
-            }
+            fieldList(*t, Tok::End_);
             expect(Tok::End_);
         } else if (accept(Tok::Set)) {
             t->kind = TypeExprKind::Set;
@@ -336,16 +421,19 @@ class Parser {
         } else if (at(Tok::LParen)) {
             t->kind = TypeExprKind::Enum;
             advance();
-            do
+            do {
                 t->enumNames.push_back(ident());
-            while (accept(Tok::Comma));
+                // (A = 1, B := 5, C): explicit values.
+                t->enumValues.push_back(accept(Tok::Eq) || accept(Tok::Assign) ? expression() : nullptr);
+            } while (accept(Tok::Comma));
             expect(Tok::RParen);
         } else if (at(Tok::Ident) && next().kind != Tok::DotDot) {
             t->kind = TypeExprKind::Named;
             t->name = ident();
-            // string[N]: the length is accepted and ignored; strings grow as needed.
+            // string[N]: a string that keeps at most N characters.
             if (t->name.upper == "STRING" && accept(Tok::LBracket)) {
-                expression();
+                t->kind = TypeExprKind::String;
+                t->high = expression();
                 expect(Tok::RBracket);
             }
         } else {
@@ -358,6 +446,44 @@ class Parser {
     }
 
     TypeExprPtr indexType() { return typeExpr(); }
+
+    // Fields up to `closer`, with a variant part at the end: "case [Tag:] Type of 1: (...);".
+    // The variants do not share storage here: each field is a field of its own.
+    void fieldList(TypeExpr& t, Tok closer) {
+        DepthGuard guard(*this);
+        if (!guard.ok) return;
+        while (at(Tok::Ident)) {
+            FieldDecl f;
+            do
+                f.names.push_back(ident());
+            while (accept(Tok::Comma));
+            expect(Tok::Colon);
+            f.type = typeExpr();
+            t.fields.push_back(std::move(f));
+            if (!accept(Tok::Semi)) break;
+        }
+        if (!accept(Tok::Case)) return;
+        Ident first = ident();
+        if (accept(Tok::Colon)) {
+            FieldDecl tag;
+            tag.names.push_back(first);
+            tag.type = typeExpr();
+            t.fields.push_back(std::move(tag));
+        }
+        expect(Tok::Of);
+        while (!at(closer) && !at(Tok::End) && !abandon_) {
+            size_t before = i_;
+            do
+                expression();
+            while (accept(Tok::Comma) || (at(Tok::DotDot) && (advance(), true)));
+            expect(Tok::Colon);
+            expect(Tok::LParen);
+            fieldList(t, Tok::RParen);
+            expect(Tok::RParen);
+            if (!accept(Tok::Semi) && !at(closer)) break;
+            if (i_ == before) advance();
+        }
+    }
 
     // ---- statements -----------------------------------------------------------------------
     bool atListEnd() const {
@@ -463,6 +589,19 @@ class Parser {
                 error(pos, "labels and goto are not supported");
                 syncStatement();
                 return nullptr;
+            case Tok::Ident:
+                if (cur().upper == "ASM") {
+                    error(pos, "assembler is not supported");
+                    while (!at(Tok::End_) && !at(Tok::End)) advance();
+                    accept(Tok::End_);
+                    return nullptr;
+                }
+                if (cur().upper == "INHERITED") {
+                    error(pos, "'inherited' is not supported: classes declared in scripts are not supported");
+                    syncStatement();
+                    return nullptr;
+                }
+                break;
             default:
                 break;
         }
@@ -630,6 +769,7 @@ class Parser {
         for (const ExprPtr& a : e->args)
             c->args.push_back(clone(a.get()));
         c->fieldNames = e->fieldNames;
+        c->fullEvaluation = e->fullEvaluation;
         return c;
     }
 
@@ -657,7 +797,8 @@ class Parser {
         DepthGuard guard(*this);
         if (!guard.ok) return nullptr;
         ExprPtr left = simpleExpression();
-        while (isRelational(cur().kind) && !abandon_) {
+        int chain = 0;
+        while (isRelational(cur().kind) && !abandon_ && chainOk(++chain)) {
             Tok op = cur().kind;
             SourcePos pos = cur().pos;
             advance();
@@ -670,11 +811,14 @@ class Parser {
         DepthGuard guard(*this);
         if (!guard.ok) return nullptr;
         ExprPtr left = term();
-        while (isAdditive(cur().kind) && !abandon_) {
+        int chain = 0;
+        while (isAdditive(cur().kind) && !abandon_ && chainOk(++chain)) {
             Tok op = cur().kind;
             SourcePos pos = cur().pos;
+            bool full = cur().fullBooleanEvaluation;
             advance();
             left = binary(op, pos, std::move(left), term());
+            left->fullEvaluation = full;
         }
         return left;
     }
@@ -683,11 +827,14 @@ class Parser {
         DepthGuard guard(*this);
         if (!guard.ok) return nullptr;
         ExprPtr left = factor();
-        while (isMultiplicative(cur().kind) && !abandon_) {
+        int chain = 0;
+        while (isMultiplicative(cur().kind) && !abandon_ && chainOk(++chain)) {
             Tok op = cur().kind;
             SourcePos pos = cur().pos;
+            bool full = cur().fullBooleanEvaluation;
             advance();
             left = binary(op, pos, std::move(left), factor());
+            left->fullEvaluation = full;
         }
         return left;
     }
@@ -730,6 +877,11 @@ class Parser {
             case Tok::At: {
                 advance();
                 auto e = makeExpr(ExprKind::AddrOf, pos);
+                if (accept(Tok::LParen)) {  // @(Proc)
+                    e->left = expression();
+                    expect(Tok::RParen);
+                    return e;
+                }
                 e->left = designatorStart();
                 return e;
             }
@@ -775,8 +927,8 @@ class Parser {
     }
 
     ExprPtr postfix(ExprPtr e) {
-        for (;;) {
-            if (abandon_) return e;
+        for (int chain = 1;; ++chain) {
+            if (abandon_ || !chainOk(chain)) return e;
             SourcePos pos = cur().pos;
             if (accept(Tok::Dot)) {
                 auto f = makeExpr(ExprKind::Field, pos);
@@ -827,6 +979,7 @@ class Parser {
     Diagnostics& diags_;
     size_t i_ = 0;
     int depth_ = 0;
+    int routineDepth_ = 0;
     bool abandon_ = false;  // set when nesting exceeded the bound: unwind without more work
     SourcePos lastErrorPos_;
 };

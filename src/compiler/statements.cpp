@@ -45,10 +45,21 @@ void Compilation::statement(const Stmt* s) {
             break;
         case StmtKind::Assign: {
             const Expr* t = s->target.get();
+            // Between the parts of a statement that calls nothing, no field or element moves: one
+            // pointer reaches each of them (A[K].X := A[K].X + 1 updates the field in place).
+            std::vector<std::pair<script::Bytes, uint32_t>> pointers;
+            bool quiet = quietType(t) && quietType(s->value.get());
+            if (quiet) statementPointers_ = &pointers;
+            struct Reset {
+                std::vector<std::pair<script::Bytes, uint32_t>>*& slot;
+                ~Reset() { slot = nullptr; }
+            } reset{statementPointers_};
             Value target;
             // Inside a function its own name stands for its result.
+            // (A parameter or local of that name hides it: function F(var F: LongInt).)
+            const Symbol* named = t && t->kind == ExprKind::Name ? lookupLocal(t->ident.upper) : nullptr;
             if (t && t->kind == ExprKind::Name && ctx_->result && currentProc_ &&
-                t->ident.upper == currentProc_->upper) {
+                t->ident.upper == currentProc_->upper && !(named && named->kind == SymKind::Var)) {
                 target.kind = Value::Operand;
                 target.type = ctx_->result->type;
                 target.op = CodeOperand::var(ctx_->result->ref);
@@ -56,6 +67,13 @@ void Compilation::statement(const Stmt* s) {
                 target.isVar = true;
                 target.ref = ctx_->result->ref;
                 target.var = ctx_->result;
+            } else if (named && named->kind == SymKind::Proc && named->proc->resultVar && currentProc_ &&
+                       currentProc_->captured.count(named->proc->resultVar)) {
+                // Inside a nested routine, an enclosing function's name is that function's result.
+                VarInfo* r = currentProc_->captured[named->proc->resultVar];
+                target = operandValue(r->type, r->ref, false);
+                target.lvalue = true;
+                target.var = r;
             } else {
                 target = designator(t);
             }
@@ -185,9 +203,11 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
         if (arr.kind != Value::None) code().assign(target.op, arr.op);
         return;
     }
-    // A plain variable of a number or string type can take an operator's result directly; a
-    // field, an element or a parameter only `X := X op Y` in place.
-    bool hint = target.kind == Value::Operand && valueExpr->kind == ExprKind::Binary && t &&
+    // A plain variable of a number or string type can take an operator's result directly (also
+    // a negation's); a field, an element or a parameter only `X := X op Y` in place.
+    bool operation = valueExpr->kind == ExprKind::Binary ||
+                     (valueExpr->kind == ExprKind::Unary && valueExpr->op == Tok::Minus);
+    bool hint = target.kind == Value::Operand && operation && t && t->name != "Comp" &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
     // A procedure named where a procedure value is wanted is its reference, not a call.
@@ -236,8 +256,46 @@ void Compilation::storeInto(const Value& target, Value v, SourcePos pos) {
         code().assign(target.op, constOperand(none, t, pos));
         return;
     }
+    if (isCharArray(t) && v.type && v.type->isStringLike()) {
+        callPrelude("__CHARSFROMSTRING", {target, v}, pos);
+        return;
+    }
+    if (t && (t->kind == TypeKind::String || t->kind == TypeKind::PChar)) v = charsAsString(std::move(v));
+    if (t && t->kind == TypeKind::String && t->maxLength > 0) v = truncated(std::move(v), t->maxLength, pos);
+    // A Comp holds whole numbers: a real stored into it is rounded (half to even).
+    if (t && t->name == "Comp" && v.type && v.type->kind == TypeKind::Real && v.type->name != "Comp")
+        v = callPrelude("__ROUNDEVEN", {v}, pos);
+    // LongBool, WordBool and ByteBool hold True as all bits set, as Free Pascal stores it.
+    if (t && t->kind == TypeKind::Boolean && t->ordinalBase && v.type && v.type->kind == TypeKind::Boolean &&
+        !v.type->ordinalBase) {
+        Value n = toTemp(v, types_.integer());
+        code().neg(n.op);
+        v = n;
+    }
     if (v.storedInto) return;
     code().assign(target.op, operandOf(v, t));
+}
+
+// An array of characters read as a string; other values as they are.
+Value Compilation::charsAsString(Value v) {
+    if (v.kind != Value::Operand || !isCharArray(v.type)) return v;
+    SourcePos pos = v.pos;
+    return callPrelude("__CHARSTOSTRING", {v}, pos);
+}
+
+// A value for a string[N]: its first N characters.
+Value Compilation::truncated(Value v, int64_t maxLength, SourcePos pos) {
+    if (v.kind == Value::Const && v.cval.kind == ConstValue::Str) {
+        if (static_cast<int64_t>(v.cval.s.size()) > maxLength) v.cval.s.resize(static_cast<size_t>(maxLength));
+        return v;
+    }
+    if (!v.type || v.type->kind != TypeKind::String || (v.type->maxLength == maxLength && !v.storedInto)) return v;
+    v.storedInto = false;
+    ConstValue one, n;
+    one.i = 1;
+    n.i = maxLength;
+    Value text = v.kind == Value::Operand && v.isVar ? v : toTemp(v, types_.string());
+    return callNamed("COPY", {text, constValue(one, types_.integer(), pos), constValue(n, types_.integer(), pos)}, pos);
 }
 
 namespace {
@@ -341,7 +399,8 @@ bool Compilation::jumpIfConnective(const Expr* cond, bool whenTrue, CodeWriter::
         return true;
     }
     bool isAnd = cond->op == Tok::And;
-    if (cond->kind != ExprKind::Binary || !(isAnd || cond->op == Tok::Or) || !surelyBoolean(cond->left.get()))
+    if (cond->kind != ExprKind::Binary || !(isAnd || cond->op == Tok::Or) || cond->fullEvaluation ||
+        !surelyBoolean(cond->left.get()))
         return false;
     // `a and b` jumps when false as soon as a is false; `a or b` jumps when true once a is.
     if (isAnd != whenTrue) {
@@ -398,7 +457,12 @@ void Compilation::forInStatement(const Stmt* s) {
         error(s->var.pos, "for-in needs a variable to assign the elements to");
         return;
     }
-    Value c = rvalue(s->from.get());
+    Value c = expr(s->from.get());
+    if (c.kind == Value::TypeName && c.type && c.type->isOrdinal()) {
+        forInRange(s, x, c.type);
+        return;
+    }
+    c = read(std::move(c));
     if (c.kind == Value::None) return;
     const Type* ct = c.type;
     if (!ct || !(ct->kind == TypeKind::DynArray || ct->kind == TypeKind::OpenArray ||
@@ -469,6 +533,32 @@ void Compilation::forInStatement(const Stmt* s) {
     code().bind(end);
 }
 
+// for X in TEnum: every value of an ordinal type, in order.
+void Compilation::forInRange(const Stmt* s, const Value& x, const Type* t) {
+    Value sample = operandValue(t, 0, true);
+    if (!checkAssignable(x.type, sample, s->var.pos)) return;
+    ConstValue low, high;
+    low.i = t->low;
+    high.i = t->high;
+    const Type* wide = types_.int64();
+    uint32_t index = pushTemp(wide);
+    code().assign(CodeOperand::var(index), constOperand(low, wide, s->pos));
+    uint32_t flag = pushTemp(types_.boolean());
+    CodeWriter::Label top = code().newLabel(), cont = code().newLabel(), end = code().newLabel();
+    code().bind(top);
+    code().compare(CompareOp::Greater, CodeOperand::var(flag), CodeOperand::var(index),
+                   constOperand(high, wide, s->pos));
+    code().condGoto(end, CodeOperand::var(flag));
+    code().assign(x.op, CodeOperand::var(index));
+    ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
+    statement(s->thenStmt.get());
+    ctx_->loops.pop_back();
+    code().bind(cont);
+    code().inc(CodeOperand::var(index));
+    code().jump(top);
+    code().bind(end);
+}
+
 void Compilation::forStatement(const Stmt* s) {
     if (s->forIn) {
         forInStatement(s);
@@ -477,7 +567,8 @@ void Compilation::forStatement(const Stmt* s) {
     Ident id = s->var;
     Value v = lookupName(id);
     if (v.kind == Value::None) return;
-    if (v.kind != Value::Operand || !v.var || !v.type || !v.type->isOrdinal()) {
+    // A field of a record opened by 'with' may count too, as in Free Pascal's TP mode.
+    if (v.kind != Value::Operand || !v.lvalue || !v.type || !v.type->isOrdinal()) {
         error(id.pos, "for-loop variable must be an ordinal variable");
         return;
     }
@@ -497,12 +588,12 @@ void Compilation::forStatement(const Stmt* s) {
     code().compare(s->downto ? CompareOp::Less : CompareOp::Greater, CodeOperand::var(flag), v.op, limitOp);
     code().condGoto(end, CodeOperand::var(flag));
     code().bind(body);
-    bool wasReadOnly = v.var->readOnly;
-    v.var->readOnly = true;
+    bool wasReadOnly = v.var && v.var->readOnly;
+    if (v.var) v.var->readOnly = true;
     ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
     statement(s->thenStmt.get());
     ctx_->loops.pop_back();
-    v.var->readOnly = wasReadOnly;
+    if (v.var) v.var->readOnly = wasReadOnly;
     code().bind(cont);
     // Test before stepping, so that a loop up to the type's last value ends without overflow.
     code().compare(CompareOp::Equal, CodeOperand::var(flag), v.op, limitOp);

@@ -54,6 +54,23 @@ TypeTable::TypeTable() {
     dateTime_ = dt;
     pointer_ = make(TypeKind::Pointer, BaseType::Pointer, "Pointer");
     nil_ = make(TypeKind::Nil, BaseType::Pointer, "nil");
+    Type* q = integerType(*this, BaseType::S64, "QWord", 0, std::numeric_limits<int64_t>::max());
+    q->unsigned64 = true;
+    qword_ = q;
+    auto boolOf = [&](BaseType base, const char* name) {
+        Type* t = make(TypeKind::Boolean, base, name);
+        t->low = 0;
+        t->high = 1;
+        t->ordinalBase = boolean_;
+        return t;
+    };
+    longBool_ = boolOf(BaseType::U32, "LongBool");
+    wordBool_ = boolOf(BaseType::U16, "WordBool");
+    byteBool_ = boolOf(BaseType::U8, "ByteBool");
+    comp_ = make(TypeKind::Real, BaseType::Extended, "Comp");
+    Type* ss = make(TypeKind::String, BaseType::String, "ShortString");
+    ss->maxLength = 255;
+    shortString_ = ss;
 }
 
 const Type* TypeTable::predefined(const std::string& upper) const {
@@ -63,10 +80,18 @@ const Type* TypeTable::predefined(const std::string& upper) const {
         {"SINGLE", 7},   {"DOUBLE", 8},   {"REAL", 8},       {"EXTENDED", 9}, {"CURRENCY", 10},
         {"BOOLEAN", 11}, {"CHAR", 12},    {"ANSICHAR", 12},  {"STRING", 13},  {"ANSISTRING", 13},
         {"PCHAR", 14},   {"VARIANT", 15}, {"TDATETIME", 16}, {"POINTER", 17},
+        // Free Pascal's sized names and the types it has on 64-bit Linux.
+        {"INT8", 1},     {"UINT8", 0},    {"INT16", 3},      {"UINT16", 2},   {"INT32", 5},
+        {"UINT32", 4},   {"QWORD", 18},   {"UINT64", 18},    {"NATIVEINT", 6}, {"NATIVEUINT", 18},
+        {"SIZEINT", 6},  {"SIZEUINT", 18}, {"PTRINT", 6},    {"PTRUINT", 18}, {"LONGBOOL", 19},
+        {"WORDBOOL", 20}, {"BYTEBOOL", 21}, {"COMP", 22},    {"SHORTSTRING", 23}, {"UNICODESTRING", 13},
+        {"WIDESTRING", 13}, {"RAWBYTESTRING", 13}, {"UTF8STRING", 13}, {"WIDECHAR", 12},
+        {"VALREAL", 9},  {"FLOAT", 9},
     };
-    const Type* all[] = {byte_,  shortInt_, word_,    smallInt_, cardinal_, integer_,
-                         int64_, single_,   double__, extended_, currency_, boolean_,
-                         char__, string_,   pchar_,   variant_,  dateTime_, pointer_};
+    const Type* all[] = {byte_,    shortInt_, word_,     smallInt_, cardinal_, integer_,   int64_,
+                         single_,  double__,  extended_, currency_, boolean_,  char__,     string_,
+                         pchar_,   variant_,  dateTime_, pointer_,  qword_,    longBool_,  wordBool_,
+                         byteBool_, comp_,    shortString_};
     for (const auto& [name, index] : names)
         if (upper == name) return all[index];
     return nullptr;
@@ -132,7 +157,9 @@ bool assignable(const Type* to, const Type* from) {
                    (from->ordinalBase ? from->ordinalBase : from) == (to->ordinalBase ? to->ordinalBase : to);
         case TypeKind::String:
         case TypeKind::PChar:
-            return from->isStringLike() || from->kind == TypeKind::Variant;
+            return from->isStringLike() || from->kind == TypeKind::Variant || isCharArray(from);
+        case TypeKind::StaticArray:
+            return isCharArray(to) && from->isStringLike();
         case TypeKind::Variant:
             return from->isOrdinal() || from->kind == TypeKind::Real || from->isStringLike() ||
                    from->kind == TypeKind::Variant || from->kind == TypeKind::DynArray ||

@@ -74,6 +74,8 @@ struct Type {
     int64_t low = 0;
     int64_t high = 0;
     const Type* ordinalBase = nullptr;   // for subranges: the full type they narrow
+    bool unsigned64 = false;             // QWord: 64 bits counted from 0 (stored as an Int64)
+    int64_t maxLength = 0;               // string[N] and ShortString: assignments keep N characters
     std::vector<std::string> enumNames;  // enumerations
     // Sets, arrays: element type; static arrays: index range [low, high] and index type.
     const Type* element = nullptr;
@@ -127,6 +129,7 @@ class TypeTable {
     const Type* dateTime() const { return dateTime_; }
     const Type* pointer() const { return pointer_; }
     const Type* nil() const { return nil_; }
+    const Type* qword() const { return qword_; }
 
     // The predefined type of that upper-case name, or null.
     const Type* predefined(const std::string& upper) const;
@@ -143,13 +146,18 @@ class TypeTable {
     std::deque<std::unique_ptr<Type>> owned_;
     const Type *byte_, *shortInt_, *word_, *smallInt_, *cardinal_, *integer_, *int64_, *single_, *double__,
         *extended_, *currency_, *boolean_, *char__, *string_, *pchar_, *variant_, *dateTime_, *pointer_,
-        *nil_;
+        *nil_, *qword_, *longBool_, *wordBool_, *byteBool_, *comp_, *shortString_;
     std::vector<std::pair<const Type*, const Type*>> dynArrays_, openArrays_;
     const Type* arrayOfConst_ = nullptr;
 };
 
 // Type names for messages.
 std::string typeName(const Type* t);
+
+// A static array of characters, which Pascal lets stand for a string.
+inline bool isCharArray(const Type* t) {
+    return t && t->kind == TypeKind::StaticArray && t->element && t->element->kind == TypeKind::Char;
+}
 
 // Whether a value of `from` may be assigned to `to` (with the implicit conversions Pascal allows).
 bool assignable(const Type* to, const Type* from);

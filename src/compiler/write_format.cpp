@@ -11,8 +11,9 @@ using script::CompareOp;
 namespace {
 
 // The support library's number for the real format of a type: 0 Single, 1 Double, 2 Extended,
-// 3 Currency.
+// 3 Currency, 4 Comp.
 int realKindOf(const Type* t) {
+    if (t->name == "Comp") return 4;
     switch (t->base) {
         case BaseType::Single:
             return 0;
@@ -29,6 +30,7 @@ int realKindOf(const Type* t) {
 
 Value Compilation::stringOf(Value v, const Expr* width, const Expr* precision, SourcePos pos) {
     if (v.kind == Value::None) return v;
+    v = charsAsString(std::move(v));
     if (v.kind == Value::Void || !v.type) {
         error(pos, "expression has no value to write");
         return Value{};
@@ -68,7 +70,9 @@ Value Compilation::stringOf(Value v, const Expr* width, const Expr* precision, S
             text = toTemp(v, types_.string());
             break;
         case TypeKind::Integer:
-            if (t->base == BaseType::S64 || t->base == BaseType::U32)
+            if (t->unsigned64)
+                text = callPrelude("__QWORDSTR", {v}, pos);
+            else if (t->base == BaseType::S64 || t->base == BaseType::U32)
                 text = callNamed("INT64TOSTR", {v.kind == Value::Const ? v : toTemp(v, types_.int64())}, pos);
             else
                 text = callNamed("INTTOSTR", {v}, pos);

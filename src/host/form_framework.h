@@ -8,6 +8,7 @@
 #pragma once
 
 #include "host/application.h"
+#include "host/bitmap_fonts.h"
 #include "host/frame_random.h"
 #include "host/framework.h"
 #include "host/log_file.h"
@@ -109,6 +110,19 @@ class TFormFramework : public TFramework {
     Point FORMCLIENTTOSCREEN(Point p) override { return form().clientToScreen(p); }
     Point FORMSCREENTOCLIENT(Point p) override { return form().screenToClient(p); }
 
+    // --- bitmap fonts ---
+    std::uint8_t FONTLOAD(const std::string& pictureFile, const std::string& metricsFile) override {
+        return fonts_.FONTLOAD(pictureFile, metricsFile);
+    }
+    void FONTACTIVATE(std::uint8_t index) override { fonts_.FONTACTIVATE(index); }
+    render::TTexture2D* FONTGETTEXTURE() override { return fonts_.FONTGETTEXTURE(); }
+    void FONTSETCARRIAGE(std::uint8_t character) override { fonts_.FONTSETCARRIAGE(character); }
+    void FONTSETSCALE(float scaleX, float scaleY) override { fonts_.FONTSETSCALE(scaleX, scaleY); }
+    void FONTSETTRANSPARENTCOLOR(std::uint8_t r, std::uint8_t g, std::uint8_t b) override {
+        fonts_.FONTSETTRANSPARENTCOLOR(r, g, b);
+    }
+    void WRITE(const std::string& text) override { fonts_.WRITE(text); }
+
     // --- the interval timer ---
     void TIMERENABLE() override { application_.timer().setEnabled(true); }
     void TIMERDISABLE() override { application_.timer().setEnabled(false); }
@@ -138,6 +152,10 @@ class TFormFramework : public TFramework {
     std::function<void()> beforePresent_;
     std::function<void()> afterPresent_;
     std::function<std::string(std::string_view)> resourceResolver_;
+    // Font files are found like every file a script names (on disk, else in the package), and
+    // their problems go to the log.
+    BitmapFonts fonts_{core::AssetReader([this](std::string_view name) { return RESOURCEFILE(std::string(name)); }),
+                       [this](std::string_view line) { log_.WRITELN(line); }};
 };
 
 }  // namespace kx::host

@@ -11,6 +11,10 @@
 #include "core/object.h"
 #include "host/form_events.h"
 
+namespace kx::render {
+class TTexture2D;
+}
+
 namespace kx::host {
 
 class TFramework : public core::TObject {
@@ -79,6 +83,15 @@ class TFramework : public core::TObject {
     virtual void FORMSETBOUNDS(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) = 0;
     virtual Point FORMCLIENTTOSCREEN(Point p) = 0;
     virtual Point FORMSCREENTOCLIENT(Point p) = 0;
+
+    // --- bitmap fonts (bitmap_fonts.h) ---
+    virtual std::uint8_t FONTLOAD(const std::string& pictureFile, const std::string& metricsFile) = 0;
+    virtual void FONTACTIVATE(std::uint8_t index) = 0;
+    virtual render::TTexture2D* FONTGETTEXTURE() = 0;
+    virtual void FONTSETCARRIAGE(std::uint8_t character) = 0;
+    virtual void FONTSETSCALE(float scaleX, float scaleY) = 0;
+    virtual void FONTSETTRANSPARENTCOLOR(std::uint8_t r, std::uint8_t g, std::uint8_t b) = 0;
+    virtual void WRITE(const std::string& text) = 0;
 
     // --- the interval timer ---
     virtual void TIMERENABLE() = 0;

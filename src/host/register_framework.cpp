@@ -1,6 +1,7 @@
 #include "host/register_framework.h"
 
 #include "host/framework.h"
+#include "render/static_textures.h"
 #include "host/virtual_keys.h"
 
 #include <stdexcept>
@@ -117,6 +118,18 @@ void registerWindow(script::Registry& reg) {
                  "function FormScreenToClient(P: TPoint): TPoint;");
 }
 
+void registerFonts(script::Registry& reg) {
+    using F = TFramework;
+    reg.function("FONTLOAD", call<&F::FONTLOAD>(), "function FontLoad(PictureFile, MetricsFile: string): Byte;");
+    reg.function("FONTACTIVATE", call<&F::FONTACTIVATE>(), "procedure FontActivate(Index: Byte);");
+    reg.function("FONTGETTEXTURE", call<&F::FONTGETTEXTURE>(), "function FontGetTexture: TTexture2D;");
+    reg.function("FONTSETCARRIAGE", call<&F::FONTSETCARRIAGE>(), "procedure FontSetCarriage(Char: Byte);");
+    reg.function("FONTSETSCALE", call<&F::FONTSETSCALE>(), "procedure FontSetScale(ScaleX, ScaleY: Single);");
+    reg.function("FONTSETTRANSPARENTCOLOR", call<&F::FONTSETTRANSPARENTCOLOR>(),
+                 "procedure FontSetTransparentColor(R, G, B: Byte);");
+    reg.function("WRITE", call<&F::WRITE>(), "procedure Write(Text: string);");
+}
+
 void registerTimer(script::Registry& reg) {
     using F = TFramework;
     reg.function("TIMERENABLE", call<&F::TIMERENABLE>(), "procedure TimerEnable;");
@@ -140,6 +153,7 @@ void setCurrentFramework(TFramework* framework) {
 void registerFramework(script::Registry& reg) {
     registerTypes(reg);
     registerServices(reg);
+    registerFonts(reg);
     registerWindow(reg);
     registerTimer(reg);
 }

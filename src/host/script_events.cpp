@@ -128,14 +128,11 @@ void ScriptEvents::clearHandlers() {
     framework_.application().timer().setHandler(nullptr);
     onKeyDown_ = {};
     onKeyUp_ = {};
-    physContact_ = {};
-    physJointBreak_ = {};
 }
 
 void ScriptEvents::connect() {
     clearHandlers();
     installKeyHandlers();
-    script::TPSExec& engine = framework_.engine();
     FormEventHandlers& form = framework_.form().events();
     Application& application = framework_.application();
     SenderSlot* window = &formSender_;
@@ -209,8 +206,6 @@ void ScriptEvents::connect() {
         SenderSlot* timer = &timerSender_;
         application.timer().setHandler([callback, timer] { callback(timer->get()); });
     });
-    physContact_ = script::ProcedureValue{script::procedureByName(engine, "OnPhysContact")};
-    physJointBreak_ = script::ProcedureValue{script::procedureByName(engine, "OnPhysJointBreak")};
 }
 
 void ScriptEvents::disconnect() {

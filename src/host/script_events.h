@@ -1,6 +1,6 @@
-// The script's event procedures of fixed names, connected to the window, the application, the
-// interval timer and the physics callbacks from the first activation until the main procedure
-// returns.
+// The script's event procedures of fixed names, connected to the window, the application and the
+// interval timer from the first activation until the main procedure returns. Events of other
+// subsystems (the physics contact event) are connected by those subsystems' start-up hooks.
 //
 // A name the script does not declare leaves its event without a handler; a procedure whose
 // declaration does not fit its event is reported (log and standard error) and left unconnected. The window's own key
@@ -52,10 +52,6 @@ class ScriptEvents {
     // restores the display mode when the script changed it.
     void disconnect();
 
-    // The physics callbacks (OnPhysContact, OnPhysJointBreak); unassigned when missing.
-    script::ProcedureValue physContact() const { return physContact_; }
-    script::ProcedureValue physJointBreak() const { return physJointBreak_; }
-
   private:
     void installKeyHandlers();
     void clearHandlers();
@@ -72,8 +68,6 @@ class ScriptEvents {
     SenderSlot timerSender_;
     script::Callback<void(EventSender*, std::uint16_t&, ShiftState)> onKeyDown_;
     script::Callback<void(EventSender*, std::uint16_t&, ShiftState)> onKeyUp_;
-    script::ProcedureValue physContact_;
-    script::ProcedureValue physJointBreak_;
 };
 
 }  // namespace kx::host

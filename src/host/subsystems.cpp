@@ -5,6 +5,7 @@
 #include "mesh/register_mesh.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
+#include "scene/register_bodies.h"
 #include "scene/register_scene.h"
 #include "script/builtins/register_builtins.h"
 #if KX_WITH_SOUND
@@ -20,9 +21,10 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     script::registerBuiltins(reg);
     mesh::registerMesh(reg);
     scene::registerScene(reg, services.assets, services.log);
+    scene::registerBodies(reg, services.assets);
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
-    render::registerRender(reg);
+    render::registerRender(reg, services.log, services.assets);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "math/compare.h"
+#include "math/construct.h"
 #include "math/vector.h"
 
 namespace kx::mesh {
 
 namespace {
 
-const TMat4f kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+const TMat4f kIdentity = math::MatrixIdentity();
 
 bool inRange(std::int32_t index, std::size_t size) {
     return index >= 0 && static_cast<std::size_t>(index) < size;

@@ -5,14 +5,14 @@
 // away from the light by the shadow length. The depth-pass cast draws the side quads twice, front
 // faces incrementing and back faces decrementing the stencil; the depth-fail cast adds the caps
 // and counts where the depth test fails, which stays right when the eye is inside the volume.
-#include "render/gl/gl_api.h"
-
 #include <cmath>
 
+#include "math/construct.h"
 #include "math/matrix.h"
 #include "math/vector.h"
 #include "mesh/edge_neighbours.h"
 #include "mesh/mesh.h"
+#include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
 #include "scene/renderer_state.h"
 
@@ -86,7 +86,7 @@ void TMesh::ComputeShadowPlaneNorm() {
 }
 
 TVec3f TMesh::objectSpaceLight(const TVec3f& eyeLight) const {
-    TMat4f modelView = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};  // stays so without a context
+    TMat4f modelView = math::MatrixIdentity();  // stays so without a context
     gl::glGetFloatv(GL_MODELVIEW_MATRIX, modelView.m);
     math::MatrixInvert(modelView);
     return math::VectorTransformation(eyeLight, modelView);

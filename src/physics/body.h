@@ -13,6 +13,10 @@
 #include "math/types.h"
 #include "physics/phys_object.h"
 
+namespace kx::scene {
+class TObj;
+}
+
 namespace kx::physics {
 
 using math::TMat4f;
@@ -59,8 +63,8 @@ class TPhysBody : public PhysObject {
     std::int32_t GetGravityMode();
     void SetGravityMode(std::int32_t mode);
     std::int32_t GetNumJoints();
-    // ODE's joint at that index (null past the last one).
-    dJointID joint(std::int32_t index);
+    // ODE's joint at that index as a handle; 0 past the last one.
+    std::int32_t GetJoint(std::int32_t index);
     TVec3f GetPointVel(const TVec3f& point);
     TVec3f GetPosRelPoint(const TVec3f& point);
     TVec3f GetRelPointPos(const TVec3f& point);
@@ -85,6 +89,20 @@ class TPhysBody : public PhysObject {
     // Copies the record into the body's own mass and applies it.
     void SetMass(TPhysMass* mass);
 
+    // The scene object the body moves. The attached object's Data holds the body's handle; an
+    // object left behind gets Data 0.
+    void SetObj(scene::TObj* obj);
+    scene::TObj* GetObj() const { return obj_; }
+    // Starts the swept box at the object's position (nothing without an object).
+    void ResetPositionDifference();
+    // The largest extent of the box the object's position swept since the last reset; 0 without
+    // an object.
+    float GetMaxPositionDifference();
+    // After a step: the object takes the body's position and rotation; the swept box grows.
+    void synchronise();
+    // The attached object is being destroyed.
+    void objectGone() { obj_ = nullptr; }
+
     dBodyID id() const;
     bool alive() const { return id_ != nullptr; }
     // The mass wrapper is being freed.
@@ -98,9 +116,14 @@ class TPhysBody : public PhysObject {
     int releaseRank() const override { return 4; }
 
   private:
+    void detachObject();
+
     dBodyID id_;
     TPhysMass* mass_ = nullptr;
     bool listed_ = false;
+    scene::TObj* obj_ = nullptr;
+    TVec3f minPosition_{0, 0, 0};
+    TVec3f maxPosition_{0, 0, 0};
 };
 
 // The wrapper of an ODE body, from its user data; null for none.

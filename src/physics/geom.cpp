@@ -12,20 +12,34 @@ namespace kx::physics {
 
 std::int32_t scriptGeomClass(int odeClass) {
     switch (odeClass) {
-        case dSphereClass: return geom_class::kSphere;
-        case dBoxClass: return geom_class::kBox;
-        case dCapsuleClass: return geom_class::kCCylinder;
-        case dCylinderClass: return geom_class::kCylinder;
-        case dPlaneClass: return geom_class::kPlane;
-        case dRayClass: return geom_class::kRay;
-        case dGeomTransformClass: return geom_class::kTransform;
-        case dTriMeshClass: return geom_class::kTriMesh;
-        case dSimpleSpaceClass: return geom_class::kSimpleSpace;
-        case dHashSpaceClass: return geom_class::kHashSpace;
-        case dQuadTreeSpaceClass: return geom_class::kQuadTreeSpace;
-        case dConvexClass: return geom_class::kCone;
-        case dHeightfieldClass: return geom_class::kTerrainY;
-        default: return -1;
+        case dSphereClass:
+            return geom_class::kSphere;
+        case dBoxClass:
+            return geom_class::kBox;
+        case dCapsuleClass:
+            return geom_class::kCCylinder;
+        case dCylinderClass:
+            return geom_class::kCylinder;
+        case dPlaneClass:
+            return geom_class::kPlane;
+        case dRayClass:
+            return geom_class::kRay;
+        case dGeomTransformClass:
+            return geom_class::kTransform;
+        case dTriMeshClass:
+            return geom_class::kTriMesh;
+        case dSimpleSpaceClass:
+            return geom_class::kSimpleSpace;
+        case dHashSpaceClass:
+            return geom_class::kHashSpace;
+        case dQuadTreeSpaceClass:
+            return geom_class::kQuadTreeSpace;
+        case dConvexClass:
+            return geom_class::kCone;
+        case dHeightfieldClass:
+            return geom_class::kTerrainY;
+        default:
+            return -1;
     }
 }
 
@@ -36,7 +50,9 @@ TPhysGeom* geomWrapper(dGeomID geom) {
 
 TPhysGeom::TPhysGeom() : surface_(defaultSurface()) {}
 
-TPhysGeom::~TPhysGeom() { TPhysGeom::releaseOde(); }
+TPhysGeom::~TPhysGeom() {
+    TPhysGeom::releaseOde();
+}
 
 void TPhysGeom::adopt(dGeomID geom, GeomExtras extras) {
     id_ = geom;
@@ -56,17 +72,27 @@ GeomExtras TPhysGeom::forget() {
     return std::move(extras_);
 }
 
-void TPhysGeom::setContainer(TPhysGeomTransform* transform) { container_ = transform; }
-TPhysGeomTransform* TPhysGeom::container() const { return container_.get(); }
+void TPhysGeom::setContainer(TPhysGeomTransform* transform) {
+    container_ = transform;
+}
+TPhysGeomTransform* TPhysGeom::container() const {
+    return container_.get();
+}
 
 dGeomID TPhysGeom::id() const {
     if (id_ == nullptr) throw PhysicsError("the geom has no ODE geometry (a plain TPhysGeom, or closed)");
     return id_;
 }
 
-TVec3f TPhysGeom::GetPosition() { return toVec3f(dGeomGetPosition(id())); }
-void TPhysGeom::SetPosition(const TVec3f& p) { dGeomSetPosition(id(), p.x, p.y, p.z); }
-TMat4f TPhysGeom::GetRotation() { return toMat4f(dGeomGetRotation(id())); }
+TVec3f TPhysGeom::GetPosition() {
+    return toVec3f(dGeomGetPosition(id()));
+}
+void TPhysGeom::SetPosition(const TVec3f& p) {
+    dGeomSetPosition(id(), p.x, p.y, p.z);
+}
+TMat4f TPhysGeom::GetRotation() {
+    return toMat4f(dGeomGetRotation(id()));
+}
 void TPhysGeom::SetRotation(const TMat4f& rotation) {
     dMatrix3 r;
     toOde(rotation, r);
@@ -83,19 +109,43 @@ void TPhysGeom::SetQuaternion(const TQuat4f& quaternion) {
     dGeomSetQuaternion(id(), q);
 }
 
-std::int32_t TPhysGeom::GetClass() { return scriptGeomClass(dGeomGetClass(id())); }
-bool TPhysGeom::IsSpace() { return dGeomIsSpace(id()) != 0; }
-std::uint32_t TPhysGeom::GetCategoryBits() { return static_cast<std::uint32_t>(dGeomGetCategoryBits(id())); }
-void TPhysGeom::SetCategoryBits(std::uint32_t bits) { dGeomSetCategoryBits(id(), bits); }
-std::uint32_t TPhysGeom::GetCollideBits() { return static_cast<std::uint32_t>(dGeomGetCollideBits(id())); }
-void TPhysGeom::SetCollideBits(std::uint32_t bits) { dGeomSetCollideBits(id(), bits); }
-void TPhysGeom::Enable() { dGeomEnable(id()); }
-void TPhysGeom::Disable() { dGeomDisable(id()); }
-bool TPhysGeom::IsEnabled() { return dGeomIsEnabled(id()) != 0; }
+std::int32_t TPhysGeom::GetClass() {
+    return scriptGeomClass(dGeomGetClass(id()));
+}
+bool TPhysGeom::IsSpace() {
+    return dGeomIsSpace(id()) != 0;
+}
+std::uint32_t TPhysGeom::GetCategoryBits() {
+    return static_cast<std::uint32_t>(dGeomGetCategoryBits(id()));
+}
+void TPhysGeom::SetCategoryBits(std::uint32_t bits) {
+    dGeomSetCategoryBits(id(), bits);
+}
+std::uint32_t TPhysGeom::GetCollideBits() {
+    return static_cast<std::uint32_t>(dGeomGetCollideBits(id()));
+}
+void TPhysGeom::SetCollideBits(std::uint32_t bits) {
+    dGeomSetCollideBits(id(), bits);
+}
+void TPhysGeom::Enable() {
+    dGeomEnable(id());
+}
+void TPhysGeom::Disable() {
+    dGeomDisable(id());
+}
+bool TPhysGeom::IsEnabled() {
+    return dGeomIsEnabled(id()) != 0;
+}
 
-void TPhysGeom::SetBody(TPhysBody* body) { dGeomSetBody(id(), body != nullptr ? body->id() : nullptr); }
-TPhysBody* TPhysGeom::GetBody() { return bodyWrapper(dGeomGetBody(id())); }
-TPhysSpace* TPhysGeom::GetSpace() { return spaceWrapper(dGeomGetSpace(id())); }
+void TPhysGeom::SetBody(TPhysBody* body) {
+    dGeomSetBody(id(), body != nullptr ? body->id() : nullptr);
+}
+TPhysBody* TPhysGeom::GetBody() {
+    return bodyWrapper(dGeomGetBody(id()));
+}
+TPhysSpace* TPhysGeom::GetSpace() {
+    return spaceWrapper(dGeomGetSpace(id()));
+}
 
 void TPhysGeom::GetAABB(TVec3f& a, TVec3f& b) {
     dReal bounds[6];

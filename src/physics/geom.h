@@ -76,6 +76,9 @@ class TPhysGeom : public PhysObject {
     void InfiniteAABB(TVec3f& a, TVec3f& b);
 
     const TPhysSurface& surface() const { return surface_; }
+    // False for a geom that must not be collided (a triangle mesh without triangles, whose ODE
+    // data is never built).
+    virtual bool hasShape() const { return true; }
     // The ODE geom; raises PhysicsError when there is none.
     dGeomID id() const;
     dGeomID handle() const { return id_; }

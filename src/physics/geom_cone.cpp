@@ -81,7 +81,8 @@ float conePointDepth(float radius, float length, const TVec3f& local) {
     return static_cast<float>(-std::min(toBase, toSide));
 }
 
-TPhysGeomCone::TPhysGeomCone(TPhysSpace* space, float radius, float length) : radius_(radius), length_(length) {
+TPhysGeomCone::TPhysGeomCone(TPhysSpace* space, float radius, float length)
+    : radius_(radius), length_(length) {
     checkDimensions(radius, length);
     std::shared_ptr<ConeHull> hull = sharedHull(radius, length);
     adopt(createCone(spaceOf(space), *hull), hull);
@@ -109,8 +110,9 @@ float TPhysGeomCone::PointDepth(const TVec3f& point) {
     const dGeomID geom = id();
     dVector3 local;
     dGeomGetPosRelPoint(geom, point.x, point.y, point.z, local);
-    return conePointDepth(radius_, length_, {static_cast<float>(local[0]), static_cast<float>(local[1]),
-                                             static_cast<float>(local[2])});
+    return conePointDepth(
+        radius_, length_,
+        {static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2])});
 }
 
 }  // namespace kx::physics

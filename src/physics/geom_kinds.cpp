@@ -7,13 +7,21 @@
 
 namespace kx::physics {
 
-dSpaceID spaceOf(TPhysSpace* space) { return space != nullptr ? space->id() : nullptr; }
+dSpaceID spaceOf(TPhysSpace* space) {
+    return space != nullptr ? space->id() : nullptr;
+}
 
 // ---- sphere -----------------------------------------------------------------------------
 
-TPhysGeomSphere::TPhysGeomSphere(TPhysSpace* space, float radius) { adopt(dCreateSphere(spaceOf(space), radius)); }
-float TPhysGeomSphere::GetRadius() { return static_cast<float>(dGeomSphereGetRadius(id())); }
-void TPhysGeomSphere::SetRadius(float radius) { dGeomSphereSetRadius(id(), radius); }
+TPhysGeomSphere::TPhysGeomSphere(TPhysSpace* space, float radius) {
+    adopt(dCreateSphere(spaceOf(space), radius));
+}
+float TPhysGeomSphere::GetRadius() {
+    return static_cast<float>(dGeomSphereGetRadius(id()));
+}
+void TPhysGeomSphere::SetRadius(float radius) {
+    dGeomSphereSetRadius(id(), radius);
+}
 float TPhysGeomSphere::PointDepth(const TVec3f& p) {
     return static_cast<float>(dGeomSpherePointDepth(id(), p.x, p.y, p.z));
 }
@@ -28,8 +36,12 @@ TVec3f TPhysGeomBox::GetLengths() {
     dGeomBoxGetLengths(id(), lengths);
     return toVec3f(lengths);
 }
-void TPhysGeomBox::SetLengths(const TVec3f& l) { dGeomBoxSetLengths(id(), l.x, l.y, l.z); }
-float TPhysGeomBox::PointDepth(const TVec3f& p) { return static_cast<float>(dGeomBoxPointDepth(id(), p.x, p.y, p.z)); }
+void TPhysGeomBox::SetLengths(const TVec3f& l) {
+    dGeomBoxSetLengths(id(), l.x, l.y, l.z);
+}
+float TPhysGeomBox::PointDepth(const TVec3f& p) {
+    return static_cast<float>(dGeomBoxPointDepth(id(), p.x, p.y, p.z));
+}
 
 // ---- plane ------------------------------------------------------------------------------
 
@@ -39,9 +51,12 @@ TPhysGeomPlane::TPhysGeomPlane(TPhysSpace* space, float a, float b, float c, flo
 TVec4f TPhysGeomPlane::GetParams() {
     dVector4 p;
     dGeomPlaneGetParams(id(), p);
-    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])};
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
+            static_cast<float>(p[3])};
 }
-void TPhysGeomPlane::SetParams(float a, float b, float c, float d) { dGeomPlaneSetParams(id(), a, b, c, d); }
+void TPhysGeomPlane::SetParams(float a, float b, float c, float d) {
+    dGeomPlaneSetParams(id(), a, b, c, d);
+}
 float TPhysGeomPlane::PointDepth(const TVec3f& p) {
     return static_cast<float>(dGeomPlanePointDepth(id(), p.x, p.y, p.z));
 }
@@ -57,7 +72,9 @@ void TPhysGeomCCylinder::GetParams(float& radius, float& length) {
     radius = static_cast<float>(r);
     length = static_cast<float>(l);
 }
-void TPhysGeomCCylinder::SetParams(float radius, float length) { dGeomCapsuleSetParams(id(), radius, length); }
+void TPhysGeomCCylinder::SetParams(float radius, float length) {
+    dGeomCapsuleSetParams(id(), radius, length);
+}
 float TPhysGeomCCylinder::PointDepth(const TVec3f& p) {
     return static_cast<float>(dGeomCapsulePointDepth(id(), p.x, p.y, p.z));
 }
@@ -73,28 +90,46 @@ void TPhysGeomCylinder::GetParams(float& radius, float& length) {
     radius = static_cast<float>(r);
     length = static_cast<float>(l);
 }
-void TPhysGeomCylinder::SetParams(float radius, float length) { dGeomCylinderSetParams(id(), radius, length); }
+void TPhysGeomCylinder::SetParams(float radius, float length) {
+    dGeomCylinderSetParams(id(), radius, length);
+}
 
 // ---- ray --------------------------------------------------------------------------------
 
-TPhysGeomRay::TPhysGeomRay(TPhysSpace* space, float length) { adopt(dCreateRay(spaceOf(space), length)); }
-float TPhysGeomRay::GetLength() { return static_cast<float>(dGeomRayGetLength(id())); }
-void TPhysGeomRay::SetLength(float length) { dGeomRaySetLength(id(), length); }
-bool TPhysGeomRay::GetClosestHit() { return dGeomRayGetClosestHit(id()) != 0; }
-void TPhysGeomRay::SetClosestHit(bool closestHit) { dGeomRaySetClosestHit(id(), closestHit ? 1 : 0); }
+TPhysGeomRay::TPhysGeomRay(TPhysSpace* space, float length) {
+    adopt(dCreateRay(spaceOf(space), length));
+}
+float TPhysGeomRay::GetLength() {
+    return static_cast<float>(dGeomRayGetLength(id()));
+}
+void TPhysGeomRay::SetLength(float length) {
+    dGeomRaySetLength(id(), length);
+}
+bool TPhysGeomRay::GetClosestHit() {
+    return dGeomRayGetClosestHit(id()) != 0;
+}
+void TPhysGeomRay::SetClosestHit(bool closestHit) {
+    dGeomRaySetClosestHit(id(), closestHit ? 1 : 0);
+}
 void TPhysGeomRay::GetRay(TVec3f& start, TVec3f& direction) {
     dVector3 s, d;
     dGeomRayGet(id(), s, d);
     start = toVec3f(s);
     direction = toVec3f(d);
 }
-void TPhysGeomRay::SetRay(const TVec3f& s, const TVec3f& d) { dGeomRaySet(id(), s.x, s.y, s.z, d.x, d.y, d.z); }
+void TPhysGeomRay::SetRay(const TVec3f& s, const TVec3f& d) {
+    dGeomRaySet(id(), s.x, s.y, s.z, d.x, d.y, d.z);
+}
 
 // ---- geom transform ---------------------------------------------------------------------
 
-TPhysGeomTransform::TPhysGeomTransform(TPhysSpace* space) { adopt(ode_transform::create(spaceOf(space))); }
+TPhysGeomTransform::TPhysGeomTransform(TPhysSpace* space) {
+    adopt(ode_transform::create(spaceOf(space)));
+}
 
-TPhysGeom* TPhysGeomTransform::GetGeom() { return geomWrapper(ode_transform::geom(id())); }
+TPhysGeom* TPhysGeomTransform::GetGeom() {
+    return geomWrapper(ode_transform::geom(id()));
+}
 
 void TPhysGeomTransform::SetGeom(TPhysGeom* geom) {
     const dGeomID transform = id();
@@ -107,10 +142,18 @@ void TPhysGeomTransform::SetGeom(TPhysGeom* geom) {
     if (geom != nullptr) geom->setContainer(this);
 }
 
-std::int32_t TPhysGeomTransform::GetCleanup() { return ode_transform::cleanup(id()); }
-void TPhysGeomTransform::SetCleanup(std::int32_t mode) { ode_transform::setCleanup(id(), mode); }
-std::int32_t TPhysGeomTransform::GetInfo() { return ode_transform::info(id()); }
-void TPhysGeomTransform::SetInfo(std::int32_t mode) { ode_transform::setInfo(id(), mode); }
+std::int32_t TPhysGeomTransform::GetCleanup() {
+    return ode_transform::cleanup(id());
+}
+void TPhysGeomTransform::SetCleanup(std::int32_t mode) {
+    ode_transform::setCleanup(id(), mode);
+}
+std::int32_t TPhysGeomTransform::GetInfo() {
+    return ode_transform::info(id());
+}
+void TPhysGeomTransform::SetInfo(std::int32_t mode) {
+    ode_transform::setInfo(id(), mode);
+}
 
 void TPhysGeomTransform::letGo(TPhysGeom& geom) {
     if (handle() != nullptr && geom.handle() != nullptr && ode_transform::geom(handle()) == geom.handle())

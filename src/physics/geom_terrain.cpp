@@ -22,7 +22,9 @@ struct TerrainField {
     TerrainField(const TerrainField&) = delete;
     TerrainField& operator=(const TerrainField&) = delete;
 
-    float sample(std::int32_t i, std::int32_t k) const { return samples[static_cast<std::size_t>(k) * n + i]; }
+    float sample(std::int32_t i, std::int32_t k) const {
+        return samples[static_cast<std::size_t>(k) * n + i];
+    }
     // The surface height at (u, v) from the field's corner along ODE's x and z.
     double heightAt(double u, double v) const;
 
@@ -90,7 +92,8 @@ void fieldCentre(bool turned, double length, dVector3 centre) {
 
 }  // namespace
 
-TerrainField::TerrainField(std::span<const float> heights, float side, std::int32_t nodes, bool isFinite, bool turned)
+TerrainField::TerrainField(std::span<const float> heights, float side, std::int32_t nodes, bool isFinite,
+                           bool turned)
     : samples(odeOrder(heights, nodes, turned)),
       length(side),
       n(nodes),
@@ -98,7 +101,8 @@ TerrainField::TerrainField(std::span<const float> heights, float side, std::int3
       data(dGeomHeightfieldDataCreate()) {
     // The field is a slab as thick as it is wide below its lowest point, so bodies pushed into
     // it are pushed back out.
-    dGeomHeightfieldDataBuildSingle(data, samples.data(), 0, length, length, n, n, 1, 0, length, finite ? 0 : 1);
+    dGeomHeightfieldDataBuildSingle(data, samples.data(), 0, length, length, n, n, 1, 0, length,
+                                    finite ? 0 : 1);
 }
 
 double TerrainField::heightAt(double u, double v) const {
@@ -107,105 +111,95 @@ double TerrainField::heightAt(double u, double v) const {
     if (!cellOf(u, *this, i, fu) || !cellOf(v, *this, k, fv)) return -std::numeric_limits<double>::infinity();
     // A repeating field reads its last row and column from the first ones.
     const std::int32_t wrap = finite ? n : n - 1;
-    const auto h = [&](std::int32_t a, std::int32_t b) { return static_cast<double>(sample(a % wrap, b % wrap)); };
+    const auto h = [&](std::int32_t a, std::int32_t b) {
+        return static_cast<double>(sample(a % wrap, b % wrap));
+    };
     // ODE splits each cell along the diagonal from (i + 1, k) to (i, k + 1).
     if (fu + fv <= 1) return h(i, k) + fu * (h(i + 1, k) - h(i, k)) + fv * (h(i, k + 1) - h(i, k));
-    return h(i + 1, k + 1) + (1 - fu) * (h(i, k + 1) - h(i + 1, k + 1)) + (1 - fv) * (h(i + 1, k) - h(i + 1, k + 1));
+    return h(i + 1, k + 1) + (1 - fu) * (h(i, k + 1) - h(i + 1, k + 1)) +
+           (1 - fv) * (h(i + 1, k) - h(i + 1, k + 1));
 }
 
-TerrainGeom::TerrainGeom(TPhysSpace* space, std::span<const float> heights, float length, std::int32_t n, bool finite,
-                         bool placeable, Up up)
+TerrainGeom::TerrainGeom(TPhysSpace* space, std::span<const float> heights, float length, std::int32_t n,
+                         bool finite, bool placeable, Up up)
     : up_(up), placeable_(placeable) {
     checkField(heights, length, n);
     auto field = std::make_shared<TerrainField>(heights, length, n, finite, up == Up::Z);
     field_ = field.get();
     adopt(dCreateHeightfield(spaceOf(space), field->data, 1), field);
-    dMatrix3 identity;
-    dRSetIdentity(identity);
-    const dVector3 origin = {0, 0, 0, 1};
-    place(identity, origin);
+    Pose origin{};
+    dRSetIdentity(origin.rotation);
+    place(origin);
 }
 
 void TerrainGeom::requirePlaceable() const {
     if (!placeable_) throw PhysicsError("the terrain is not placeable");
 }
 
-void TerrainGeom::pose(dMatrix3 rotation, dVector3 corner) {
+TerrainGeom::Pose TerrainGeom::pose() {
     const dGeomID geom = id();
+    Pose pose;
     dMatrix3 turn;
     localTurn(up_ == Up::Z, turn);
-    dMultiply2_333(rotation, dGeomGetRotation(geom), turn);
+    dMultiply2_333(pose.rotation, dGeomGetRotation(geom), turn);
     dVector3 centre, offset;
     fieldCentre(up_ == Up::Z, field_->length, centre);
-    dMultiply0_331(offset, rotation, centre);
+    dMultiply0_331(offset, pose.rotation, centre);
     const dReal* position = dGeomGetPosition(geom);
     for (int i = 0; i < 3; ++i)
-        corner[i] = position[i] - offset[i];
-    corner[3] = 1;
+        pose.corner[i] = position[i] - offset[i];
+    pose.corner[3] = 1;
+    return pose;
 }
 
-void TerrainGeom::place(const dMatrix3 rotation, const dVector3 corner) {
+void TerrainGeom::place(const Pose& pose) {
     const dGeomID geom = id();
     dMatrix3 turn, fieldRotation;
     localTurn(up_ == Up::Z, turn);
-    dMultiply0_333(fieldRotation, rotation, turn);
+    dMultiply0_333(fieldRotation, pose.rotation, turn);
     dVector3 centre, offset;
     fieldCentre(up_ == Up::Z, field_->length, centre);
-    dMultiply0_331(offset, rotation, centre);
+    dMultiply0_331(offset, pose.rotation, centre);
     dGeomSetRotation(geom, fieldRotation);
-    dGeomSetPosition(geom, corner[0] + offset[0], corner[1] + offset[1], corner[2] + offset[2]);
+    dGeomSetPosition(geom, pose.corner[0] + offset[0], pose.corner[1] + offset[1],
+                     pose.corner[2] + offset[2]);
 }
 
 TVec3f TerrainGeom::GetPosition() {
-    dMatrix3 rotation;
-    dVector3 corner;
-    pose(rotation, corner);
-    return toVec3f(corner);
+    return toVec3f(pose().corner);
 }
 
 void TerrainGeom::SetPosition(const TVec3f& position) {
     requirePlaceable();
-    dMatrix3 rotation;
-    dVector3 corner;
-    pose(rotation, corner);
-    toOde(position, corner);
-    place(rotation, corner);
+    Pose changed = pose();
+    toOde(position, changed.corner);
+    place(changed);
 }
 
 TMat4f TerrainGeom::GetRotation() {
-    dMatrix3 rotation;
-    dVector3 corner;
-    pose(rotation, corner);
-    return toMat4f(rotation);
+    return toMat4f(pose().rotation);
 }
 
-void TerrainGeom::SetRotation(const TMat4f& matrix) {
+void TerrainGeom::SetRotation(const TMat4f& rotation) {
     requirePlaceable();
-    dMatrix3 rotation;
-    dVector3 corner;
-    pose(rotation, corner);
-    toOde(matrix, rotation);
-    place(rotation, corner);
+    Pose changed = pose();
+    toOde(rotation, changed.rotation);
+    place(changed);
 }
 
 TQuat4f TerrainGeom::GetQuaternion() {
-    dMatrix3 rotation;
-    dVector3 corner;
-    pose(rotation, corner);
     dQuaternion q;
-    dQfromR(q, rotation);
+    dQfromR(q, pose().rotation);
     return toQuat4f(q);
 }
 
 void TerrainGeom::SetQuaternion(const TQuat4f& quaternion) {
     requirePlaceable();
-    dMatrix3 rotation;
-    dVector3 corner;
-    pose(rotation, corner);
+    Pose changed = pose();
     dQuaternion q;
     toOde(quaternion, q);
-    dRfromQ(rotation, q);
-    place(rotation, corner);
+    dRfromQ(changed.rotation, q);
+    place(changed);
 }
 
 // On a body the terrain's frame is the body's: ODE's field sits at the same offset from it.

@@ -43,10 +43,14 @@ class TerrainGeom : public TPhysGeom {
                 bool placeable, Up up);
 
   private:
+    // The terrain's rotation and corner, read from ODE's pose of the field and set through it.
+    struct Pose {
+        dMatrix3 rotation;
+        dVector3 corner;
+    };
+    Pose pose();
+    void place(const Pose& pose);
     void requirePlaceable() const;
-    // The terrain's rotation (as ODE's 3x3) and corner, from ODE's pose of the field and back.
-    void pose(dMatrix3 rotation, dVector3 corner);
-    void place(const dMatrix3 rotation, const dVector3 corner);
 
     Up up_;
     bool placeable_;
@@ -55,15 +59,15 @@ class TerrainGeom : public TPhysGeom {
 
 class TPhysGeomTerrainY : public TerrainGeom {
   public:
-    TPhysGeomTerrainY(TPhysSpace* space, std::span<const float> heights, float length, std::int32_t n, bool finite,
-                      bool placeable)
+    TPhysGeomTerrainY(TPhysSpace* space, std::span<const float> heights, float length, std::int32_t n,
+                      bool finite, bool placeable)
         : TerrainGeom(space, heights, length, n, finite, placeable, Up::Y) {}
 };
 
 class TPhysGeomTerrainZ : public TerrainGeom {
   public:
-    TPhysGeomTerrainZ(TPhysSpace* space, std::span<const float> heights, float length, std::int32_t n, bool finite,
-                      bool placeable)
+    TPhysGeomTerrainZ(TPhysSpace* space, std::span<const float> heights, float length, std::int32_t n,
+                      bool finite, bool placeable)
         : TerrainGeom(space, heights, length, n, finite, placeable, Up::Z) {}
 };
 

@@ -7,11 +7,14 @@
 
 namespace kx::physics {
 
-TPhysGeomTriMesh::TPhysGeomTriMesh(TPhysSpace* space, const TriangleSoup& mesh) {
+TPhysGeomTriMesh::TPhysGeomTriMesh(TPhysSpace* space, mesh::TMesh* mesh) {
     auto shape = std::make_shared<TriMeshShape>(mesh);
+    hasTriangles_ = !shape->empty();
     adopt(dCreateTriMesh(spaceOf(space), shape->data(), nullptr, nullptr, nullptr), shape);
 }
 
-void TPhysGeomTriMesh::ClearTCCache() { dGeomTriMeshClearTCCache(id()); }
+void TPhysGeomTriMesh::ClearTCCache() {
+    dGeomTriMeshClearTCCache(id());
+}
 
 }  // namespace kx::physics

@@ -2,15 +2,22 @@
 #pragma once
 
 #include "physics/geom.h"
-#include "physics/mass.h"
+
+namespace kx::mesh {
+class TMesh;
+}
 
 namespace kx::physics {
 
 class TPhysGeomTriMesh : public TPhysGeom {
   public:
-    // Without a mesh (no triangles) the geom touches nothing.
-    TPhysGeomTriMesh(TPhysSpace* space, const TriangleSoup& mesh);
+    // Without a mesh (or without triangles) the geom touches nothing.
+    TPhysGeomTriMesh(TPhysSpace* space, mesh::TMesh* mesh);
     void ClearTCCache();
+    bool hasShape() const override { return hasTriangles_; }
+
+  private:
+    bool hasTriangles_;
 };
 
 }  // namespace kx::physics

@@ -1,8 +1,9 @@
 #include "physics/initialize.h"
 
-#include <ode/odeinit.h>
 #include <ode/misc.h>
+#include <ode/odeinit.h>
 
+#include "core/handle_table.h"
 #include "physics/body.h"
 #include "physics/joint_group.h"
 #include "physics/ode_messages.h"
@@ -47,6 +48,8 @@ bool PhysicInitialize() {
     PhysicsState& state = physicsState();
     requireNoCollision("PhysicInitialize");
     releaseAll(state);
+    // Every ODE joint is gone, and with it whatever a joint handle named.
+    if (state.handles != nullptr) state.handles->releaseKind(core::HandleKind::PhysicsJoint);
     if (state.odeOpen) dCloseODE();
     state.odeOpen = dInitODE2(0) != 0;
     if (!state.odeOpen) return false;
@@ -69,6 +72,7 @@ void endPhysics() {
     closePhysics(state);
     state.contactCallback = nullptr;
     state.log = nullptr;
+    state.handles = nullptr;
 }
 
 }  // namespace kx::physics

@@ -16,7 +16,8 @@ bool PhysicInitialize();
 // Destroys every ODE object and wrapper and closes ODE.
 void closePhysics(PhysicsState& state);
 
-// The player's shutdown: physics closes and lets go of the log and the contact callback.
+// The player's shutdown: physics closes and lets go of the log, the handle table and the contact
+// callback.
 void endPhysics();
 
 }  // namespace kx::physics

@@ -13,9 +13,9 @@ namespace kx::physics {
 
 int odeJointParam(std::int32_t param) {
     // The installed ODE added the low and high velocity limits after Vel, and ERP at the end.
-    static constexpr int kInGroup[] = {dParamLoStop,      dParamHiStop,  dParamVel,     dParamFMax,
-                                       dParamFudgeFactor, dParamBounce,  dParamCFM,     dParamStopERP,
-                                       dParamStopCFM,     dParamSuspensionERP, dParamSuspensionCFM};
+    static constexpr int kInGroup[] = {
+        dParamLoStop, dParamHiStop,  dParamVel,     dParamFMax,          dParamFudgeFactor,  dParamBounce,
+        dParamCFM,    dParamStopERP, dParamStopCFM, dParamSuspensionERP, dParamSuspensionCFM};
     constexpr std::int32_t kGroupSize = 0x100;
     const std::int32_t group = param / kGroupSize;
     const std::int32_t index = param % kGroupSize;
@@ -61,10 +61,15 @@ TPhysBody* TPhysJoint::GetBody(std::int32_t index) {
     return bodyWrapper(dJointGetBody(id(), index));
 }
 
-std::int32_t TPhysJoint::GetType() { return dJointGetType(id()); }
-void TPhysJoint::SetFixed() { dJointSetFixed(id()); }
+std::int32_t TPhysJoint::GetType() {
+    return dJointGetType(id());
+}
+void TPhysJoint::SetFixed() {
+    dJointSetFixed(id());
+}
 
-void TPhysJoint::SetFeedback(const TVec3f& force1, const TVec3f& torque1, const TVec3f& force2, const TVec3f& torque2) {
+void TPhysJoint::SetFeedback(const TVec3f& force1, const TVec3f& torque1, const TVec3f& force2,
+                             const TVec3f& torque2) {
     const dJointID joint = id();
     if (!feedback_) feedback_ = std::make_unique<dJointFeedback>();
     toOde(force1, feedback_->f1);

@@ -32,7 +32,8 @@ class TPhysJoint : public PhysObject {
     void SetFixed();
     // The joint gets its own feedback record, which every step overwrites with the force and
     // torque the joint applies to its two bodies.
-    void SetFeedback(const TVec3f& force1, const TVec3f& torque1, const TVec3f& force2, const TVec3f& torque2);
+    void SetFeedback(const TVec3f& force1, const TVec3f& torque1, const TVec3f& force2,
+                     const TVec3f& torque2);
     void GetFeedback(TVec3f& force1, TVec3f& torque1, TVec3f& force2, TVec3f& torque2);
 
     dJointID id() const;

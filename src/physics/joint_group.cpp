@@ -11,7 +11,9 @@ namespace kx::physics {
 // ODE no longer uses the size; it is kept for the script's sake.
 TPhysJointGroup::TPhysJointGroup(std::int32_t maxSize) : id_(dJointGroupCreate(std::max(maxSize, 0))) {}
 
-TPhysJointGroup::~TPhysJointGroup() { TPhysJointGroup::releaseOde(); }
+TPhysJointGroup::~TPhysJointGroup() {
+    TPhysJointGroup::releaseOde();
+}
 
 dJointGroupID TPhysJointGroup::id() const {
     if (id_ == nullptr) throw PhysicsError("the joint group belongs to a closed physics world");

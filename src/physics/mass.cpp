@@ -3,12 +3,12 @@
 #include <cmath>
 #include <memory>
 
+#include <ode/collision.h>
+
 #include "physics/arguments.h"
 #include "physics/body.h"
 #include "physics/ode_convert.h"
 #include "physics/trimesh_shape.h"
-
-#include <ode/collision.h>
 
 namespace kx::physics {
 
@@ -23,13 +23,13 @@ bool isPositiveDefinite(const dMatrix3& i) {
 }
 
 // ODE computes a mesh's mass from a trimesh geom, so one is made for the moment.
-dMass massOfMesh(const TriangleSoup& mesh, dReal amount, bool total) {
-    TriMeshShape shape(mesh);
+dMass massOfMesh(const mesh::TMesh& mesh, dReal amount, bool total) {
+    TriMeshShape shape(&mesh);
     dMass mass;
     dMassSetZero(&mass);
     if (shape.empty()) return mass;
-    const std::unique_ptr<dxGeom, void (*)(dGeomID)> geom(dCreateTriMesh(nullptr, shape.data(), nullptr, nullptr, nullptr),
-                                                           dGeomDestroy);
+    const std::unique_ptr<dxGeom, void (*)(dGeomID)> geom(
+        dCreateTriMesh(nullptr, shape.data(), nullptr, nullptr, nullptr), dGeomDestroy);
     if (total)
         dMassSetTrimeshTotal(&mass, amount, geom.get());
     else
@@ -91,8 +91,8 @@ void TPhysMass::SetZero() {
     apply();
 }
 
-void TPhysMass::SetParameters(float mass, float cx, float cy, float cz, float i11, float i22, float i33, float i12,
-                              float i13, float i23) {
+void TPhysMass::SetParameters(float mass, float cx, float cy, float cz, float i11, float i22, float i33,
+                              float i12, float i13, float i23) {
     dMassSetParameters(&mass_, mass, cx, cy, cz, i11, i22, i33, i12, i13, i23);
     apply();
 }
@@ -137,8 +137,12 @@ void TPhysMass::SetCappedCylinderTotal(float total, std::int32_t direction, floa
     apply();
 }
 
-void TPhysMass::SetTriMesh(const TriangleSoup& mesh, float density) { mass_ = massOfMesh(mesh, density, false); }
+void TPhysMass::SetTriMesh(mesh::TMesh* mesh, float density) {
+    if (mesh != nullptr) mass_ = massOfMesh(*mesh, density, false);
+}
 
-void TPhysMass::SetTriMeshTotal(const TriangleSoup& mesh, float total) { mass_ = massOfMesh(mesh, total, true); }
+void TPhysMass::SetTriMeshTotal(mesh::TMesh* mesh, float total) {
+    if (mesh != nullptr) mass_ = massOfMesh(*mesh, total, true);
+}
 
 }  // namespace kx::physics

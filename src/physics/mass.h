@@ -8,12 +8,15 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include <ode/mass.h>
 
 #include "math/types.h"
 #include "physics/phys_object.h"
+
+namespace kx::mesh {
+class TMesh;
+}
 
 namespace kx::physics {
 
@@ -21,12 +24,6 @@ using math::TMat4f;
 using math::TVec3f;
 
 class TPhysBody;
-
-// A closed triangle mesh for the mass computation: positions and three indices per triangle.
-struct TriangleSoup {
-    std::span<const TVec3f> vertices;
-    std::span<const std::int32_t> indices;
-};
 
 class TPhysMass : public PhysObject {
   public:
@@ -49,9 +46,9 @@ class TPhysMass : public PhysObject {
     void SetCylinderTotal(float total, std::int32_t direction, float radius, float length);
     void SetCappedCylinder(float density, std::int32_t direction, float radius, float length);
     void SetCappedCylinderTotal(float total, std::int32_t direction, float radius, float length);
-    // From a closed mesh; not applied to the body.
-    void SetTriMesh(const TriangleSoup& mesh, float density);
-    void SetTriMeshTotal(const TriangleSoup& mesh, float total);
+    // From a closed mesh; not applied to the body. Nothing happens for nil.
+    void SetTriMesh(mesh::TMesh* mesh, float density);
+    void SetTriMeshTotal(mesh::TMesh* mesh, float total);
 
     const dMass& record() const { return mass_; }
     // Applies the record to the body, when it is a usable mass.

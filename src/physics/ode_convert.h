@@ -34,7 +34,8 @@ TMat4f toMat4f(const dReal* r);
 void toOde(const TMat4f& m, dMatrix3 out);
 
 inline TQuat4f toQuat4f(const dReal* q) {
-    return {static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3])};
+    return {static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),
+            static_cast<float>(q[3])};
 }
 
 inline void toOde(const TQuat4f& q, dQuaternion out) {

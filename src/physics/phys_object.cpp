@@ -9,7 +9,9 @@ PhysObject::PhysObject() {
     physicsState().live.add(*this);
 }
 
-PhysObject::~PhysObject() { physicsState().live.remove(*this); }
+PhysObject::~PhysObject() {
+    physicsState().live.remove(*this);
+}
 
 void LiveObjects::add(PhysObject& object) {
     object.prev_ = last_;

@@ -3,10 +3,20 @@
 #include <string>
 #include <utility>
 
+#include "physics/body.h"
 #include "physics/initialize.h"
 #include "physics/physics_error.h"
 
 namespace kx::physics {
+
+PhysicsState::PhysicsState()
+    : objectDestroyed(core::onObjectDestroyed([this](core::TObject& object) {
+          if (attachments.empty()) return;
+          const auto [first, last] = attachments.equal_range(&object);
+          for (auto it = first; it != last; ++it)
+              it->second->objectGone();
+          attachments.erase(first, last);
+      })) {}
 
 PhysicsState& physicsState() {
     static PhysicsState state;
@@ -14,14 +24,17 @@ PhysicsState& physicsState() {
 }
 
 // Whatever the script left alive goes with the process.
-PhysicsState::~PhysicsState() { closePhysics(*this); }
+PhysicsState::~PhysicsState() {
+    closePhysics(*this);
+}
 
 void requireOde() {
     if (!physicsState().odeOpen) throw PhysicsError("physics is not initialised (PhysicInitialize)");
 }
 
 void requireNoCollision(const char* operation) {
-    if (physicsState().colliding) throw PhysicsError(std::string(operation) + " cannot run inside OnPhysContact");
+    if (physicsState().colliding)
+        throw PhysicsError(std::string(operation) + " cannot run inside OnPhysContact");
 }
 
 void releaseWhenSafe(std::function<void()> release) {

@@ -8,10 +8,16 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/object.h"
 #include "physics/phys_object.h"
 #include "physics/surface.h"
+
+namespace kx::core {
+class HandleTable;
+}
 
 namespace kx::physics {
 
@@ -29,7 +35,7 @@ using LogSink = std::function<void(std::string_view line)>;
 inline constexpr std::size_t kMaxListedBodies = 4096;
 
 struct PhysicsState {
-    PhysicsState() = default;
+    PhysicsState();
     PhysicsState(const PhysicsState&) = delete;
     PhysicsState& operator=(const PhysicsState&) = delete;
     ~PhysicsState();
@@ -41,6 +47,12 @@ struct PhysicsState {
     std::vector<TPhysBody*> bodies;  // creation order; the ones synchronised after each step
     ContactCallback contactCallback;
     LogSink log;
+    // Where the integers scripts receive for ODE joints and bodies come from (the registration's).
+    core::HandleTable* handles = nullptr;
+
+    // The scene objects bodies move, each with its bodies; a destroyed object leaves them.
+    std::unordered_multimap<const core::TObject*, TPhysBody*> attachments;
+    core::DestroyedSubscription objectDestroyed;
 
     LiveObjects live;
     bool odeOpen = false;

@@ -2,12 +2,13 @@
 
 #include <span>
 
-#include "core/handle_table.h"
 #include "core/log.h"
+#include "mesh/mesh.h"
 #include "physics/body.h"
 #include "physics/geom_cone.h"
 #include "physics/geom_kinds.h"
 #include "physics/geom_terrain.h"
+#include "physics/geom_trimesh.h"
 #include "physics/initialize.h"
 #include "physics/joint_group.h"
 #include "physics/joint_kinds.h"
@@ -17,6 +18,7 @@
 #include "physics/stepping.h"
 #include "physics/surface.h"
 #include "physics/world.h"
+#include "scene/obj.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/tobject.h"
@@ -54,9 +56,12 @@ void registerWorld(script::Registry& reg) {
         .method("SETQUICKSTEPNUMITERATIONS", &TPhysWorld::SetQuickStepNumIterations,
                 "procedure SetQuickStepNumIterations(Num: Integer);")
         .method("GETQUICKSTEPW", &TPhysWorld::GetQuickStepW, "function GetQuickStepW: Single;")
-        .method("SETQUICKSTEPW", &TPhysWorld::SetQuickStepW, "procedure SetQuickStepW(OverRelaxation: Single);")
-        .method("STEPFAST1", &TPhysWorld::StepFast1, "procedure StepFast1(StepSize: Single; MaxIterations: Integer);")
-        .method("GETAUTOENABLEDEPTHSF1", &TPhysWorld::GetAutoEnableDepthSF1, "function GetAutoEnableDepthSF1: Integer;")
+        .method("SETQUICKSTEPW", &TPhysWorld::SetQuickStepW,
+                "procedure SetQuickStepW(OverRelaxation: Single);")
+        .method("STEPFAST1", &TPhysWorld::StepFast1,
+                "procedure StepFast1(StepSize: Single; MaxIterations: Integer);")
+        .method("GETAUTOENABLEDEPTHSF1", &TPhysWorld::GetAutoEnableDepthSF1,
+                "function GetAutoEnableDepthSF1: Integer;")
         .method("SETAUTOENABLEDEPTHSF1", &TPhysWorld::SetAutoEnableDepthSF1,
                 "procedure SetAutoEnableDepthSF1(AutoEnableDepth: Integer);")
         .method("GETAUTODISABLELINEARTHRESHOLD", &TPhysWorld::GetAutoDisableLinearThreshold,
@@ -67,12 +72,17 @@ void registerWorld(script::Registry& reg) {
                 "function GetAutoDisableAngularThreshold: Single;")
         .method("SETAUTODISABLEANGULARTHRESHOLD", &TPhysWorld::SetAutoDisableAngularThreshold,
                 "procedure SetAutoDisableAngularThreshold(Threshold: Single);")
-        .method("GETAUTODISABLESTEPS", &TPhysWorld::GetAutoDisableSteps, "function GetAutoDisableSteps: Integer;")
-        .method("SETAUTODISABLESTEPS", &TPhysWorld::SetAutoDisableSteps, "procedure SetAutoDisableSteps(Steps: Integer);")
+        .method("GETAUTODISABLESTEPS", &TPhysWorld::GetAutoDisableSteps,
+                "function GetAutoDisableSteps: Integer;")
+        .method("SETAUTODISABLESTEPS", &TPhysWorld::SetAutoDisableSteps,
+                "procedure SetAutoDisableSteps(Steps: Integer);")
         .method("GETAUTODISABLETIME", &TPhysWorld::GetAutoDisableTime, "function GetAutoDisableTime: Single;")
-        .method("SETAUTODISABLETIME", &TPhysWorld::SetAutoDisableTime, "procedure SetAutoDisableTime(Time: Single);")
-        .method("GETAUTODISABLEFLAG", &TPhysWorld::GetAutoDisableFlag, "function GetAutoDisableFlag: Boolean;")
-        .method("SETAUTODISABLEFLAG", &TPhysWorld::SetAutoDisableFlag, "procedure SetAutoDisableFlag(DoAutoDisable: Boolean);");
+        .method("SETAUTODISABLETIME", &TPhysWorld::SetAutoDisableTime,
+                "procedure SetAutoDisableTime(Time: Single);")
+        .method("GETAUTODISABLEFLAG", &TPhysWorld::GetAutoDisableFlag,
+                "function GetAutoDisableFlag: Boolean;")
+        .method("SETAUTODISABLEFLAG", &TPhysWorld::SetAutoDisableFlag,
+                "procedure SetAutoDisableFlag(DoAutoDisable: Boolean);");
 }
 
 void registerSpaces(script::Registry& reg) {
@@ -88,11 +98,13 @@ void registerSpaces(script::Registry& reg) {
         .constructor<TPhysSpace*>("CREATE", "constructor Create(Parent: TPhysSpace);");
     reg.cls<TPhysHashSpace, TPhysSpace>("TPHYSHASHSPACE")
         .constructor<TPhysSpace*>("CREATE", "constructor Create(Parent: TPhysSpace);")
-        .method("GETLEVELS", &TPhysHashSpace::GetLevels, "procedure GetLevels(var MinLevel, MaxLevel: Integer);")
+        .method("GETLEVELS", &TPhysHashSpace::GetLevels,
+                "procedure GetLevels(var MinLevel, MaxLevel: Integer);")
         .method("SETLEVELS", &TPhysHashSpace::SetLevels, "procedure SetLevels(MinLevel, MaxLevel: Integer);");
     reg.cls<TPhysQuadTreeSpace, TPhysSpace>("TPHYSQUADTREESPACE")
         .constructor<TPhysSpace*, TVec3f, TVec3f, std::int32_t>(
-            "CREATE", "constructor Create(Parent: TPhysSpace; const Center, Extents: TVec3f; Depth: Integer);");
+            "CREATE",
+            "constructor Create(Parent: TPhysSpace; const Center, Extents: TVec3f; Depth: Integer);");
 }
 
 void registerJointGroupAndMass(script::Registry& reg) {
@@ -109,7 +121,8 @@ void registerJointGroupAndMass(script::Registry& reg) {
         .method("SETPARAMETERS", &TPhysMass::SetParameters,
                 "procedure SetParameters(TheMass, CX, CY, CZ, I11, I22, I33, I12, I13, I23: Single);")
         .method("SETSPHERE", &TPhysMass::SetSphere, "procedure SetSphere(Density, Radius: Single);")
-        .method("SETSPHERETOTAL", &TPhysMass::SetSphereTotal, "procedure SetSphereTotal(Total, Radius: Single);")
+        .method("SETSPHERETOTAL", &TPhysMass::SetSphereTotal,
+                "procedure SetSphereTotal(Total, Radius: Single);")
         .method("SETBOX", &TPhysMass::SetBox, "procedure SetBox(Density, LX, LY, LZ: Single);")
         .method("SETBOXTOTAL", &TPhysMass::SetBoxTotal, "procedure SetBoxTotal(Total, LX, LY, LZ: Single);")
         .method("SETCYLINDER", &TPhysMass::SetCylinder,
@@ -118,18 +131,24 @@ void registerJointGroupAndMass(script::Registry& reg) {
                 "procedure SetCylinderTotal(Total: Single; Direction: Integer; Radius, Length: Single);")
         .method("SETCAPPEDCYLINDER", &TPhysMass::SetCappedCylinder,
                 "procedure SetCappedCylinder(Density: Single; Direction: Integer; Radius, Length: Single);")
-        .method("SETCAPPEDCYLINDERTOTAL", &TPhysMass::SetCappedCylinderTotal,
-                "procedure SetCappedCylinderTotal(Total: Single; Direction: Integer; Radius, Length: Single);");
+        .method(
+            "SETCAPPEDCYLINDERTOTAL", &TPhysMass::SetCappedCylinderTotal,
+            "procedure SetCappedCylinderTotal(Total: Single; Direction: Integer; Radius, Length: Single);")
+        .method("SETTRIMESH", &TPhysMass::SetTriMesh, "procedure SetTriMesh(Mesh: TMesh; Density: Single);")
+        .method("SETTRIMESHTOTAL", &TPhysMass::SetTriMeshTotal,
+                "procedure SetTriMeshTotal(Mesh: TMesh; Total: Single);");
 }
 
-void registerBody(script::Registry& reg, core::HandleTable& handles) {
+void registerBody(script::Registry& reg) {
     reg.cls<TPhysBody, TObject>("TPHYSBODY")
         .constructor<TPhysWorld*>("CREATE", "constructor Create(World: TPhysWorld);")
         .method("ADDFORCE", &TPhysBody::AddForce, "procedure AddForce(const F: TVec3f);")
         .method("ADDFORCEATPOS", &TPhysBody::AddForceAtPos, "procedure AddForceAtPos(const F, P: TVec3f);")
-        .method("ADDFORCEATRELPOS", &TPhysBody::AddForceAtRelPos, "procedure AddForceAtRelPos(const F, P: TVec3f);")
+        .method("ADDFORCEATRELPOS", &TPhysBody::AddForceAtRelPos,
+                "procedure AddForceAtRelPos(const F, P: TVec3f);")
         .method("ADDRELFORCE", &TPhysBody::AddRelForce, "procedure AddRelForce(const F: TVec3f);")
-        .method("ADDRELFORCEATPOS", &TPhysBody::AddRelForceAtPos, "procedure AddRelForceAtPos(const F, P: TVec3f);")
+        .method("ADDRELFORCEATPOS", &TPhysBody::AddRelForceAtPos,
+                "procedure AddRelForceAtPos(const F, P: TVec3f);")
         .method("ADDRELFORCEATRELPOS", &TPhysBody::AddRelForceAtRelPos,
                 "procedure AddRelForceAtRelPos(const F, P: TVec3f);")
         .method("ADDRELTORQUE", &TPhysBody::AddRelTorque, "procedure AddRelTorque(const T: TVec3f);")
@@ -151,26 +170,29 @@ void registerBody(script::Registry& reg, core::HandleTable& handles) {
         .method("SETROTATION", &TPhysBody::SetRotation, "procedure SetRotation(const R: TMat4f);")
         .method("GETQUATERNION", &TPhysBody::GetQuaternion, "function GetQuaternion: TQuat4f;")
         .method("SETQUATERNION", &TPhysBody::SetQuaternion, "procedure SetQuaternion(const Q: TQuat4f);")
-        .method("GETFINITEROTATIONAXIS", &TPhysBody::GetFiniteRotationAxis, "function GetFiniteRotationAxis: TVec3f;")
+        .method("GETFINITEROTATIONAXIS", &TPhysBody::GetFiniteRotationAxis,
+                "function GetFiniteRotationAxis: TVec3f;")
         .method("SETFINITEROTATIONAXIS", &TPhysBody::SetFiniteRotationAxis,
                 "procedure SetFiniteRotationAxis(const Axis: TVec3f);")
-        .method("GETFINITEROTATIONMODE", &TPhysBody::GetFiniteRotationMode, "function GetFiniteRotationMode: Integer;")
+        .method("GETFINITEROTATIONMODE", &TPhysBody::GetFiniteRotationMode,
+                "function GetFiniteRotationMode: Integer;")
         .method("SETFINITEROTATIONMODE", &TPhysBody::SetFiniteRotationMode,
                 "procedure SetFiniteRotationMode(Mode: Integer);")
         .method("GETGRAVITYMODE", &TPhysBody::GetGravityMode, "function GetGravityMode: Integer;")
         .method("SETGRAVITYMODE", &TPhysBody::SetGravityMode, "procedure SetGravityMode(Mode: Integer);")
         .method("GETNUMJOINTS", &TPhysBody::GetNumJoints, "function GetNumJoints: Integer;")
-        .method("GETJOINT",
-                [&handles](TPhysBody* body, std::int32_t index) {
-                    return handles.add(core::HandleKind::PhysicsJoint, body->joint(index));
-                },
-                "function GetJoint(Index: Integer): Integer;")
+        .method("GETJOINT", &TPhysBody::GetJoint, "function GetJoint(Index: Integer): Integer;")
         .method("GETPOINTVEL", &TPhysBody::GetPointVel, "function GetPointVel(const P: TVec3f): TVec3f;")
-        .method("GETPOSRELPOINT", &TPhysBody::GetPosRelPoint, "function GetPosRelPoint(const P: TVec3f): TVec3f;")
-        .method("GETRELPOINTPOS", &TPhysBody::GetRelPointPos, "function GetRelPointPos(const P: TVec3f): TVec3f;")
-        .method("GETRELPOINTVEL", &TPhysBody::GetRelPointVel, "function GetRelPointVel(const P: TVec3f): TVec3f;")
-        .method("VECTORFROMWORLD", &TPhysBody::VectorFromWorld, "function VectorFromWorld(const V: TVec3f): TVec3f;")
-        .method("VECTORTOWORLD", &TPhysBody::VectorToWorld, "function VectorToWorld(const V: TVec3f): TVec3f;")
+        .method("GETPOSRELPOINT", &TPhysBody::GetPosRelPoint,
+                "function GetPosRelPoint(const P: TVec3f): TVec3f;")
+        .method("GETRELPOINTPOS", &TPhysBody::GetRelPointPos,
+                "function GetRelPointPos(const P: TVec3f): TVec3f;")
+        .method("GETRELPOINTVEL", &TPhysBody::GetRelPointVel,
+                "function GetRelPointVel(const P: TVec3f): TVec3f;")
+        .method("VECTORFROMWORLD", &TPhysBody::VectorFromWorld,
+                "function VectorFromWorld(const V: TVec3f): TVec3f;")
+        .method("VECTORTOWORLD", &TPhysBody::VectorToWorld,
+                "function VectorToWorld(const V: TVec3f): TVec3f;")
         .method("GETAUTODISABLELINEARTHRESHOLD", &TPhysBody::GetAutoDisableLinearThreshold,
                 "function GetAutoDisableLinearThreshold: Single;")
         .method("SETAUTODISABLELINEARTHRESHOLD", &TPhysBody::SetAutoDisableLinearThreshold,
@@ -179,15 +201,26 @@ void registerBody(script::Registry& reg, core::HandleTable& handles) {
                 "function GetAutoDisableAngularThreshold: Single;")
         .method("SETAUTODISABLEANGULARTHRESHOLD", &TPhysBody::SetAutoDisableAngularThreshold,
                 "procedure SetAutoDisableAngularThreshold(Threshold: Single);")
-        .method("GETAUTODISABLESTEPS", &TPhysBody::GetAutoDisableSteps, "function GetAutoDisableSteps: Integer;")
-        .method("SETAUTODISABLESTEPS", &TPhysBody::SetAutoDisableSteps, "procedure SetAutoDisableSteps(Steps: Integer);")
+        .method("GETAUTODISABLESTEPS", &TPhysBody::GetAutoDisableSteps,
+                "function GetAutoDisableSteps: Integer;")
+        .method("SETAUTODISABLESTEPS", &TPhysBody::SetAutoDisableSteps,
+                "procedure SetAutoDisableSteps(Steps: Integer);")
         .method("GETAUTODISABLETIME", &TPhysBody::GetAutoDisableTime, "function GetAutoDisableTime: Single;")
-        .method("SETAUTODISABLETIME", &TPhysBody::SetAutoDisableTime, "procedure SetAutoDisableTime(Time: Single);")
+        .method("SETAUTODISABLETIME", &TPhysBody::SetAutoDisableTime,
+                "procedure SetAutoDisableTime(Time: Single);")
         .method("GETAUTODISABLEFLAG", &TPhysBody::GetAutoDisableFlag, "function GetAutoDisableFlag: Boolean;")
-        .method("SETAUTODISABLEFLAG", &TPhysBody::SetAutoDisableFlag, "procedure SetAutoDisableFlag(DoAutoDisable: Boolean);")
-        .method("SETAUTODISABLEDEFAULTS", &TPhysBody::SetAutoDisableDefaults, "procedure SetAutoDisableDefaults;")
+        .method("SETAUTODISABLEFLAG", &TPhysBody::SetAutoDisableFlag,
+                "procedure SetAutoDisableFlag(DoAutoDisable: Boolean);")
+        .method("SETAUTODISABLEDEFAULTS", &TPhysBody::SetAutoDisableDefaults,
+                "procedure SetAutoDisableDefaults;")
         .method("GETMASS", &TPhysBody::GetMass, "function GetMass: TPhysMass;")
-        .method("SETMASS", &TPhysBody::SetMass, "procedure SetMass(Mass: TPhysMass);");
+        .method("SETMASS", &TPhysBody::SetMass, "procedure SetMass(Mass: TPhysMass);")
+        .method("SETOBJ", &TPhysBody::SetObj, "procedure SetObj(Obj: TObj);")
+        .method("GETOBJ", &TPhysBody::GetObj, "function GetObj: TObj;")
+        .method("RESETPOSITIONDIFFERENCE", &TPhysBody::ResetPositionDifference,
+                "procedure ResetPositionDifference;")
+        .method("GETMAXPOSITIONDIFFERENCE", &TPhysBody::GetMaxPositionDifference,
+                "function GetMaxPositionDifference: Single;");
 }
 
 void registerJoints(script::Registry& reg) {
@@ -196,13 +229,16 @@ void registerJoints(script::Registry& reg) {
         .method("GETBODY", &TPhysJoint::GetBody, "function GetBody(Index: Integer): TPhysBody;")
         .method("GETTYPE", &TPhysJoint::GetType, "function GetType: Integer;")
         .method("SETFIXED", &TPhysJoint::SetFixed, "procedure SetFixed;")
-        .method("SETFEEDBACK", &TPhysJoint::SetFeedback, "procedure SetFeedback(const F1, T1, F2, T2: TVec3f);")
-        .method("GETFEEDBACK", &TPhysJoint::GetFeedback, "procedure GetFeedback(var F1, T1, F2, T2: TVec3f);");
+        .method("SETFEEDBACK", &TPhysJoint::SetFeedback,
+                "procedure SetFeedback(const F1, T1, F2, T2: TVec3f);")
+        .method("GETFEEDBACK", &TPhysJoint::GetFeedback,
+                "procedure GetFeedback(var F1, T1, F2, T2: TVec3f);");
     constexpr const char* kCreate = "constructor Create(World: TPhysWorld; Group: TPhysJointGroup);";
     reg.cls<TPhysJointAMotor, TPhysJoint>("TPHYSJOINTAMOTOR")
         .constructor<TPhysWorld*, TPhysJointGroup*>("CREATE", kCreate)
         .method("GETANGLE", &TPhysJointAMotor::GetAngle, "function GetAngle(Axis: Integer): Single;")
-        .method("GETANGLERATE", &TPhysJointAMotor::GetAngleRate, "function GetAngleRate(Axis: Integer): Single;")
+        .method("GETANGLERATE", &TPhysJointAMotor::GetAngleRate,
+                "function GetAngleRate(Axis: Integer): Single;")
         .method("GETAXIS", &TPhysJointAMotor::GetAxis, "function GetAxis(Axis: Integer): TVec3f;")
         .method("GETAXISREL", &TPhysJointAMotor::GetAxisRel, "function GetAxisRel(Axis: Integer): Integer;")
         .method("GETMODE", &TPhysJointAMotor::GetMode, "function GetMode: Integer;")
@@ -214,7 +250,8 @@ void registerJoints(script::Registry& reg) {
         .method("SETANGLE", &TPhysJointAMotor::SetAngle, "procedure SetAngle(Axis: Integer; Angle: Single);")
         .method("SETAXIS", &TPhysJointAMotor::SetAxis,
                 "procedure SetAxis(Axis, Rel: Integer; const Direction: TVec3f);")
-        .method("ADDTORQUES", &TPhysJointAMotor::AddTorques, "procedure AddTorques(Torque1, Torque2, Torque3: Single);");
+        .method("ADDTORQUES", &TPhysJointAMotor::AddTorques,
+                "procedure AddTorques(Torque1, Torque2, Torque3: Single);");
     reg.cls<TPhysJointBall, TPhysJoint>("TPHYSJOINTBALL")
         .constructor<TPhysWorld*, TPhysJointGroup*>("CREATE", kCreate)
         .method("GETANCHOR", &TPhysJointBall::GetAnchor, "function GetAnchor: TVec3f;")
@@ -248,7 +285,8 @@ void registerJoints(script::Registry& reg) {
         .method("GETANGLE2RATE", &TPhysJointHinge2::GetAngle2Rate, "function GetAngle2Rate: Single;")
         .method("GETPARAM", &TPhysJointHinge2::GetParam, "function GetParam(Param: Integer): Single;")
         .method("SETPARAM", &TPhysJointHinge2::SetParam, "procedure SetParam(Param: Integer; Value: Single);")
-        .method("ADDTORQUES", &TPhysJointHinge2::AddTorques, "procedure AddTorques(Torque1, Torque2: Single);")
+        .method("ADDTORQUES", &TPhysJointHinge2::AddTorques,
+                "procedure AddTorques(Torque1, Torque2: Single);")
         .method("CORRECT", &TPhysJointHinge2::Correct, "procedure Correct;");
     reg.cls<TPhysJointSlider, TPhysJoint>("TPHYSJOINTSLIDER")
         .constructor<TPhysWorld*, TPhysJointGroup*>("CREATE", kCreate)
@@ -273,12 +311,16 @@ void registerJoints(script::Registry& reg) {
         .method("GETANGLE1RATE", &TPhysJointUniversal::GetAngle1Rate, "function GetAngle1Rate: Single;")
         .method("GETANGLE2RATE", &TPhysJointUniversal::GetAngle2Rate, "function GetAngle2Rate: Single;")
         .method("GETPARAM", &TPhysJointUniversal::GetParam, "function GetParam(Param: Integer): Single;")
-        .method("SETPARAM", &TPhysJointUniversal::SetParam, "procedure SetParam(Param: Integer; Value: Single);")
-        .method("ADDTORQUES", &TPhysJointUniversal::AddTorques, "procedure AddTorques(Torque1, Torque2: Single);");
+        .method("SETPARAM", &TPhysJointUniversal::SetParam,
+                "procedure SetParam(Param: Integer; Value: Single);")
+        .method("ADDTORQUES", &TPhysJointUniversal::AddTorques,
+                "procedure AddTorques(Torque1, Torque2: Single);");
     reg.cls<TPhysJointPlane2D, TPhysJoint>("TPHYSJOINTPLANE2D")
         .constructor<TPhysWorld*, TPhysJointGroup*>("CREATE", kCreate)
-        .method("SETXPARAM", &TPhysJointPlane2D::SetXParam, "procedure SetXParam(Param: Integer; Value: Single);")
-        .method("SETYPARAM", &TPhysJointPlane2D::SetYParam, "procedure SetYParam(Param: Integer; Value: Single);")
+        .method("SETXPARAM", &TPhysJointPlane2D::SetXParam,
+                "procedure SetXParam(Param: Integer; Value: Single);")
+        .method("SETYPARAM", &TPhysJointPlane2D::SetYParam,
+                "procedure SetYParam(Param: Integer; Value: Single);")
         .method("SETANGLEPARAM", &TPhysJointPlane2D::SetAngleParam,
                 "procedure SetAngleParam(Param: Integer; Value: Single);");
 }
@@ -321,8 +363,8 @@ void registerGeomKinds(script::Registry& reg) {
         .method("SETRADIUS", &TPhysGeomSphere::SetRadius, "procedure SetRadius(Radius: Single);")
         .method("POINTDEPTH", &TPhysGeomSphere::PointDepth, kPointDepth);
     reg.cls<TPhysGeomBox, TPhysGeom>("TPHYSGEOMBOX")
-        .constructor<TPhysSpace*, float, float, float>("CREATE",
-                                                       "constructor Create(Space: TPhysSpace; LX, LY, LZ: Single);")
+        .constructor<TPhysSpace*, float, float, float>(
+            "CREATE", "constructor Create(Space: TPhysSpace; LX, LY, LZ: Single);")
         .method("GETLENGTHS", &TPhysGeomBox::GetLengths, "function GetLengths: TVec3f;")
         .method("SETLENGTHS", &TPhysGeomBox::SetLengths, "procedure SetLengths(const Lengths: TVec3f);")
         .method("POINTDEPTH", &TPhysGeomBox::PointDepth, kPointDepth);
@@ -360,9 +402,14 @@ void registerGeomKinds(script::Registry& reg) {
         .method("GETLENGTH", &TPhysGeomRay::GetLength, "function GetLength: Single;")
         .method("SETLENGTH", &TPhysGeomRay::SetLength, "procedure SetLength(Length: Single);")
         .method("GETCLOSESTHIT", &TPhysGeomRay::GetClosestHit, "function GetClosestHit: Boolean;")
-        .method("SETCLOSESTHIT", &TPhysGeomRay::SetClosestHit, "procedure SetClosestHit(ClosestHit: Boolean);")
+        .method("SETCLOSESTHIT", &TPhysGeomRay::SetClosestHit,
+                "procedure SetClosestHit(ClosestHit: Boolean);")
         .method("GETRAY", &TPhysGeomRay::GetRay, "procedure GetRay(var Start, Direction: TVec3f);")
         .method("SETRAY", &TPhysGeomRay::SetRay, "procedure SetRay(const Start, Direction: TVec3f);");
+    reg.cls<TPhysGeomTriMesh, TPhysGeom>("TPHYSGEOMTRIMESH")
+        .constructor<TPhysSpace*, mesh::TMesh*>("CREATE",
+                                                "constructor Create(Space: TPhysSpace; Mesh: TMesh);")
+        .method("CLEARTCCACHE", &TPhysGeomTriMesh::ClearTCCache, "procedure ClearTCCache;");
     reg.cls<TPhysGeomTransform, TPhysGeom>("TPHYSGEOMTRANSFORM")
         .constructor<TPhysSpace*>("CREATE", "constructor Create(Space: TPhysSpace);")
         .method("GETGEOM", &TPhysGeomTransform::GetGeom, "function GetGeom: TPhysGeom;")
@@ -373,38 +420,37 @@ void registerGeomKinds(script::Registry& reg) {
         .method("SETINFO", &TPhysGeomTransform::SetInfo, "procedure SetInfo(Mode: Integer);");
 }
 
-void registerFunctions(script::Registry& reg, core::HandleTable& handles) {
+void registerFunctions(script::Registry& reg) {
     reg.record<TPhysSurface>("TPHYSSURFACE",
                              "record Priority, Mode: Cardinal; Mu, Mu2, Bounce, BounceVel, SoftERP, SoftCFM, "
                              "Motion1, Motion2, Slip1, Slip2: Single; end;");
-    reg.function("PHYSSURFACE", PhysSurface,
-                 "function PhysSurface(Priority, Mode: Integer; Mu, Mu2, Bounce, BounceVel, SoftERP, SoftCFM, "
-                 "Motion1, Motion2, Slip1, Slip2: Single): TPhysSurface;");
+    reg.function(
+        "PHYSSURFACE", PhysSurface,
+        "function PhysSurface(Priority, Mode: Integer; Mu, Mu2, Bounce, BounceVel, SoftERP, SoftCFM, "
+        "Motion1, Motion2, Slip1, Slip2: Single): TPhysSurface;");
     reg.function("PHYSICSTEP", PhysicStep, "procedure PhysicStep(StepSize, Duration: Single);");
-    reg.function("PHYSICQUICKSTEP", PhysicQuickStep, "procedure PhysicQuickStep(StepSize, Duration: Single);");
-    reg.function("PHYSICSTEPFAST", PhysicStepFast, "procedure PhysicStepFast(StepSize: Single; MaxIterations: Integer);");
+    reg.function("PHYSICQUICKSTEP", PhysicQuickStep,
+                 "procedure PhysicQuickStep(StepSize, Duration: Single);");
+    reg.function("PHYSICSTEPFAST", PhysicStepFast,
+                 "procedure PhysicStepFast(StepSize: Single; MaxIterations: Integer);");
     reg.function("PHYSICSETMAXTIMESTEP", PhysicSetMaxTimeStep, "procedure PhysicSetMaxTimeStep(T: Single);");
-    // The joint handles of the closed world die with it.
-    reg.function("PHYSICINITIALIZE",
-                 [&handles] {
-                     handles.releaseKind(core::HandleKind::PhysicsJoint);
-                     return PhysicInitialize();
-                 },
-                 "function PhysicInitialize: Boolean;");
+    reg.function("PHYSICINITIALIZE", PhysicInitialize, "function PhysicInitialize: Boolean;");
 }
 
 }  // namespace
 
 void registerPhysics(script::Registry& reg, core::HandleTable& handles, const core::Log& log) {
-    physicsState().log = [log](std::string_view line) { log.tagged("Physics", line); };
+    PhysicsState& state = physicsState();
+    state.log = [log](std::string_view line) { log.tagged("Physics", line); };
+    state.handles = &handles;
     registerWorld(reg);
     registerSpaces(reg);
     registerJointGroupAndMass(reg);
-    registerBody(reg, handles);
+    registerBody(reg);
     registerJoints(reg);
     registerGeom(reg);
     registerGeomKinds(reg);
-    registerFunctions(reg, handles);
+    registerFunctions(reg);
 }
 
 void connectContactEvent(script::TPSExec& exec) {
@@ -413,13 +459,15 @@ void connectContactEvent(script::TPSExec& exec) {
     physicsState().contactCallback = onContact ? ContactCallback(onContact) : ContactCallback();
 }
 
-void disconnectContactEvent() { physicsState().contactCallback = nullptr; }
+void disconnectContactEvent() {
+    physicsState().contactCallback = nullptr;
+}
 
 void publishPhysics(const std::function<void(std::string_view name, core::TObject* object)>& publish) {
     const PhysicsState& state = physicsState();
-    publish("CONTACTGROUP", static_cast<TObject*>(state.contactGroup.get()));
-    publish("WORLD", static_cast<TObject*>(state.world.get()));
-    publish("SPACE", static_cast<TObject*>(state.space.get()));
+    publish("CONTACTGROUP", state.contactGroup.get());
+    publish("WORLD", state.world.get());
+    publish("SPACE", state.space.get());
 }
 
 }  // namespace kx::physics

@@ -10,6 +10,7 @@
 namespace kx::core {
 class HandleTable;
 class Log;
+class TObject;
 }  // namespace kx::core
 
 namespace kx::script {
@@ -19,7 +20,8 @@ class TPSExec;
 
 namespace kx::physics {
 
-// Joint handles that scripts read from bodies come from `handles`; ODE's messages go to `log`.
+// The integers scripts receive for joints and bodies are handles of `handles`; ODE's messages
+// go to `log`. Both are kept until endPhysics.
 void registerPhysics(script::Registry& reg, core::HandleTable& handles, const core::Log& log);
 
 // OnPhysContact of the loaded script becomes the contact callback (none when it is missing).

@@ -65,7 +65,8 @@ void destroyWorld(dWorldID world) {
     for (PhysObject* object = physicsState().live.first(); object != nullptr; object = object->nextLive()) {
         if (auto* body = dynamic_cast<TPhysBody*>(object); body != nullptr && body->alive()) {
             if (dBodyGetWorld(body->id()) == world) body->odeObjectGone();
-        } else if (auto* joint = dynamic_cast<TPhysJoint*>(object); joint != nullptr && joint->world() == world) {
+        } else if (auto* joint = dynamic_cast<TPhysJoint*>(object);
+                   joint != nullptr && joint->world() == world) {
             joint->odeObjectGone();
         }
     }

@@ -12,7 +12,9 @@ namespace kx::physics {
 
 namespace {
 
-dSpaceID parentOf(TPhysSpace* parent) { return parent != nullptr ? parent->id() : nullptr; }
+dSpaceID parentOf(TPhysSpace* parent) {
+    return parent != nullptr ? parent->id() : nullptr;
+}
 
 dSpaceID quadTreeSpace(TPhysSpace* parent, const TVec3f& center, const TVec3f& extents, std::int32_t depth) {
     constexpr std::int32_t kMaxDepth = 10;
@@ -26,12 +28,17 @@ dSpaceID quadTreeSpace(TPhysSpace* parent, const TVec3f& center, const TVec3f& e
 }  // namespace
 
 TPhysSpace* spaceWrapper(dSpaceID space) {
-    return space != nullptr ? static_cast<TPhysSpace*>(dGeomGetData(reinterpret_cast<dGeomID>(space))) : nullptr;
+    return space != nullptr ? static_cast<TPhysSpace*>(dGeomGetData(reinterpret_cast<dGeomID>(space)))
+                            : nullptr;
 }
 
-TPhysSpace::TPhysSpace(dSpaceID id) : id_(id) { dGeomSetData(reinterpret_cast<dGeomID>(id_), this); }
+TPhysSpace::TPhysSpace(dSpaceID id) : id_(id) {
+    dGeomSetData(reinterpret_cast<dGeomID>(id_), this);
+}
 
-TPhysSpace::~TPhysSpace() { TPhysSpace::releaseOde(); }
+TPhysSpace::~TPhysSpace() {
+    TPhysSpace::releaseOde();
+}
 
 void TPhysSpace::releaseOde() {
     if (id_ != nullptr) destroySpace(std::exchange(id_, nullptr));
@@ -52,15 +59,25 @@ void TPhysSpace::Add(TPhysGeom* geom) {
     if (g.container() != nullptr) throw PhysicsError("a geom held by a geom transform cannot join a space");
     dSpaceAdd(id(), g.id());
 }
-void TPhysSpace::Remove(TPhysGeom* geom) { dSpaceRemove(id(), required(geom, "the geom to remove").id()); }
+void TPhysSpace::Remove(TPhysGeom* geom) {
+    dSpaceRemove(id(), required(geom, "the geom to remove").id());
+}
 bool TPhysSpace::Query(TPhysGeom* geom) {
     const TPhysGeom& g = required(geom, "the geom to look for");
     return g.handle() != nullptr && dSpaceQuery(id(), g.handle()) != 0;
 }
-std::int32_t TPhysSpace::GetNumGeoms() { return dSpaceGetNumGeoms(id()); }
-void TPhysSpace::Clean() { dSpaceClean(id()); }
-std::int32_t TPhysSpace::GetCleanup() { return dSpaceGetCleanup(id()); }
-void TPhysSpace::SetCleanup(std::int32_t mode) { dSpaceSetCleanup(id(), mode); }
+std::int32_t TPhysSpace::GetNumGeoms() {
+    return dSpaceGetNumGeoms(id());
+}
+void TPhysSpace::Clean() {
+    dSpaceClean(id());
+}
+std::int32_t TPhysSpace::GetCleanup() {
+    return dSpaceGetCleanup(id());
+}
+void TPhysSpace::SetCleanup(std::int32_t mode) {
+    dSpaceSetCleanup(id(), mode);
+}
 
 TPhysSimpleSpace::TPhysSimpleSpace(TPhysSpace* parent) : TPhysSpace(dSimpleSpaceCreate(parentOf(parent))) {}
 

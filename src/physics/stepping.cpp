@@ -22,7 +22,8 @@ float clampedStep(const PhysicsState& state, float stepSize) {
 PhysicsState& steppableState(const char* operation) {
     PhysicsState& state = physicsState();
     requireNoCollision(operation);
-    if (!state.world || !state.world->alive()) throw PhysicsError(std::string(operation) + ": there is no physics world");
+    if (!state.world || !state.world->alive())
+        throw PhysicsError(std::string(operation) + ": there is no physics world");
     return state;
 }
 
@@ -68,7 +69,9 @@ void stepFor(const char* operation, float stepSize, float duration, Solver solve
 
 }  // namespace
 
-void PhysicStep(float stepSize, float duration) { stepFor("PhysicStep", stepSize, duration, Solver::Step); }
+void PhysicStep(float stepSize, float duration) {
+    stepFor("PhysicStep", stepSize, duration, Solver::Step);
+}
 
 void PhysicQuickStep(float stepSize, float duration) {
     stepFor("PhysicQuickStep", stepSize, duration, Solver::QuickStep);
@@ -81,6 +84,8 @@ void PhysicStepFast(float stepSize, std::int32_t maxIterations) {
     synchroniseScene(state);
 }
 
-void PhysicSetMaxTimeStep(float maxTimeStep) { physicsState().maxTimeStep = maxTimeStep; }
+void PhysicSetMaxTimeStep(float maxTimeStep) {
+    physicsState().maxTimeStep = maxTimeStep;
+}
 
 }  // namespace kx::physics

@@ -13,8 +13,9 @@ TPhysSurface defaultSurface() {
     return s;
 }
 
-TPhysSurface PhysSurface(std::int32_t priority, std::int32_t mode, float mu, float mu2, float bounce, float bounceVel,
-                         float softERP, float softCFM, float motion1, float motion2, float slip1, float slip2) {
+TPhysSurface PhysSurface(std::int32_t priority, std::int32_t mode, float mu, float mu2, float bounce,
+                         float bounceVel, float softERP, float softCFM, float motion1, float motion2,
+                         float slip1, float slip2) {
     return TPhysSurface{static_cast<std::uint32_t>(priority),
                         static_cast<std::uint32_t>(mode),
                         mu,
@@ -36,11 +37,16 @@ int odeContactMode(std::uint32_t mode) {
     };
     // The installed ODE put a third motion flag between Motion2 and Slip1, so the slip flags moved.
     static constexpr Bit kBits[] = {
-        {surface_mode::kMu2, dContactMu2},           {surface_mode::kFDir1, dContactFDir1},
-        {surface_mode::kBounce, dContactBounce},     {surface_mode::kSoftERP, dContactSoftERP},
-        {surface_mode::kSoftCFM, dContactSoftCFM},   {surface_mode::kMotion1, dContactMotion1},
-        {surface_mode::kMotion2, dContactMotion2},   {surface_mode::kSlip1, dContactSlip1},
-        {surface_mode::kSlip2, dContactSlip2},       {surface_mode::kApprox1_1, dContactApprox1_1},
+        {surface_mode::kMu2, dContactMu2},
+        {surface_mode::kFDir1, dContactFDir1},
+        {surface_mode::kBounce, dContactBounce},
+        {surface_mode::kSoftERP, dContactSoftERP},
+        {surface_mode::kSoftCFM, dContactSoftCFM},
+        {surface_mode::kMotion1, dContactMotion1},
+        {surface_mode::kMotion2, dContactMotion2},
+        {surface_mode::kSlip1, dContactSlip1},
+        {surface_mode::kSlip2, dContactSlip2},
+        {surface_mode::kApprox1_1, dContactApprox1_1},
         {surface_mode::kApprox1_2, dContactApprox1_2},
     };
     int ode = 0;

@@ -43,14 +43,16 @@ struct TPhysSurface {
     float Slip2;
 };
 
-static_assert(sizeof(TPhysSurface) == 48 && offsetof(TPhysSurface, Mode) == 4 && offsetof(TPhysSurface, Slip2) == 44);
+static_assert(sizeof(TPhysSurface) == 48 && offsetof(TPhysSurface, Mode) == 4 &&
+              offsetof(TPhysSurface, Slip2) == 44);
 
 // Every geom starts with this surface: priority 0, bounce, infinite friction.
 TPhysSurface defaultSurface();
 
 // PhysSurface: the record from its fields in order.
-TPhysSurface PhysSurface(std::int32_t priority, std::int32_t mode, float mu, float mu2, float bounce, float bounceVel,
-                         float softERP, float softCFM, float motion1, float motion2, float slip1, float slip2);
+TPhysSurface PhysSurface(std::int32_t priority, std::int32_t mode, float mu, float mu2, float bounce,
+                         float bounceVel, float softERP, float softCFM, float motion1, float motion2,
+                         float slip1, float slip2);
 
 // The mode bits in the installed ODE's numbering; bits ODE has no meaning for are dropped.
 int odeContactMode(std::uint32_t mode);

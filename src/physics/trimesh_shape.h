@@ -1,21 +1,23 @@
 // ODE triangle data over the geom's own copy of a mesh: vertices as four-float points (w = 1) and
 // three indices per triangle. The copy lives as long as the ODE data, whatever becomes of the
-// mesh it came from.
+// mesh it came from. A triangle with a corner outside the vertices takes part in nothing, as in
+// the mesh itself.
 #pragma once
 
 #include <vector>
 
 #include <ode/collision.h>
 
-#include "physics/mass.h"
+namespace kx::mesh {
+class TMesh;
+}
 
 namespace kx::physics {
 
 class TriMeshShape {
   public:
-    // Raises PhysicsError when the index count is not a multiple of three or an index is outside
-    // the vertices.
-    explicit TriMeshShape(const TriangleSoup& mesh);
+    // Without a mesh, no triangles.
+    explicit TriMeshShape(const mesh::TMesh* mesh);
     ~TriMeshShape();
     TriMeshShape(const TriMeshShape&) = delete;
     TriMeshShape& operator=(const TriMeshShape&) = delete;

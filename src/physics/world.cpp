@@ -11,7 +11,9 @@ namespace kx::physics {
 
 TPhysWorld::TPhysWorld() : id_(dWorldCreate()) {}
 
-TPhysWorld::~TPhysWorld() { TPhysWorld::releaseOde(); }
+TPhysWorld::~TPhysWorld() {
+    TPhysWorld::releaseOde();
+}
 
 void TPhysWorld::releaseOde() {
     if (id_ != nullptr) destroyWorld(std::exchange(id_, nullptr));
@@ -22,13 +24,25 @@ dWorldID TPhysWorld::id() const {
     return id_;
 }
 
-void TPhysWorld::rebind(dWorldID id) { id_ = id; }
-void TPhysWorld::odeObjectGone() { id_ = nullptr; }
+void TPhysWorld::rebind(dWorldID id) {
+    id_ = id;
+}
+void TPhysWorld::odeObjectGone() {
+    id_ = nullptr;
+}
 
-float TPhysWorld::GetCFM() { return static_cast<float>(dWorldGetCFM(id())); }
-void TPhysWorld::SetCFM(float cfm) { dWorldSetCFM(id(), cfm); }
-float TPhysWorld::GetERP() { return static_cast<float>(dWorldGetERP(id())); }
-void TPhysWorld::SetERP(float erp) { dWorldSetERP(id(), erp); }
+float TPhysWorld::GetCFM() {
+    return static_cast<float>(dWorldGetCFM(id()));
+}
+void TPhysWorld::SetCFM(float cfm) {
+    dWorldSetCFM(id(), cfm);
+}
+float TPhysWorld::GetERP() {
+    return static_cast<float>(dWorldGetERP(id()));
+}
+void TPhysWorld::SetERP(float erp) {
+    dWorldSetERP(id(), erp);
+}
 
 TVec3f TPhysWorld::GetGravity() {
     dVector3 g;
@@ -36,7 +50,9 @@ TVec3f TPhysWorld::GetGravity() {
     return toVec3f(g);
 }
 
-void TPhysWorld::SetGravity(const TVec3f& gravity) { dWorldSetGravity(id(), gravity.x, gravity.y, gravity.z); }
+void TPhysWorld::SetGravity(const TVec3f& gravity) {
+    dWorldSetGravity(id(), gravity.x, gravity.y, gravity.z);
+}
 
 TVec3f TPhysWorld::ImpulseToForce(float stepSize, const TVec3f& impulse) {
     dVector3 force;
@@ -44,10 +60,18 @@ TVec3f TPhysWorld::ImpulseToForce(float stepSize, const TVec3f& impulse) {
     return toVec3f(force);
 }
 
-float TPhysWorld::GetContactMaxCorrectingVel() { return static_cast<float>(dWorldGetContactMaxCorrectingVel(id())); }
-void TPhysWorld::SetContactMaxCorrectingVel(float velocity) { dWorldSetContactMaxCorrectingVel(id(), velocity); }
-float TPhysWorld::GetContactSurfaceLayer() { return static_cast<float>(dWorldGetContactSurfaceLayer(id())); }
-void TPhysWorld::SetContactSurfaceLayer(float depth) { dWorldSetContactSurfaceLayer(id(), depth); }
+float TPhysWorld::GetContactMaxCorrectingVel() {
+    return static_cast<float>(dWorldGetContactMaxCorrectingVel(id()));
+}
+void TPhysWorld::SetContactMaxCorrectingVel(float velocity) {
+    dWorldSetContactMaxCorrectingVel(id(), velocity);
+}
+float TPhysWorld::GetContactSurfaceLayer() {
+    return static_cast<float>(dWorldGetContactSurfaceLayer(id()));
+}
+void TPhysWorld::SetContactSurfaceLayer(float depth) {
+    dWorldSetContactSurfaceLayer(id(), depth);
+}
 
 // A world step moves geoms, which ODE refuses inside a collision pass (and cannot recover from).
 void TPhysWorld::Step(float stepSize) {
@@ -78,12 +102,18 @@ void stepFast(dWorldID world, float stepSize, std::int32_t maxIterations) {
     dWorldSetQuickStepNumIterations(world, saved);
 }
 
-std::int32_t TPhysWorld::GetQuickStepNumIterations() { return dWorldGetQuickStepNumIterations(id()); }
+std::int32_t TPhysWorld::GetQuickStepNumIterations() {
+    return dWorldGetQuickStepNumIterations(id());
+}
 void TPhysWorld::SetQuickStepNumIterations(std::int32_t iterations) {
     dWorldSetQuickStepNumIterations(id(), iterations);
 }
-float TPhysWorld::GetQuickStepW() { return static_cast<float>(dWorldGetQuickStepW(id())); }
-void TPhysWorld::SetQuickStepW(float overRelaxation) { dWorldSetQuickStepW(id(), overRelaxation); }
+float TPhysWorld::GetQuickStepW() {
+    return static_cast<float>(dWorldGetQuickStepW(id()));
+}
+void TPhysWorld::SetQuickStepW(float overRelaxation) {
+    dWorldSetQuickStepW(id(), overRelaxation);
+}
 
 std::int32_t TPhysWorld::GetAutoEnableDepthSF1() {
     id();
@@ -107,11 +137,23 @@ float TPhysWorld::GetAutoDisableAngularThreshold() {
 void TPhysWorld::SetAutoDisableAngularThreshold(float threshold) {
     dWorldSetAutoDisableAngularThreshold(id(), threshold);
 }
-std::int32_t TPhysWorld::GetAutoDisableSteps() { return dWorldGetAutoDisableSteps(id()); }
-void TPhysWorld::SetAutoDisableSteps(std::int32_t steps) { dWorldSetAutoDisableSteps(id(), steps); }
-float TPhysWorld::GetAutoDisableTime() { return static_cast<float>(dWorldGetAutoDisableTime(id())); }
-void TPhysWorld::SetAutoDisableTime(float time) { dWorldSetAutoDisableTime(id(), time); }
-bool TPhysWorld::GetAutoDisableFlag() { return dWorldGetAutoDisableFlag(id()) != 0; }
-void TPhysWorld::SetAutoDisableFlag(bool flag) { dWorldSetAutoDisableFlag(id(), flag ? 1 : 0); }
+std::int32_t TPhysWorld::GetAutoDisableSteps() {
+    return dWorldGetAutoDisableSteps(id());
+}
+void TPhysWorld::SetAutoDisableSteps(std::int32_t steps) {
+    dWorldSetAutoDisableSteps(id(), steps);
+}
+float TPhysWorld::GetAutoDisableTime() {
+    return static_cast<float>(dWorldGetAutoDisableTime(id()));
+}
+void TPhysWorld::SetAutoDisableTime(float time) {
+    dWorldSetAutoDisableTime(id(), time);
+}
+bool TPhysWorld::GetAutoDisableFlag() {
+    return dWorldGetAutoDisableFlag(id()) != 0;
+}
+void TPhysWorld::SetAutoDisableFlag(bool flag) {
+    dWorldSetAutoDisableFlag(id(), flag ? 1 : 0);
+}
 
 }  // namespace kx::physics

@@ -65,13 +65,13 @@ TMaterial* NewMaterial() {
 }
 
 TRenderSettings* NewRenderSettings() {
-    return appendNamed(assetRegistries().renderSettings, std::make_unique<TRenderSettings>(), "RenderSettings",
-                       false);
+    return appendNamed(assetRegistries().renderSettings, std::make_unique<TRenderSettings>(),
+                       "RenderSettings", false);
 }
 
 TTextureSettings* NewTextureSettings() {
-    return appendNamed(assetRegistries().textureSettings, std::make_unique<TTextureSettings>(), "TextureSettings",
-                       false);
+    return appendNamed(assetRegistries().textureSettings, std::make_unique<TTextureSettings>(),
+                       "TextureSettings", false);
 }
 
 scene::TShader* addVertexProgram(std::unique_ptr<scene::TShader> program) {
@@ -132,9 +132,9 @@ std::int32_t GetTextureIndex(TTexture* texture) {
 
 scene::TShader* FindShader(std::string_view name) {
     const AssetRegistries& r = assetRegistries();
-    for (scene::TShader* found : {findIn(r.materials, name), findIn(r.textures, name), findIn(r.renderSettings, name),
-                                  findIn(r.textureSettings, name), findIn(r.vertexPrograms, name),
-                                  findIn(r.fragmentPrograms, name)})
+    for (scene::TShader* found :
+         {findIn(r.materials, name), findIn(r.textures, name), findIn(r.renderSettings, name),
+          findIn(r.textureSettings, name), findIn(r.vertexPrograms, name), findIn(r.fragmentPrograms, name)})
         if (found != nullptr) return found;
     return nullptr;
 }

@@ -7,10 +7,11 @@ namespace kx::render {
 GLuint GLName::get() {
     if (peek() != 0) return name_;
     name_ = 0;
-    if (kind_ == GLNameKind::DisplayList)
-        name_ = gl::glGenLists(1);
-    else
-        gl::glGenTextures(1, &name_);
+    switch (kind_) {
+        case GLNameKind::DisplayList: name_ = gl::glGenLists(1); break;
+        case GLNameKind::Texture: gl::glGenTextures(1, &name_); break;
+        case GLNameKind::Program: gl::glGenProgramsARB(1, &name_); break;
+    }
     generation_ = renderContext().generation;
     return name_;
 }
@@ -22,10 +23,11 @@ GLuint GLName::peek() const {
 void GLName::release() {
     const GLuint name = peek();
     if (name != 0) {
-        if (kind_ == GLNameKind::DisplayList)
-            gl::glDeleteLists(name, 1);
-        else
-            gl::glDeleteTextures(1, &name);
+        switch (kind_) {
+            case GLNameKind::DisplayList: gl::glDeleteLists(name, 1); break;
+            case GLNameKind::Texture: gl::glDeleteTextures(1, &name); break;
+            case GLNameKind::Program: gl::glDeleteProgramsARB(1, &name); break;
+        }
     }
     name_ = 0;
 }

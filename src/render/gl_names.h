@@ -1,4 +1,4 @@
-// OpenGL object names owned by shading assets: one display list or one texture object each,
+// OpenGL object names owned by shading assets: one display list, texture or program object each,
 // tagged with the context generation it was made in (render_context.h).
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace kx::render {
 
-enum class GLNameKind : std::uint8_t { DisplayList, Texture };
+enum class GLNameKind : std::uint8_t { DisplayList, Texture, Program };
 
 class GLName {
   public:

@@ -1,7 +1,7 @@
 #include "render/material.h"
 
-#include "render/applied_state.h"
 #include "render/record_io.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
@@ -47,7 +47,7 @@ void TMaterial::Compile() {
 }
 
 void TMaterial::Display() {
-    if (alreadyApplied(appliedState().material, *this)) return;
+    if (scene::alreadyApplied(scene::appliedState().material, *this)) return;
     if (list_.peek() == 0) Compile();  // made in a context that is gone
     gl::glCallList(list_.peek());
 }
@@ -100,10 +100,14 @@ const MaterialColor& TMaterial::color(Color which) const {
 
 MaterialColor& TMaterial::colorSlot(Color which) {
     switch (which) {
-        case Color::Ambient: return state_.ambient;
-        case Color::Diffuse: return state_.diffuse;
-        case Color::Specular: return state_.specular;
-        case Color::Emission: break;
+        case Color::Ambient:
+            return state_.ambient;
+        case Color::Diffuse:
+            return state_.diffuse;
+        case Color::Specular:
+            return state_.specular;
+        case Color::Emission:
+            break;
     }
     return state_.emission;
 }

@@ -92,7 +92,7 @@ std::int64_t countNearer(const DepthProbe& probe) {
             // Far plane where OpenGL writes nothing (no context, a bound pack buffer).
             std::fill_n(buffer.begin(), count, 1.0f);
             gl::glReadPixels(static_cast<GLint>(probe.x + tx), static_cast<GLint>(probe.y + ty), tileWidth,
-                         tileHeight, GL_DEPTH_COMPONENT, GL_FLOAT, buffer.data());
+                             tileHeight, GL_DEPTH_COMPONENT, GL_FLOAT, buffer.data());
             nearer += std::count_if(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count),
                                     [depth](GLfloat value) { return value < depth; });
         }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "render/applied_state.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
@@ -27,9 +27,19 @@ void startRenderContext() {
     if (size > 0) context.textureSizeLimit = size;
     GLint units = 1;
     if (gl::glCapabilities().gl13) gl::glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    context.textureUnits = std::clamp<GLint>(units, 1, AppliedState::kUnits);
+    context.textureUnits = std::clamp<GLint>(units, 1, scene::AppliedState::kUnits);
     ++context.generation;
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
+}
+
+void disableTexturingDownTo(std::int32_t lowestUnit) {
+    for (std::int32_t unit = current().textureUnits - 1; unit >= lowestUnit; --unit) {
+        gl::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        gl::glDisable(GL_TEXTURE_1D);
+        gl::glDisable(GL_TEXTURE_2D);
+        gl::glDisable(GL_TEXTURE_3D);
+        gl::glDisable(GL_TEXTURE_CUBE_MAP);
+    }
 }
 
 void setTextureSizeLimit(std::int32_t limit) {

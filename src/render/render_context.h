@@ -26,6 +26,10 @@ const RenderContext& renderContext();
 // texture limits, starts a new generation and empties the applied-state cache.
 void startRenderContext();
 
+// For every texture unit from the highest down to `lowestUnit`: selects it and disables its 1D,
+// 2D, 3D and cube-map targets (the last unit selected is `lowestUnit`).
+void disableTexturingDownTo(std::int32_t lowestUnit);
+
 // The texture size limit alone (scripts and tests; the start above sets it from the driver).
 void setTextureSizeLimit(std::int32_t limit);
 

@@ -1,30 +1,21 @@
 #include "render/render_settings.h"
 
-#include "render/applied_state.h"
-#include "render/record_io.h"
 #include "render/gl/gl_capabilities.h"
+#include "render/record_io.h"
 #include "render/render_context.h"
 #include "render/tri_state.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
 
 using namespace tri_state;
 
-// For every texture unit from the highest down to 0: select it and disable its four targets.
-void disableTexturingOnEveryUnit() {
-    for (std::int32_t unit = renderContext().textureUnits - 1; unit >= 0; --unit) {
-        gl::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-        gl::glDisable(GL_TEXTURE_1D);
-        gl::glDisable(GL_TEXTURE_2D);
-        gl::glDisable(GL_TEXTURE_3D);
-        gl::glDisable(GL_TEXTURE_CUBE_MAP);
-    }
-}
-
 void emitSurfaceStates(const RenderState& s) {
-    emitWithParameters(s.alphaTest.state, GL_ALPHA_TEST, [&] { gl::glAlphaFunc(s.alphaTest.func, s.alphaTest.ref); });
-    emitWithParameters(s.blendFunc.state, GL_BLEND, [&] { gl::glBlendFunc(s.blendFunc.src, s.blendFunc.dst); });
+    emitWithParameters(s.alphaTest.state, GL_ALPHA_TEST,
+                       [&] { gl::glAlphaFunc(s.alphaTest.func, s.alphaTest.ref); });
+    emitWithParameters(s.blendFunc.state, GL_BLEND,
+                       [&] { gl::glBlendFunc(s.blendFunc.src, s.blendFunc.dst); });
     if (s.color.flag != 0) gl::glColor4f(s.color.rgba[0], s.color.rgba[1], s.color.rgba[2], s.color.rgba[3]);
     if (s.colorMask.flag != 0)
         gl::glColorMask(s.colorMask.rgba[0], s.colorMask.rgba[1], s.colorMask.rgba[2], s.colorMask.rgba[3]);
@@ -71,7 +62,8 @@ void emitPolygonAndModelStates(const RenderState& s) {
                        [&] { gl::glPolygonStipple(s.polyStipple.mask.data()); });
     if (features.gl12) {
         emitSwitch(s.rescaleNormal, GL_RESCALE_NORMAL);
-        if (enables(s.separateColor)) gl::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+        if (enables(s.separateColor))
+            gl::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
         if (disables(s.separateColor)) gl::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
     }
     if (enables(s.smoothShading)) gl::glShadeModel(GL_SMOOTH);
@@ -81,7 +73,7 @@ void emitPolygonAndModelStates(const RenderState& s) {
         gl::glStencilFunc(st.func, st.ref, static_cast<GLuint>(st.mask));
         gl::glStencilOp(st.sfail, st.dpfail, st.dppass);
     });
-    if (disables(s.texturing) && features.gl13) disableTexturingOnEveryUnit();
+    if (disables(s.texturing) && features.gl13) disableTexturingDownTo(0);
     if (enables(s.twoSided)) gl::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     if (disables(s.twoSided)) gl::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
     if (features.arbVertexProgram) emitSwitch(s.vertexProgram, GL_VERTEX_PROGRAM_ARB);
@@ -151,10 +143,10 @@ void TRenderSettings::Compile() {
 }
 
 void TRenderSettings::Display() {
-    AppliedState& cache = appliedState();
+    scene::AppliedState& cache = scene::appliedState();
     const bool resetsTexturing = disables(state_.texturing) && gl::glCapabilities().gl13;
     if (cache.renderSettings == ref()) {
-        if (resetsTexturing) disableTexturingOnEveryUnit();
+        if (resetsTexturing) disableTexturingDownTo(0);
     } else {
         if (list_.peek() == 0) Compile();  // made in a context that is gone
         gl::glCallList(list_.peek());
@@ -225,7 +217,8 @@ void TRenderSettings::ReadGLRendersettings() {
     RenderState s = state_;
     s.alphaTest = {stateOf(isEnabled(GL_ALPHA_TEST), kEnableAndSet), queryInt(GL_ALPHA_TEST_FUNC),
                    queryFloat(GL_ALPHA_TEST_REF)};
-    s.blendFunc = {stateOf(isEnabled(GL_BLEND), kEnableAndSet), queryInt(GL_BLEND_SRC), queryInt(GL_BLEND_DST)};
+    s.blendFunc = {stateOf(isEnabled(GL_BLEND), kEnableAndSet), queryInt(GL_BLEND_SRC),
+                   queryInt(GL_BLEND_DST)};
     s.color.flag = 1;
     gl::glGetFloatv(GL_CURRENT_COLOR, s.color.rgba.data());
     s.colorMask.flag = 1;
@@ -360,8 +353,8 @@ void TRenderSettings::SetPointParam(std::uint8_t flag, float min, float max, flo
                                     float a1, float a2) {
     change([&](RenderState& s) { s.pointParam = {flag, min, max, fadeThreshold, {a0, a1, a2}}; });
 }
-std::uint8_t TRenderSettings::GetPointParam(float& min, float& max, float& fadeThreshold, float& a0, float& a1,
-                                            float& a2) const {
+std::uint8_t TRenderSettings::GetPointParam(float& min, float& max, float& fadeThreshold, float& a0,
+                                            float& a1, float& a2) const {
     const RenderState::PointParam& p = state_.pointParam;
     min = p.min, max = p.max, fadeThreshold = p.fadeThreshold;
     a0 = p.attenuation[0], a1 = p.attenuation[1], a2 = p.attenuation[2];
@@ -395,8 +388,9 @@ void TRenderSettings::SetPolyStippleMask(const std::array<std::int32_t, 32>& row
                     static_cast<std::uint8_t>(static_cast<std::uint32_t>(rows[row]) >> (8 * byte));
     });
 }
-void TRenderSettings::SetStencilTest(std::uint8_t state, std::int32_t func, std::int32_t ref, std::int32_t mask,
-                                     std::int32_t sfail, std::int32_t dpfail, std::int32_t dppass) {
+void TRenderSettings::SetStencilTest(std::uint8_t state, std::int32_t func, std::int32_t ref,
+                                     std::int32_t mask, std::int32_t sfail, std::int32_t dpfail,
+                                     std::int32_t dppass) {
     change([&](RenderState& s) { s.stencilTest = {state, func, ref, mask, sfail, dpfail, dppass}; });
 }
 std::uint8_t TRenderSettings::GetStencilTest(std::int32_t& func, std::int32_t& ref, std::int32_t& mask,
@@ -409,21 +403,36 @@ std::uint8_t TRenderSettings::GetStencilTest(std::int32_t& func, std::int32_t& r
 
 std::uint8_t& TRenderSettings::switchByte(Switch which) {
     switch (which) {
-        case Switch::DepthWrite: return state_.depthWrite;
-        case Switch::Fog: return state_.fog;
-        case Switch::FragmentProgram: return state_.fragmentProgram;
-        case Switch::Lighting: return state_.lighting;
-        case Switch::LineSmooth: return state_.lineSmooth;
-        case Switch::Normalize: return state_.normalize;
-        case Switch::PointSmooth: return state_.pointSmooth;
-        case Switch::PolySmooth: return state_.polySmooth;
-        case Switch::PolyStipple: return state_.polyStipple.state;
-        case Switch::RescaleNormal: return state_.rescaleNormal;
-        case Switch::SeparateColor: return state_.separateColor;
-        case Switch::SmoothShading: return state_.smoothShading;
-        case Switch::Texturing: return state_.texturing;
-        case Switch::TwoSided: return state_.twoSided;
-        case Switch::VertexProgram: break;
+        case Switch::DepthWrite:
+            return state_.depthWrite;
+        case Switch::Fog:
+            return state_.fog;
+        case Switch::FragmentProgram:
+            return state_.fragmentProgram;
+        case Switch::Lighting:
+            return state_.lighting;
+        case Switch::LineSmooth:
+            return state_.lineSmooth;
+        case Switch::Normalize:
+            return state_.normalize;
+        case Switch::PointSmooth:
+            return state_.pointSmooth;
+        case Switch::PolySmooth:
+            return state_.polySmooth;
+        case Switch::PolyStipple:
+            return state_.polyStipple.state;
+        case Switch::RescaleNormal:
+            return state_.rescaleNormal;
+        case Switch::SeparateColor:
+            return state_.separateColor;
+        case Switch::SmoothShading:
+            return state_.smoothShading;
+        case Switch::Texturing:
+            return state_.texturing;
+        case Switch::TwoSided:
+            return state_.twoSided;
+        case Switch::VertexProgram:
+            break;
     }
     return state_.vertexProgram;
 }

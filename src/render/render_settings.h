@@ -153,8 +153,10 @@ class TRenderSettings : public scene::TShader {
     std::uint8_t GetLineStipple(std::int32_t& factor, std::uint16_t& pattern) const;
     void SetLineWidth(std::uint8_t flag, float width);
     std::uint8_t GetLineWidth(float& width) const;
-    void SetPointParam(std::uint8_t flag, float min, float max, float fadeThreshold, float a0, float a1, float a2);
-    std::uint8_t GetPointParam(float& min, float& max, float& fadeThreshold, float& a0, float& a1, float& a2) const;
+    void SetPointParam(std::uint8_t flag, float min, float max, float fadeThreshold, float a0, float a1,
+                       float a2);
+    std::uint8_t GetPointParam(float& min, float& max, float& fadeThreshold, float& a0, float& a1,
+                               float& a2) const;
     void SetPointSize(std::uint8_t flag, float size);
     std::uint8_t GetPointSize(float& size) const;
     void SetPolyMode(std::uint8_t flag, std::int32_t front, std::int32_t back);
@@ -165,13 +167,26 @@ class TRenderSettings : public scene::TShader {
     void SetPolyStippleMask(const std::array<std::int32_t, 32>& rows);
     void SetStencilTest(std::uint8_t state, std::int32_t func, std::int32_t ref, std::int32_t mask,
                         std::int32_t sfail, std::int32_t dpfail, std::int32_t dppass);
-    std::uint8_t GetStencilTest(std::int32_t& func, std::int32_t& ref, std::int32_t& mask, std::int32_t& sfail,
-                                std::int32_t& dpfail, std::int32_t& dppass) const;
+    std::uint8_t GetStencilTest(std::int32_t& func, std::int32_t& ref, std::int32_t& mask,
+                                std::int32_t& sfail, std::int32_t& dpfail, std::int32_t& dppass) const;
 
     // The switches without parameters: one byte each.
     enum class Switch : std::uint8_t {
-        DepthWrite, Fog, FragmentProgram, Lighting, LineSmooth, Normalize, PointSmooth, PolySmooth,
-        PolyStipple, RescaleNormal, SeparateColor, SmoothShading, Texturing, TwoSided, VertexProgram,
+        DepthWrite,
+        Fog,
+        FragmentProgram,
+        Lighting,
+        LineSmooth,
+        Normalize,
+        PointSmooth,
+        PolySmooth,
+        PolyStipple,
+        RescaleNormal,
+        SeparateColor,
+        SmoothShading,
+        Texturing,
+        TwoSided,
+        VertexProgram,
     };
     void setSwitch(Switch which, std::uint8_t state);
     std::uint8_t getSwitch(Switch which) const;

@@ -1,17 +1,16 @@
 #include "render/renderer_link.h"
 
+#include "render/gl/gl_api.h"
+#include "scene/renderer_state.h"
+
 namespace kx::render {
 namespace {
 
 class StandInRenderer : public RendererLink {
   public:
-    GLuint reflectionMatrixList() const override { return 0; }
-    math::TMat4f reflectionMatrix() const override { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
-    double nearDistance() const override { return 1.0; }
-    double farDistance() const override { return 255.0; }
     void drawFromView(const math::TMat4f& view, bool) override {
         gl::glLoadMatrixf(view.m);
-        gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl::glClear(scene::rendererState().clearBits);
     }
     void restoreView() override {}
 };
@@ -30,6 +29,12 @@ RendererLink& rendererLink() {
 
 void installRendererLink(RendererLink* link) {
     installed() = link;
+}
+
+math::TMat4f reflectionMatrix() {
+    math::TMat4f m = scene::rendererState().invertedViewMatrix;
+    m.m[12] = m.m[13] = m.m[14] = 0;
+    return m;
 }
 
 }  // namespace kx::render

@@ -1,24 +1,17 @@
-// What the shading assets need from the scene renderer. The renderer's frame passes implement
-// this and install it; until then a stand-in answers with the renderer's start values and draws
-// an empty scene (a clear), so assets work without a renderer (the toolchain, tests).
+// The scene drawing the dynamic textures need from the renderer's frame passes. The passes
+// implement this and install it; until then a stand-in draws an empty scene (a clear), so the
+// assets work without the passes (the toolchain, tests). Everything else the assets read of the
+// renderer (reflection list, inverted view, near and far distance, sky box) is in
+// scene::rendererState().
 #pragma once
 
 #include "math/types.h"
-#include "render/gl/gl_api.h"
 
 namespace kx::render {
 
 class RendererLink {
   public:
     virtual ~RendererLink() = default;
-
-    // The display list that loads the rotation-only inverted view matrix into the texture matrix
-    // (texture settings that reflect the view call it); 0 while there is none.
-    virtual GLuint reflectionMatrixList() const = 0;
-    // That matrix (the sky box loads it into the texture matrix).
-    virtual math::TMat4f reflectionMatrix() const = 0;
-    virtual double nearDistance() const = 0;
-    virtual double farDistance() const = 0;
 
     // Draws the scene seen through `view` into the current viewport with the projection in force:
     // the renderer's view matrix becomes `view`, then frustum, reflection list, the background
@@ -34,5 +27,8 @@ class RendererLink {
 RendererLink& rendererLink();
 // Null puts the stand-in back. The link must outlive its installation.
 void installRendererLink(RendererLink* link);
+
+// The rotation-only inverted view matrix (what the reflection matrix list loads).
+math::TMat4f reflectionMatrix();
 
 }  // namespace kx::render

@@ -1,9 +1,9 @@
 #include "render/texture.h"
 
-#include "render/applied_state.h"
-#include "render/record_io.h"
 #include "render/gl/gl_capabilities.h"
+#include "render/record_io.h"
 #include "render/render_context.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
@@ -23,10 +23,12 @@ TTexture::TTexture(scene::ShaderIdentity identity, std::string_view name, std::i
 }
 
 void TTexture::Display() {
-    AppliedState& cache = appliedState();
-    if (alreadyApplied(cache.textures[static_cast<std::size_t>(cache.currentUnit)], *this)) return;
+    scene::AppliedState& cache = scene::appliedState();
+    const auto unit = static_cast<std::size_t>(cache.currentUnit);
+    if (cache.textures[unit] == ref()) return;
     if (texObject_.peek() == 0) Compile();  // made in a context that is gone
     gl::glBindTexture(static_cast<GLenum>(base_.target), texObject_.get());
+    cache.textures[unit] = ref();
 }
 
 void TTexture::WriteToStream(core::ByteWriter& out) const {
@@ -72,7 +74,7 @@ void TTexture::SetComponents(std::int32_t value) {
 void TTexture::bindForUpload() {
     gl::glBindTexture(static_cast<GLenum>(base_.target), texObject_.get());
     // What is bound on the current unit is no longer what the cache remembers there.
-    AppliedState& cache = appliedState();
+    scene::AppliedState& cache = scene::appliedState();
     cache.textures[static_cast<std::size_t>(cache.currentUnit)] = 0;
 }
 

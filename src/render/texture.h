@@ -1,7 +1,7 @@
 // TTexture: the base of every texture kind. It owns one OpenGL texture object, binds it on
 // Display (through the applied-state cache of the current unit) and keeps what the upload needs:
 // internal format, target, filters and whether a mipmap chain is generated. The kinds
-// (texture_kinds.h, dynamic_textures.h) add their pixel data and the upload.
+// (static_textures.h, dynamic_textures.h) add their pixel data and the upload.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,8 @@ class TTexture : public scene::TShader {
     void SetMagFilter(std::int32_t value);
     void SetComponents(std::int32_t value);
     void setGenerateMipmap(std::int32_t value) { base_.generateMipmap = value; }
+    // Components without the compile SetComponents does (for textures filled right after).
+    void setComponents(std::int32_t value) { base_.components = value; }
 
   protected:
     TTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target);

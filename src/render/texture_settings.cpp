@@ -1,11 +1,11 @@
 #include "render/texture_settings.h"
 
-#include "render/applied_state.h"
-#include "render/record_io.h"
 #include "render/gl/gl_capabilities.h"
+#include "render/record_io.h"
 #include "render/render_context.h"
-#include "render/renderer_link.h"
 #include "render/tri_state.h"
+#include "scene/applied_state.h"
+#include "scene/renderer_state.h"
 
 namespace kx::render {
 namespace {
@@ -63,14 +63,15 @@ void emitCoordinateGeneration(const TextureState& s) {
         emitWithParameters(gen.state, kGenCapabilities[i], [&] {
             gl::glTexGeni(kCoordinates[i], GL_TEXTURE_GEN_MODE, gen.mode);
             if (gen.mode == GL_EYE_LINEAR) gl::glTexGenfv(kCoordinates[i], GL_EYE_PLANE, gen.plane.data());
-            if (gen.mode == GL_OBJECT_LINEAR) gl::glTexGenfv(kCoordinates[i], GL_OBJECT_PLANE, gen.plane.data());
+            if (gen.mode == GL_OBJECT_LINEAR)
+                gl::glTexGenfv(kCoordinates[i], GL_OBJECT_PLANE, gen.plane.data());
         });
     }
 }
 
 void emitTextureMatrix(const TextureState& s) {
     if (enables(s.texReflect)) {
-        const GLuint reflection = rendererLink().reflectionMatrixList();
+        const GLuint reflection = scene::rendererState().reflectionMatrixList;
         if (reflection != 0) gl::glCallList(reflection);
     } else if (disables(s.texReflect)) {
         gl::glMatrixMode(GL_TEXTURE);
@@ -122,7 +123,8 @@ void readCombiners(TextureState::TexEnv& env) {
         {GL_SOURCE2_RGB, GL_OPERAND2_RGB, GL_SOURCE2_ALPHA, GL_OPERAND2_ALPHA},
     };
     for (std::size_t i = 0; i < 3; ++i)
-        env.sources[i] = {queryEnv(names[i][0]), queryEnv(names[i][1]), queryEnv(names[i][2]), queryEnv(names[i][3])};
+        env.sources[i] = {queryEnv(names[i][0]), queryEnv(names[i][1]), queryEnv(names[i][2]),
+                          queryEnv(names[i][3])};
     env.rgbScale = queryEnv(GL_RGB_SCALE);
     env.alphaScale = queryEnv(GL_ALPHA_SCALE);
 }
@@ -140,7 +142,7 @@ void TTextureSettings::setState(const TextureState& state) {
 std::optional<std::int32_t> TTextureSettings::selectedUnit() const {
     if (state_.texActive.flag == 0) return std::nullopt;
     const std::int64_t unit = std::int64_t{state_.texActive.unit} - GL_TEXTURE0;
-    if (unit < 0 || unit >= AppliedState::kUnits) return std::nullopt;
+    if (unit < 0 || unit >= scene::AppliedState::kUnits) return std::nullopt;
     return static_cast<std::int32_t>(unit);
 }
 
@@ -156,9 +158,9 @@ void TTextureSettings::Compile() {
 }
 
 void TTextureSettings::Display() {
-    AppliedState& cache = appliedState();
+    scene::AppliedState& cache = scene::appliedState();
     const std::int32_t unit = selectedUnit().value_or(cache.currentUnit);
-    if (alreadyApplied(cache.textureSettings[static_cast<std::size_t>(unit)], *this)) return;
+    if (scene::alreadyApplied(cache.textureSettings[static_cast<std::size_t>(unit)], *this)) return;
     if (list_.peek() == 0) Compile();  // made in a context that is gone
     gl::glCallList(list_.peek());
     cache.currentUnit = unit;
@@ -248,19 +250,31 @@ bool TTextureSettings::GetTexActive(std::int32_t& unit) const {
 void TTextureSettings::setTarget(Target target, std::uint8_t state) {
     change([&](TextureState& s) {
         switch (target) {
-            case Target::Texture1D: s.texture1D = state; break;
-            case Target::Texture2D: s.texture2D = state; break;
-            case Target::Texture3D: s.texture3D = state; break;
-            case Target::Cubemap: s.textureCubemap = state; break;
+            case Target::Texture1D:
+                s.texture1D = state;
+                break;
+            case Target::Texture2D:
+                s.texture2D = state;
+                break;
+            case Target::Texture3D:
+                s.texture3D = state;
+                break;
+            case Target::Cubemap:
+                s.textureCubemap = state;
+                break;
         }
     });
 }
 std::uint8_t TTextureSettings::getTarget(Target target) const {
     switch (target) {
-        case Target::Texture1D: return state_.texture1D;
-        case Target::Texture2D: return state_.texture2D;
-        case Target::Texture3D: return state_.texture3D;
-        case Target::Cubemap: break;
+        case Target::Texture1D:
+            return state_.texture1D;
+        case Target::Texture2D:
+            return state_.texture2D;
+        case Target::Texture3D:
+            return state_.texture3D;
+        case Target::Cubemap:
+            break;
     }
     return state_.textureCubemap;
 }
@@ -274,7 +288,8 @@ void TTextureSettings::SetTexEnv(std::uint8_t flag, std::int32_t mode, float r, 
 }
 std::uint8_t TTextureSettings::GetTexEnv(std::int32_t& mode, float& r, float& g, float& b, float& a) const {
     mode = state_.texEnv.mode;
-    r = state_.texEnv.color[0], g = state_.texEnv.color[1], b = state_.texEnv.color[2], a = state_.texEnv.color[3];
+    r = state_.texEnv.color[0], g = state_.texEnv.color[1], b = state_.texEnv.color[2],
+    a = state_.texEnv.color[3];
     return state_.texEnv.flag;
 }
 void TTextureSettings::SetTexEnvCombineMode(std::int32_t rgb, std::int32_t alpha) {

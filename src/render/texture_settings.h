@@ -103,7 +103,8 @@ class TTextureSettings : public scene::TShader {
     void SetTexEnvCombineScale(std::int32_t rgb, std::int32_t alpha);
     std::uint8_t GetTexEnvCombineScale(std::int32_t& rgb, std::int32_t& alpha) const;
     // Coordinate 0..3 is S, T, R, Q.
-    void setTexGen(std::size_t coordinate, std::uint8_t state, std::int32_t mode, const std::array<float, 4>& plane);
+    void setTexGen(std::size_t coordinate, std::uint8_t state, std::int32_t mode,
+                   const std::array<float, 4>& plane);
     std::uint8_t getTexGen(std::size_t coordinate, std::int32_t& mode, std::array<float, 4>& plane) const;
     void SetTexMatrix(bool flag, const std::array<float, 16>& matrix);
     bool GetTexMatrix(std::array<float, 16>& matrix) const;

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "render/gl/gl_api.h"
-#include "scene/applied_shaders.h"
+#include "scene/applied_state.h"
 #include "scene/object_registry.h"
 
 namespace kx::scene {
@@ -25,7 +25,7 @@ void TDisplayList::SetDisplayList(std::uint32_t list) {
 void TDisplayList::Compile() {
     if (listId_ == 0 && ownsList_) listId_ = gl::glGenLists(1);
     if (listId_ == 0) return;  // no context: nothing to record into
-    kxInvalidateShaderUpdate();
+    invalidateShaderUpdate();
     gl::glNewList(listId_, GL_COMPILE);
     DrawList();
     gl::glEndList();

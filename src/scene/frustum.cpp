@@ -1,9 +1,8 @@
 #include "scene/frustum.h"
 
-#include "render/gl/gl_api.h"
-
 #include <cmath>
 
+#include "render/gl/gl_api.h"
 #include "scene/renderer_state.h"
 
 namespace kx::scene {

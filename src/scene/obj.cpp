@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "math/construct.h"
 #include "scene/object_registry.h"
 #include "scene/renderer_state.h"
 
@@ -11,7 +12,7 @@ namespace kx::scene {
 
 namespace {
 
-const TMat4f kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+const TMat4f kIdentity = math::MatrixIdentity();
 
 TObj* liveObj(core::ObjectRef ref) {
     // A reference names exactly one object in its life, so a live one is the TObj it came from.
@@ -45,9 +46,8 @@ void TObj::destroyChildren() {
         if (child != nullptr) doomed.push_back(child->ref());
     for (const core::ObjectRef ref : doomed) {
         TObj* child = liveObj(ref);
-        if (child == nullptr || child->parent_ != this) continue;  // entered twice, or gone meanwhile
-        child->parent_ = nullptr;
-        child->inParentTable_ = false;
+        if (child == nullptr || child->parent_ != this) continue;  // gone or moved meanwhile
+        child->orphan();
         delete child;
     }
 }
@@ -55,7 +55,7 @@ void TObj::destroyChildren() {
 void TObj::releaseFormerChildren() {
     for (const core::ObjectRef ref : std::exchange(formerChildren_, {})) {
         TObj* child = liveObj(ref);
-        if (child != nullptr && child->parent_ == this && !child->inParentTable_) child->parent_ = nullptr;
+        if (child != nullptr && child->parent_ == this && !child->inParentTable_) child->orphan();
     }
 }
 
@@ -82,6 +82,11 @@ bool TObj::refusesAsChild(const TObj* child) const {
 void TObj::adopt(TObj* child) {
     child->parent_ = this;
     child->inParentTable_ = true;
+}
+
+void TObj::orphan() {
+    parent_ = nullptr;
+    inParentTable_ = false;
 }
 
 void TObj::forgetChild(const TObj* child) {
@@ -119,11 +124,8 @@ void TObj::SetChild(std::int32_t index, TObj* child) {
     if (child != nullptr && child->parent_ != nullptr) child->parent_->RemoveChild(child);
     const auto slot = static_cast<std::size_t>(index);
     if (slot < children_.size()) {
-        TObj* previous = std::exchange(children_[slot], child);
-        if (previous != nullptr && previous != child && std::ranges::find(children_, previous) == children_.end()) {
-            previous->parent_ = nullptr;
-            previous->inParentTable_ = false;
-        }
+        // The child being replaced is a different object: a child of this one is refused above.
+        if (TObj* previous = std::exchange(children_[slot], child)) previous->orphan();
     } else {
         children_.resize(slot + 1, nullptr);
         children_[slot] = child;
@@ -133,20 +135,14 @@ void TObj::SetChild(std::int32_t index, TObj* child) {
 
 void TObj::RemoveChild(TObj* child) {
     forgetChild(child);
-    if (child != nullptr && child->parent_ == this) {
-        child->parent_ = nullptr;
-        child->inParentTable_ = false;
-    }
+    if (child != nullptr && child->parent_ == this) child->orphan();
 }
 
 void TObj::RemoveChildIndex(std::int32_t index) {
     if (index < 0 || index >= GetChildren()) return;
     TObj* removed = children_[static_cast<std::size_t>(index)];
     children_.erase(children_.begin() + index);
-    if (removed != nullptr && std::ranges::find(children_, removed) == children_.end()) {
-        removed->parent_ = nullptr;
-        removed->inParentTable_ = false;
-    }
+    if (removed != nullptr) removed->orphan();
 }
 
 void TObj::RemoveChildrenTbl() {

@@ -14,8 +14,9 @@
 // dynamic textures, program matrices, surface bindings and physics bodies only refer to them.
 // The rule for every such holder is: subscribe to the one "object destroyed" notification of
 // core/object.h (core::onObjectDestroyed), once per holder table, not once per object, and drop
-// the object there. ~TObj sends the notification first, while the object is whole; listeners
-// compare addresses and must not call its virtual functions. The hierarchy is the object's own
+// the object there. ~TObj sends the notification first thing, while its TObj part is whole (a
+// subclass whose holders need more of it calls notifyDestroyed() first in its own destructor);
+// listeners compare addresses and must not call its virtual functions. The hierarchy is the object's own
 // business and is taken apart by ~TObj itself: children are destroyed (their parent link cleared
 // first, so none reaches back), former children left by RemoveChildrenTbl lose their parent
 // link, and the object leaves its parent's table.
@@ -155,7 +156,7 @@ class TObj : public core::TObject {
     // ---- hierarchy (obj.cpp) -----------------------------------------------------------------
     TObj* GetParent() const { return parent_; }
     std::int32_t GetChildren() const { return static_cast<std::int32_t>(children_.size()); }
-    // Nothing happens for null, this object, a descendant or an ancestor.
+    // Null appends an empty entry; nothing happens for this object, a descendant or an ancestor.
     void AddChild(TObj* child);
     TObj* GetChild(std::int32_t index) const;
     TObj* GetChildByName(std::string_view name) const;  // exact, direct children only
@@ -184,6 +185,8 @@ class TObj : public core::TObject {
     // Loads the mesh section of an object file (obj_stream.cpp); false, and nothing changed, when
     // the file cannot be read. A malformed mesh section leaves the object without a mesh.
     bool SetMeshByFile(std::string_view name, const core::AssetReader& assets, std::string& error);
+    // The same from the bytes of an object file; a header shorter than 64 bytes changes nothing.
+    bool SetMeshFromObjectFile(std::string_view file, std::string_view name, std::string& error);
 
     // ---- stream record (obj_stream.cpp) --------------------------------------------------------
     void WriteBasicInfo(core::ByteWriter& out) const;
@@ -219,6 +222,7 @@ class TObj : public core::TObject {
     void releaseFormerChildren();
     bool refusesAsChild(const TObj* child) const;
     void adopt(TObj* child);
+    void orphan();  // no parent any more
     // Callbacks and DrawObj of an opaque object in view; false when it was destroyed meanwhile.
     bool drawNow();
 

@@ -93,17 +93,19 @@ void TObj::ReadBasicInfo(core::ByteReader& in) {
 
 bool TObj::SetMeshByFile(std::string_view name, const core::AssetReader& assets, std::string& error) {
     const std::optional<std::string> file = assets.read(name, error);
-    if (!file) return false;
-    core::ByteReader in(*file, std::string(name));
+    return file && SetMeshFromObjectFile(*file, name, error);
+}
+
+bool TObj::SetMeshFromObjectFile(std::string_view file, std::string_view name, std::string& error) {
+    core::ByteReader in(file, std::string(name));
     try {
         const auto meshOffset = in.read<std::int32_t>("object file header");
         in.skip(kFileHeaderSize - 4, "object file header");
         SetMesh(nullptr);
         if (meshOffset == 0) return true;
-        if (meshOffset < 0 || static_cast<std::size_t>(meshOffset) > file->size())
+        if (meshOffset < 0 || static_cast<std::size_t>(meshOffset) > file.size())
             in.fail("mesh offset", std::to_string(meshOffset) + " is outside the file");
-        core::ByteReader section(std::string_view(*file).substr(static_cast<std::size_t>(meshOffset)),
-                                 std::string(name) + " (mesh section)");
+        core::ByteReader section(file.substr(static_cast<std::size_t>(meshOffset)), std::string(name) + " (mesh section)");
         if (section.read<std::int32_t>("mesh flag") == 0) return true;
         auto mesh = std::make_unique<mesh::TMesh>();
         mesh->ReadFromStream(section);

@@ -4,6 +4,7 @@
 // the column-vector convention: scale first, then rotate, then translate.
 #include <vector>
 
+#include "math/construct.h"
 #include "math/matrix.h"
 #include "math/rotation.h"
 #include "math/vector.h"
@@ -17,7 +18,7 @@ namespace kx::scene {
 
 namespace {
 
-const TMat4f kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+const TMat4f kIdentity = math::MatrixIdentity();
 
 float largest(const TVec3f& v) {
     return std::max({v.x, v.y, v.z});

@@ -57,6 +57,13 @@ void TPolyLists::VertexTexCoord(float s, float t, float r, float q) {
     if (PolyVertex* v = lastVertex()) v->TexCoord = {s, t, r, q};
 }
 
+void TPolyLists::addPolygon(std::int32_t mode, std::vector<PolyVertex> vertices) {
+    Polys.resize(static_cast<std::size_t>(CurrentPoly));
+    Polys.push_back({mode, std::move(vertices)});
+    CurrentPoly = polyCount();
+    CurrentVertex = polyCount() > 0 ? Polys.back().vertexCount() : 0;
+}
+
 void TPolyLists::PolyInvertOrientation(std::int32_t poly) {
     if (poly < 0 || poly >= polyCount()) return;
     Polygon& polygon = Polys[static_cast<std::size_t>(poly)];

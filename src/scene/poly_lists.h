@@ -55,6 +55,9 @@ class TPolyLists : public core::TObject {
     void VertexTexCoord(float s, float t, float r, float q);
     void VertexTexCoordv(const math::TTexCoord4f& t) { VertexTexCoord(t.s, t.t, t.r, t.q); }
 
+    // Appends a finished polygon after the current one; the next NextPoly starts behind it.
+    void addPolygon(std::int32_t mode, std::vector<PolyVertex> vertices);
+
     // Reverses the winding of a polygon of modes 4 to 9, moving whole vertex records.
     void PolyInvertOrientation(std::int32_t poly);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/object.h"
+#include "math/construct.h"
 #include "scene/obj.h"
 #include "scene/shader.h"
 
@@ -11,7 +12,7 @@ namespace kx::scene {
 namespace {
 
 constexpr std::size_t kFrameListRoom = 1024;
-const math::TMat4f kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+const math::TMat4f kIdentity = math::MatrixIdentity();
 
 // Compares by address only: a listener never calls into the object that is going.
 bool same(const TObj* held, const core::TObject& gone) {

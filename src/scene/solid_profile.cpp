@@ -90,7 +90,8 @@ float SignedPower(float e, float v) {
 std::vector<TVec2f> ProfilePoints(std::int32_t n, float rad, float start, float end, float e) {
     std::vector<TVec2f> points;
     for (std::int32_t i = 0; i <= n; ++i) {
-        const double theta = (start + (end - start) * static_cast<float>(i) / static_cast<float>(n)) * kRadiansPerDegree;
+        const float along = n > 0 ? static_cast<float>(i) / static_cast<float>(n) : 0.0f;
+        const double theta = (start + (end - start) * along) * kRadiansPerDegree;
         points.push_back({rad * SignedPower(e, static_cast<float>(std::sin(theta))),
                           rad * SignedPower(e, static_cast<float>(std::cos(theta)))});
     }

@@ -12,6 +12,11 @@
 
 namespace kx::scene {
 
+// |n| for the counts of the parameter setters (the most negative integer gives the largest).
+inline std::int32_t absoluteCount(std::int32_t n) {
+    return n >= 0 ? n : (n == INT32_MIN ? INT32_MAX : -n);
+}
+
 // 0 when |v| < 0.00001 (so a pole lands exactly on the axis), otherwise sign(v)·|v|^e.
 float SignedPower(float e, float v);
 

@@ -155,18 +155,17 @@ class TPSExec {
     virtual void pause();
     // In status Loaded: empties the stacks and re-initialises every global variable.
     virtual void resetGlobals();
-    // A hook that does nothing while a flag of its own is clear may name that flag as `due`: the
-    // engine then reads the flag before every instruction and calls the hook only while it is
-    // set, which no observer can tell from calling it always, at a fraction of the cost.
+    // The hook is called before every instruction. A hook that only polls, doing nothing while a
+    // flag of its own is clear, names that flag as `due`: the engine then reads the flag only at
+    // safe points (after calls, returns and jumps back; see interpreter.h) and calls the hook
+    // there while it is set. Events it runs still come between two instructions, and no run of
+    // code lasts long without a look at the flag, but the script runs at full speed.
     void setRunLineHook(TPSRunLineHook hook, void* userData = nullptr,
                         const std::atomic<bool>* due = nullptr) {
         hook_ = hook;
         hookData_ = userData;
         hookDue_ = due;
-    }
-    // Whether the hook is to be called before the next instruction.
-    bool hookWanted() const {
-        return hook_ && (!hookDue_ || hookDue_->load(std::memory_order_relaxed));
+        ++hookSerial_;
     }
     TPSRunLineHook runLineHook() const { return hook_; }
     const std::atomic<bool>* runLineHookDue() const { return hookDue_; }
@@ -327,6 +326,7 @@ class TPSExec {
     TPSRunLineHook hook_ = nullptr;
     void* hookData_ = nullptr;
     const std::atomic<bool>* hookDue_ = nullptr;
+    uint32_t hookSerial_ = 0;  // counts changes of the hook, so a running chain sees them
     std::vector<Resource> resources_;
 };
 

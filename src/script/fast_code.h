@@ -1,17 +1,20 @@
-// The pre-decoded form of a procedure: the instructions the interpreter meets most, with their
-// operands resolved once (global cells, stack offsets, constants, jump targets), indexed by the
-// byte offset where each starts. It is only a shortcut: a decoded instruction whose operands
-// turn out unusual at run time (other types, null pointers, indexes out of range) is handed
-// back to the byte interpreter untouched, which then does exactly what the code says,
-// errors included. Code positions stay byte offsets of the original code throughout.
+// The pre-decoded form of a procedure: every instruction up to the first bytes that are no
+// instruction, with its operands read once, its jump target linked, and a handler that the
+// pre-decoded interpreter picks the first time it runs the instruction, from the types its
+// operands have then (and again when they change). The handler knows the operation and the
+// types, and finds each operand by its plan (operands.h) with a few checks; an instruction
+// whose operands turn out unusual at run time is handed to the byte interpreter untouched,
+// which then does exactly what the code says, errors included. Code positions stay byte
+// offsets of the original code throughout.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
 
-#include "script/stack.h"
+#include "script/operands.h"
 #include "script/types.h"
 
 namespace kx::script {
@@ -19,81 +22,52 @@ namespace kx::script {
 class TPSExec;
 struct TPSInternalProcRec;
 
-// Direct: a global that is not a pointer, or a constant: its bytes and type are known once
-// and for all. Global: a pointer global, followed at run time.
-enum class FastMode : uint8_t { Direct, Global, Stack, ConstIndex, VarIndex };
+// The handlers, in the order of the interpreter's table. Prepare chooses one of the others from
+// the operand types; the typed ones fall back to Prepare when their checks fail.
+#define KX_FAST_OPS(X)                                                                           \
+    /* flow and stack */                                                                         \
+    X(Prepare) X(Bail) X(Leave) X(Nop) X(Jump) X(JumpBack) X(FlagJump) X(Cond) X(CondU8)         \
+    X(SetFlag) X(PushType) X(Push) X(PushPlain) X(PushString) X(PushVar) X(PushAddress) X(Pop)   \
+    X(Call) X(CallVar) X(Ret) X(SetPtr) X(PointTo)                                               \
+    /* Assign */                                                                                 \
+    X(Assign) X(Copy1) X(Copy2) X(Copy4) X(Copy8) X(Copy10) X(CopyBlock) X(CopyString)          \
+    X(DoubleFromS32)                                                                             \
+    /* Calc */                                                                                   \
+    X(Calc) X(Add32) X(Sub32) X(Mul32) X(DivS32) X(ModS32) X(DivU32) X(ModU32) X(Shl32)          \
+    X(Shr32) X(And32) X(Or32) X(Xor32) X(Add8) X(Sub8) X(And8) X(Or8) X(Xor8) X(Add64) X(Sub64) \
+    X(Mul64) X(AddF32) X(SubF32) X(MulF32) X(DivF32) X(AddF64) X(SubF64) X(MulF64) X(DivF64)     \
+    X(AddF64S32) X(SubF64S32) X(MulF64S32) X(DivF64S32) X(AddF80) X(SubF80) X(MulF80) X(DivF80)  \
+    X(AppendString) X(AppendChar)                                                                \
+    /* Compare, alone and with the conditional jump that tests its result */                    \
+    X(Compare) X(CmpS32) X(CmpU32) X(CmpU8) X(CmpS64) X(CmpF32) X(CmpF64) X(CmpF80)             \
+    X(CmpF64S32) X(CmpString) X(CmpS32Jump) X(CmpU32Jump) X(CmpU8Jump) X(CmpS64Jump)             \
+    X(CmpF32Jump) X(CmpF64Jump) X(CmpF80Jump) X(CmpF64S32Jump) X(CmpStringJump)                  \
+    /* the end of a counted loop: compare, jump out, step, jump back */                          \
+    X(ForStep)                                                                                   \
+    /* Inc, Dec and the unary operations */                                                      \
+    X(Step) X(Inc32) X(Dec32) X(Unary) X(NegS32) X(NegF32) X(NegF64) X(NotU8) X(NotS32)
 
-// Where a variable or index lives: a global cell, or a cell relative to the stack base.
-struct FastVar {
-    bool isGlobal = false;
-    TPSCell* cell = nullptr;  // global
-    uint32_t rel = 0;         // stack: index = stack base + rel (modulo 2^32)
-};
-
-struct FastOperand {
-    FastMode mode = FastMode::Direct;
-    FastVar var;         // Global, Stack, and the base of the indexed modes
-    FastVar indexVar;    // VarIndex
-    uint32_t index = 0;  // ConstIndex
-    bool isConst = false;
-    uint8_t* bytes = nullptr;          // Direct: the value bytes
-    const TPSTypeRec* type = nullptr;  // Direct; for PushType the type pushed
-};
-
-// How the interpreter runs a decoded instruction. The first shapes have operands that are all
-// direct (globals and constants, types known at load time) and run without any check at all.
-enum class FastSpecial : uint8_t {
-    Add32,  // dest and source both S32 or both U32
-    Sub32,
-    Mul32,
-    And32,
-    Or32,
-    Xor32,
-    Shl32,
-    Shr32,
-    AddF64,  // Double dest, Double source
-    SubF64,
-    MulF64,
-    DivF64,
-    CompareS32,  // ordinal dest of 1 byte, S32 left and right
-    CondU8,      // CondGoto and CondNotGoto on a U8
-    Inc32,
-    Dec32,
-    Copy4,  // Assign of two values of one 4-byte type
-    Copy8,
-    Jump,  // Goto
-    // Pairs, joined after decoding: each still runs both instructions (and the hook before the
-    // second), only without dispatching between them.
-    CompareS32Cond,  // CompareS32 whose result the next instruction, a CondU8, tests
-    Inc32Jump,       // Inc32 followed by a Goto
-    // The other shapes, by opcode: operands resolved and checked at run time.
-    Assign,
-    Calc,
-    Compare,
-    Cond,  // CondGoto and CondNotGoto
-    FlagGoto,
-    SetFlag,
-    Step,  // Inc and Dec
-    Push,
-    PushVar,
-    Pop,
-    PushType,
-    Call,
-    Ret,
-    Nop,
+enum class FastOp : uint8_t {
+#define KX_FAST_OP_ENUM(name) name,
+    KX_FAST_OPS(KX_FAST_OP_ENUM)
+#undef KX_FAST_OP_ENUM
 };
 
 struct FastInstr {
+    FastOp op = FastOp::Bail;
     uint8_t opcode = 0;
-    FastSpecial special = FastSpecial::Nop;
-    uint8_t op = 0;            // Calc and Compare operator, SetFlag invert byte
-    uint32_t start = 0;        // byte offset of the opcode
-    uint32_t next = 0;         // byte offset after the instruction
-    uint32_t target = 0;       // jump target, procedure or type number
-    int32_t nextIndex = -1;    // decoded instruction at `next`, or -1
-    int32_t targetIndex = -1;  // decoded instruction at a jump target, or -1
-    bool nextFollows = false;  // the instruction at `next` is the next one in the table
-    FastOperand a, b, c;
+    uint8_t param = 0;       // Calc and Compare operator, SetFlag invert byte
+    uint8_t mask = 0;        // Compare: the orderings its operator accepts (operations.h)
+    bool whenTrue = false;   // CondGoto (jump when not 0) rather than CondNotGoto
+    bool backward = false;   // the jump target lies at or before the instruction
+    uint8_t replans = 0;     // how often its checks failed: after a few, the untyped handler stays
+    uint8_t operands = 0;    // how many variable operands it has
+    uint32_t start = 0;      // byte offset of the opcode
+    uint32_t next = 0;       // byte offset after the instruction
+    uint32_t target = 0;     // jump target, procedure or type number; Pop: the Pops in a row from here
+    const FastInstr* jump = nullptr;     // the entry of the jump target
+    const TPSTypeRec* type = nullptr;    // PushType: the type pushed
+    std::array<OperandPlan, 3> plans{};  // in operand order
 };
 
 struct FastCode {
@@ -101,12 +75,22 @@ struct FastCode {
     FastCode(const FastCode&) = delete;
     FastCode& operator=(const FastCode&) = delete;
     ~FastCode();
-    std::vector<int32_t> at;  // per code byte: index into instrs, or -1
+    // Per code byte: the entry of the instruction starting there, or null.
+    std::vector<FastInstr*> at;
+    // The instructions in code order, then a Leave entry where decoding stopped, then one Leave
+    // entry for every jump target that is no instruction.
     std::vector<FastInstr> instrs;
+    // The operands of instrs[i], as read from the code.
+    std::vector<std::array<OperandCode, 3>> codes;
     std::deque<void*> strings;  // String words of string constants (never-released blocks)
+    std::deque<std::array<uint8_t, kProcPtrSize>> values;  // PChar and ProcPtr constants
+
+    const OperandCode& code(const FastInstr& in, int operand) const {
+        return codes[static_cast<std::size_t>(&in - instrs.data())][static_cast<std::size_t>(operand)];
+    }
 };
 
-// Decodes what it can of the procedure; the globals must be loaded already.
+// Decodes the procedure; the globals must be loaded already.
 std::unique_ptr<FastCode> decodeFastCode(const TPSExec& exec, const TPSInternalProcRec& proc);
 
 }  // namespace kx::script

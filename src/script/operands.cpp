@@ -229,6 +229,7 @@ ErrorCode resolveOperand(const TPSExec& exec, const OperandCode& code, bool foll
             plan->bytes += plan->offset;
             plan->offset = 0;
         }
+        finishPlan(*plan);
     }
     out = value;
     return ErrorCode::NoError;

@@ -57,7 +57,12 @@ enum class PlanBase : uint8_t { Fixed, Cell, FixedRef, CellRef, General };
 enum class PlanSelect : uint8_t { None, StaticIndex, DynIndex };
 enum class PlanIndex : uint8_t { Constant, Fixed, Cell };
 
+// The shapes that almost every operand has, tested first: a fixed value, a cell, a cell
+// holding a Pointer that is followed (a parameter passed by reference).
+enum class PlanShape : uint8_t { Direct, PlainCell, PlainRef, Other };
+
 struct OperandPlan {
+    PlanShape shape = PlanShape::Other;  // Direct: Fixed, no selection; PlainCell: Cell, no selection
     PlanBase base = PlanBase::General;
     PlanSelect select = PlanSelect::None;
     PlanIndex indexFrom = PlanIndex::Constant;
@@ -99,9 +104,33 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
     }
 }
 
-// Finds a planned operand again: the address of its value, of type plan.type, or null when
-// any check fails (another cell type, a null pointer, an index out of range; General plans).
-[[gnu::always_inline]] inline uint8_t* locate(const TPSStack& stack, uint32_t stackBase, const OperandPlan& plan) {
+// Sets plan.shape from the rest of the plan.
+inline void finishPlan(OperandPlan& plan) {
+    bool whole = plan.select == PlanSelect::None;
+    plan.shape = !whole                          ? PlanShape::Other
+                 : plan.base == PlanBase::Fixed   ? PlanShape::Direct
+                 : plan.base == PlanBase::Cell    ? PlanShape::PlainCell
+                 : plan.base == PlanBase::CellRef ? PlanShape::PlainRef
+                                                  : PlanShape::Other;
+}
+
+// The cells of the current activation as the pre-decoded interpreter sees them between two
+// changes of the call stack: its cells, how many there are, the stack base.
+struct Frame {
+    TPSCell* const* cells;
+    uint32_t count;
+    uint32_t base;
+
+    static Frame of(const TPSStack& stack, uint32_t stackBase) { return {stack.cells(), stack.count(), stackBase}; }
+    // The cell at stack base + rel (modulo 2^32), or null beyond the top.
+    TPSCell* cell(uint32_t rel) const {
+        uint32_t index = base + rel;
+        return index < count ? cells[index] : nullptr;
+    }
+};
+
+// The other shapes: pointers followed, elements selected.
+inline uint8_t* locateOther(Frame frame, const OperandPlan& plan) {
     uint8_t* data = nullptr;
     switch (plan.base) {
         case PlanBase::Fixed:
@@ -110,7 +139,7 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
             data = plan.bytes;
             break;
         case PlanBase::Cell: {
-            TPSCell* cell = stack.item(stackBase + plan.rel);
+            TPSCell* cell = frame.cell(plan.rel);
             if (!cell || cell->type != plan.cellType) return nullptr;
             data = cell->data() + plan.offset;
             break;
@@ -119,7 +148,7 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
         case PlanBase::CellRef: {
             uint8_t* pointer = plan.bytes;
             if (plan.base == PlanBase::CellRef) {
-                TPSCell* cell = stack.item(stackBase + plan.rel);
+                TPSCell* cell = frame.cell(plan.rel);
                 if (!cell || cell->type != plan.cellType) return nullptr;
                 pointer = cell->data();
             }
@@ -138,7 +167,7 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
     if (plan.indexFrom == PlanIndex::Fixed) {
         index = ordinalIndex(plan.indexBytes, plan.indexType->baseType);
     } else if (plan.indexFrom == PlanIndex::Cell) {
-        TPSCell* cell = stack.item(stackBase + plan.indexRel);
+        TPSCell* cell = frame.cell(plan.indexRel);
         if (!cell || cell->type != plan.indexType) return nullptr;
         index = ordinalIndex(cell->data(), plan.indexType->baseType);
     }
@@ -147,6 +176,32 @@ inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
     }
     uint8_t* elements = arrayElements(data);
     return index < arrayWordLength(elements) ? elements + std::size_t{index} * plan.elementSize : nullptr;
+}
+
+// Finds a planned operand again: the address of its value, of type plan.type; false when any
+// check fails (another cell type, a null pointer, an index out of range; General plans).
+[[gnu::always_inline]] inline bool locate(Frame frame, const OperandPlan& plan, uint8_t*& data) {
+    if (plan.shape == PlanShape::Direct) [[likely]] {
+        data = plan.bytes;
+        return true;
+    }
+    if (plan.shape == PlanShape::PlainCell) {
+        uint32_t index = frame.base + plan.rel;
+        if (index >= frame.count) return false;
+        TPSCell* cell = frame.cells[index];
+        data = cell->data() + plan.offset;
+        return cell->type == plan.cellType;
+    }
+    if (plan.shape == PlanShape::PlainRef) {
+        TPSCell* cell = frame.cell(plan.rel);
+        // A null pointer has no type, so the type check also refuses it.
+        if (!cell || cell->type != plan.cellType || pointerType(cell->data()) != plan.targetType) return false;
+        auto* target = static_cast<uint8_t*>(pointerTarget(cell->data()));
+        data = target + plan.offset;
+        return target != nullptr;
+    }
+    data = locateOther(frame, plan);
+    return data != nullptr;
 }
 
 }  // namespace kx::script

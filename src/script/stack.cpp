@@ -4,6 +4,7 @@
 
 #include "script/arena.h"
 #include "script/errors.h"
+#include "script/script_string.h"
 #include "script/values.h"
 
 namespace kx::script {
@@ -30,7 +31,7 @@ TPSStack::~TPSStack() {
 
 TPSCell* TPSStack::pushSlow(const TPSTypeRec* type) {
     std::size_t size = cellSize(type);
-    if (bytesUsed_ + size > byteLimit_) throw EOutOfMemory();
+    if (bytesUsed() + size > byteLimit_) throw EOutOfMemory();
     storeUsed();
     if (chunks_.empty()) {
         std::size_t chunk = size > kChunkSize ? size : kChunkSize;
@@ -45,13 +46,13 @@ TPSCell* TPSStack::pushSlow(const TPSTypeRec* type) {
             std::size_t bytes = size > kChunkSize ? size : kChunkSize;
             chunks_.push_back({static_cast<uint8_t*>(arenaAllocate(bytes)), bytes, 0});
         }
+        belowUsed_ += chunks_[current_].used;
         current_ = next;
         chunk = &chunks_[current_];
     }
     auto* cell = reinterpret_cast<TPSCell*>(chunk->base + chunk->used);
     items_.push_back(cell);
     chunk->used += size;
-    bytesUsed_ += size;
     loadCurrent();
     cell->type = type;
     initialiseValue(cell->data(), type);
@@ -66,13 +67,12 @@ void TPSStack::popSlow() {
     const TPSTypeRec* type = cell->type;
     if (type->needsFinalise) finaliseValue(cell->data(), type);
     Chunk& chunk = chunks_[current_];
-    std::size_t offset = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(cell) - chunk.base);
-    bytesUsed_ -= chunk.used - offset;
-    chunk.used = offset;
+    chunk.used = static_cast<std::size_t>(reinterpret_cast<uint8_t*>(cell) - chunk.base);
     if (chunk.used == 0 && current_ > 0) {
         // Keep one spare chunk above the current one; give the rest back.
         releaseChunksAbove(current_);
         --current_;
+        belowUsed_ -= chunks_[current_].used;
     }
     loadCurrent();
 }
@@ -92,9 +92,10 @@ void TPSStack::updateFastEnd() {
     if (chunks_.empty()) return;
     const Chunk& chunk = chunks_[current_];
     std::size_t room = chunk.size - static_cast<std::size_t>(free_ - chunk.base);
-    std::size_t budget = byteLimit_ > bytesUsed_ ? byteLimit_ - bytesUsed_ : 0;
+    std::size_t used = bytesUsed();
+    std::size_t budget = byteLimit_ > used ? byteLimit_ - used : 0;
     std::size_t fast = room < budget ? room : budget;
-    // Fast pushes and pops move free_ and bytesUsed_ together, so the end stays right until a
+    // Fast pushes and pops move free_ and the bytes used together, so the end stays right until a
     // slow path runs. No fast push at all (free_ never lies below its chunk's base) when less
     // than one fast cell fits.
     fastEnd_ = fast >= kFastCellSize ? free_ + (fast - kFastCellSize) + 1 : currentBase_;
@@ -146,6 +147,16 @@ std::string TPSStack::getString(int64_t index) const {
     TPSCell* cell = at(index);
     if (!cell) raiseTypeMismatch();
     return readString(cell->data(), cell->type);
+}
+
+uint32_t TPSStack::getStringLength(int64_t index) const {
+    TPSCell* cell = at(index);
+    if (!cell) raiseTypeMismatch();
+    const void* data = cell->data();
+    const TPSTypeRec* type = cell->type;
+    followPointer(data, type);
+    if (type->baseType == BaseType::String) return stringLength(data);
+    return static_cast<uint32_t>(readString(data, type).size());
 }
 
 void TPSStack::setInt(int64_t index, int32_t value) {

@@ -39,7 +39,6 @@ class TPSStack {
             auto* cell = reinterpret_cast<TPSCell*>(free_);
             items_.push_back(cell);
             free_ += size;
-            bytesUsed_ += size;
             cell->type = type;
             std::memset(cell->data(), 0,
                         kFastCellSize - sizeof(TPSCell));  // zero is every type's initial value
@@ -58,7 +57,6 @@ class TPSStack {
                       std::memcmp(cell->data() + kPointerOwnsOffset, "\0\0\0\0", 4) == 0);
         if (!plain || start == currentBase_) return popSlow();
         items_.pop_back();
-        bytesUsed_ -= static_cast<std::size_t>(free_ - start);
         free_ = start;
     }
     // Pops until count() == newCount (nothing when already at or below).
@@ -76,6 +74,8 @@ class TPSStack {
         return slot < reinterpret_cast<uintptr_t>(items_.data() + items_.size()) ? items_[index] : nullptr;
     }
     TPSCell* top() const { return items_.empty() ? nullptr : items_.back(); }
+    // The cells from the bottom; valid until the next push or pop.
+    TPSCell* const* cells() const { return items_.data(); }
     // Cell at index, where a negative index counts from the top (-1 is the top); null when
     // out of range.
     TPSCell* at(int64_t index) const;
@@ -88,6 +88,8 @@ class TPSStack {
     int64_t getInt64(int64_t index) const;
     long double getReal(int64_t index) const;
     std::string getString(int64_t index) const;
+    // The length of what getString answers, without copying the text.
+    uint32_t getStringLength(int64_t index) const;
     void setInt(int64_t index, int32_t value);
     void setInt64(int64_t index, int64_t value);
     void setReal(int64_t index, long double value);
@@ -98,7 +100,7 @@ class TPSStack {
         byteLimit_ = limit;
         updateFastEnd();
     }
-    std::size_t bytesUsed() const { return bytesUsed_; }
+    std::size_t bytesUsed() const { return belowUsed_ + static_cast<std::size_t>(free_ - currentBase_); }
 
   private:
     struct Chunk {
@@ -122,7 +124,7 @@ class TPSStack {
     std::vector<TPSCell*> items_;
     std::vector<Chunk> chunks_;
     std::size_t current_ = 0;
-    std::size_t bytesUsed_ = 0;
+    std::size_t belowUsed_ = 0;  // bytes used in the chunks below the current one
     std::size_t byteLimit_ = 64u << 20;
     uint8_t* currentBase_ = nullptr;  // base of the current chunk
     uint8_t* free_ = nullptr;         // first unused byte of the current chunk

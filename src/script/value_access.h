@@ -44,6 +44,23 @@ inline void storePointer(void* address, const void* value) {
     store<const void*>(address, value);
 }
 
+// Copies a value that needs no finalising; the usual sizes without a library call.
+inline void copyPlain(void* dest, const void* source, uint32_t size) {
+    switch (size) {
+        case 1:
+            std::memcpy(dest, source, 1);
+            return;
+        case 4:
+            std::memcpy(dest, source, 4);
+            return;
+        case 8:
+            std::memcpy(dest, source, 8);
+            return;
+        default:
+            std::memmove(dest, source, size);
+    }
+}
+
 inline uint8_t* byteAt(void* base, std::size_t offset) {
     return static_cast<uint8_t*>(base) + offset;
 }

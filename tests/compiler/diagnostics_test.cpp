@@ -35,7 +35,7 @@ const ErrorCase kErrorCases[] = {
     {"TypeMismatch", "var I: Integer;\nbegin\n  I := 'text';\nend.",
      "3:8: error: incompatible types: got String, expected Integer"},
     {"RealToInteger", "var I: Integer;\nbegin I := 2.5; end.",
-     "2:12: error: incompatible types: got Double, expected Integer (use Round or Trunc)"},
+     "2:12: error: incompatible types: got Single, expected Integer (use Round or Trunc)"},
     {"WrongArgumentCount", "procedure P(A, B: Integer); begin end;\nbegin\n  P(1);\nend.",
      "3:4: error: wrong number of arguments: expected 2, found 1"},
     {"VarArgumentNotVariable", "procedure P(var A: Integer); begin end;\nbegin P(1 + 2); end.",
@@ -76,6 +76,25 @@ const ErrorCase kErrorCases[] = {
     {"WidthOutsideWrite", "var S: string;\nbegin S := IntToStr(5:3); end.",
      "2:22: error: width and precision are allowed only in Write and WriteLn"},
     {"StrayCharacter", "begin\n  ?\nend.", "2:3: error: unexpected character '?'"},
+    {"ScriptClass", "type\n  TFoo = class(TObject)\n    X: Integer;\n  end;\nbegin end.",
+     "2:10: error: classes declared in scripts are not supported"},
+    {"MethodBody", "procedure TFoo.Bar;\nbegin end;\nbegin end.",
+     "1:15: error: methods of classes declared in scripts are not supported"},
+    {"PointerType", "type PInt = ^Integer;\nbegin end.", "1:13: error: pointer types are not supported"},
+    {"AddressOfVariable", "var I: Integer;\nbegin\n  WriteLn(@I);\nend.",
+     "3:11: error: the address of a variable is not supported (no pointers); '@' applies to procedures and "
+     "functions"},
+    {"FileType", "var F: file of Integer;\nbegin end.", "1:8: error: files are not supported"},
+    {"Unit", "unit Tools;\ninterface\nimplementation\nend.", "1:1: error: units are not supported"},
+    {"Assembler", "begin\n  asm nop end;\nend.", "2:3: error: assembler is not supported"},
+    {"UnclosedIf", "{$IFDEF FPC}\nbegin end.", "1:1: error: $IF without $ENDIF"},
+    {"ErrorInActiveBranchOnly", "{$IFDEF NOTDEFINED} ? {$ELSE}\nbegin ? end.{$ENDIF}",
+     "2:7: error: unexpected character '?'"},
+    {"CrOnlyLineEnds", "begin\r  Foo := 1;\rend.", "2:3: error: unknown identifier 'Foo'"},
+    {"ByteOrderMark", "\xEF\xBB\xBF" "begin\n  Foo := 1;\nend.", "2:3: error: unknown identifier 'Foo'"},
+    {"NoOverloadFits", "procedure P(X: Integer); overload; begin end;\nprocedure P(S: string); overload; begin end;\n"
+                       "begin\n  P(1, 2);\nend.",
+     "4:4: error: no overload of 'P' takes these arguments"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, DiagnosticTest, ::testing::ValuesIn(kErrorCases),
@@ -91,6 +110,37 @@ TEST(DiagnosticsTest, ReportsSeveralErrorsInOneRun) {
     EXPECT_EQ(errors, 3) << r.messages;
     EXPECT_NE(r.messages.find("test.pas:4:3: error: unknown identifier 'B'"), std::string::npos)
         << r.messages;
+}
+
+// Deep nesting is refused, never a crash of the compiler: a long chain of operators, routines
+// declared inside each other, parentheses in a constant.
+TEST(DiagnosticsTest, RefusesNestingTooDeep) {
+    std::string chain = "var X: Integer;\nbegin X := 0";
+    for (int i = 0; i < 20000; ++i)
+        chain += " + 1";
+    chain += "; end.";
+    std::string routines;
+    for (int i = 0; i < 5000; ++i)
+        routines += "procedure P" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 5000; ++i)
+        routines += "begin end;\n";
+    routines += "begin end.";
+    std::string parens = "const C = " + std::string(3000, '(') + "1" + std::string(3000, ')') + ";\nbegin end.";
+    for (const std::string& source : {chain, routines, parens}) {
+        CompileResult r = compileText(source);
+        EXPECT_FALSE(r.bytes.has_value());
+        EXPECT_NE(r.messages.find("error: nesting too deep"), std::string::npos) << r.messages.substr(0, 200);
+    }
+}
+
+TEST(DiagnosticsTest, SaysWhenItStopsCountingErrors) {
+    std::string source = "begin\n";
+    for (int i = 0; i < 80; ++i)
+        source += "  Unknown" + std::to_string(i) + " := 1;\n";
+    source += "end.";
+    CompileResult r = compileText(source);
+    EXPECT_NE(r.messages.find("error: too many errors"), std::string::npos) << r.messages;
+    EXPECT_EQ(r.messages.find("Unknown70"), std::string::npos) << r.messages;
 }
 
 TEST(DiagnosticsTest, WarnsAboutUnusedVariablesAndIgnoredDirectives) {

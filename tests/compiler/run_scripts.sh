@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every Pascal program in the scripts folder through `kx run` and compares its standard
 # output with NAME.out. A program with NAME.err must end with an engine error: exit code 1 and
-# the last line of standard error equal to that file (the folder left out of its file name). Programs named gl_* need a window and are
-# left to the graphics tests.
+# the last line of standard error equal to that file (the folder left out of its file name).
+# A program with NAME.status must end with that exit status (Halt). Programs named gl_* need a
+# window and are left to the graphics tests.
 #
 # With --fpc, programs named fpc_* (the subset the two compilers share) are instead compiled
 # with Free Pascal and their output compared with the same NAME.out.
@@ -35,6 +36,10 @@ for src in "$dir"/*.pas; do
             continue
         fi
         "$work/$name" >"$work/$name.stdout" 2>/dev/null
+        rc=$?
+        status=0
+        [ -f "$dir/$name.status" ] && status=$(cat "$dir/$name.status")
+        if [ "$rc" -ne "$status" ]; then fail "$name" "exit status $rc, expected $status"; continue; fi
     else
         "$kx" run "$src" >"$work/$name.stdout" 2>"$work/$name.stderr"
         rc=$?
@@ -44,6 +49,11 @@ for src in "$dir"/*.pas; do
             if [ "$rc" -ne 1 ]; then fail "$name" "exit code $rc, expected 1"; continue; fi
             if [ "$last" != "$(cat "$dir/$name.err")" ]; then
                 fail "$name" "error '$last', expected '$(cat "$dir/$name.err")'"
+                continue
+            fi
+        elif [ -f "$dir/$name.status" ]; then
+            if [ "$rc" -ne "$(cat "$dir/$name.status")" ]; then
+                fail "$name" "exit status $rc, expected $(cat "$dir/$name.status")"
                 continue
             fi
         elif [ "$rc" -ne 0 ]; then

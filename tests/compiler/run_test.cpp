@@ -242,7 +242,7 @@ const RunCase kRunCases[] = {
      "begin I := 7; S := 'str'; D := 2.5; B := True; R.N := 4; Big := 5000000000;\n"
      "  WriteLn(DescribeItems([I, S, D, B, 'c', 'text', 12, 1.25, nil, L, R.N, I + 1, Big]));\n"
      "  WriteLn(DescribeItems([])); Show(3, 'p'); end.",
-     "I7 Sstr R2.50 I1 C99 Stext I12 R1.25 N O0 I4 I8 L5000000000 \n\nI3 Sp I6 \n"},
+     "I7 Sstr R2.50 I1 C99 Stext I12 R1.25 N O0 I4 L8 L5000000000 \n\nI3 Sp L6 \n"},
     {"LastStatementsOfRoutinesReturnDirectly",
      "type TR = record A, B: Integer; end;\n"
      "function Grade(N: Integer): string;\n"

@@ -1,7 +1,7 @@
 #include "host/register_framework.h"
 
+#include "host/subsystems.h"
 #include "script/bridge/declaration_check.h"
-#include "script/builtins/register_builtins.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,14 @@ namespace {
 
 TEST(RegisterFrameworkTest, EveryDeclarationMatchesItsFunction) {
     script::Registry reg;
-    script::registerBuiltins(reg);  // as the player registers them: the built-ins come first
-    registerFramework(reg);
+    // As the player registers them: the built-ins and the other subsystems first (FONTGETTEXTURE
+    // answers the renderer's TTexture2D).
+    core::HandleTable handles;
+    registerSubsystems(reg, {core::Log(), core::AssetReader(), handles});
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     for (const char* name :
          {"WRITELN", "SWAPBUFFERS", "KEYPRESSED", "RANDINT", "FORMSETBORDERSTYLE", "SETCAPTION",
-          "FORMCLIENTTOSCREEN", "TIMERGETINTERVAL", "CHANGEDISPLAYSETTINGS"}) {
+          "FORMCLIENTTOSCREEN", "TIMERGETINTERVAL", "CHANGEDISPLAYSETTINGS", "FONTLOAD", "FONTGETTEXTURE", "WRITE"}) {
         EXPECT_NE(reg.findFunction(name), nullptr) << name;
     }
     const script::ConstantEntry* escape = reg.findConstant("VK_ESCAPE");
@@ -28,10 +30,12 @@ TEST(RegisterFrameworkTest, EveryDeclarationMatchesItsFunction) {
     }
 }
 
-TEST(RegisterFrameworkTest, StandsAloneWithoutTheBuiltIns) {
+TEST(RegisterFrameworkTest, StandsAloneWithoutTheBuiltInsButForTheFontPictureClass) {
     script::Registry reg;
     registerFramework(reg);
-    EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
+    // The one name it takes from another subsystem is the class of font pictures.
+    EXPECT_EQ(script::declarationProblems(reg),
+              std::vector<std::string>{"function FONTGETTEXTURE result: unknown type TTEXTURE2D"});
     EXPECT_NE(reg.findRecord("TPOINT"), nullptr);
     EXPECT_NE(reg.findRecord("TRECT"), nullptr);
 }

@@ -18,13 +18,15 @@ using testing::runPhysicsScript;
 const char* const kCountingEvent =
     "var Events: Integer; Chosen: TPhysSurface; FromFirst: Boolean;\n"
     "procedure OnPhysContact(Geom1, Geom2: TPhysGeom; var Surface: TPhysSurface);\n"
-    "begin Events := Events + 1; Chosen := Surface; FromFirst := Surface.Bounce = Geom1.GetSurface.Bounce; end;\n"
+    "begin Events := Events + 1; Chosen := Surface; FromFirst := Surface.Bounce = Geom1.GetSurface.Bounce; "
+    "end;\n"
     "procedure ReportEvents;\n"
-    "begin Report(Vector(Events, Chosen.Priority, Chosen.Bounce)); Report(Vector(Ord(FromFirst), 0, 0)); end;\n";
+    "begin Report(Vector(Events, Chosen.Priority, Chosen.Bounce)); Report(Vector(Ord(FromFirst), 0, 0)); "
+    "end;\n";
 
 std::string withSurface(const std::string& geom, int priority, const std::string& bounce) {
-    return "S := " + geom + ".GetSurface; S.Priority := " + std::to_string(priority) + "; S.Bounce := " + bounce +
-           "; " + geom + ".SetSurface(S);\n";
+    return "S := " + geom + ".GetSurface; S.Priority := " + std::to_string(priority) +
+           "; S.Bounce := " + bounce + "; " + geom + ".SetSurface(S);\n";
 }
 
 TEST(Contacts, TheHigherPriorityChoosesTheSurfaceAndATieTakesTheFirstGeoms) {
@@ -33,12 +35,12 @@ TEST(Contacts, TheHigherPriorityChoosesTheSurfaceAndATieTakesTheFirstGeoms) {
         float chosenBounce;
     } cases[] = {{5, 2, 0.25f}, {2, 5, 0.75f}, {3, 3, -1}};
     for (const auto& c : cases) {
-        const testing::ScriptRun run = runPhysicsScript(program(
-            std::string(kCountingEvent) + "var A, B: TPhysGeomSphere; S: TPhysSurface;",
-            "A := TPhysGeomSphere.Create(SPACE, 1); B := TPhysGeomSphere.Create(SPACE, 1);\n"
-            "B.SetPosition(Vector(0.5, 0, 0));\n" +
-                withSurface("A", c.first, "0.25") + withSurface("B", c.second, "0.75") +
-                "PhysicStep(0.01, 0.03); ReportEvents;"));
+        const testing::ScriptRun run = runPhysicsScript(
+            program(std::string(kCountingEvent) + "var A, B: TPhysGeomSphere; S: TPhysSurface;",
+                    "A := TPhysGeomSphere.Create(SPACE, 1); B := TPhysGeomSphere.Create(SPACE, 1);\n"
+                    "B.SetPosition(Vector(0.5, 0, 0));\n" +
+                        withSurface("A", c.first, "0.25") + withSurface("B", c.second, "0.75") +
+                        "PhysicStep(0.01, 0.03); ReportEvents;"));
         ASSERT_TRUE(run.ok) << run.error;
         ASSERT_EQ(run.reports.size(), 2u);
         // Three steps, one pair: three events, however many contact points each.
@@ -60,7 +62,8 @@ TEST(Contacts, TheEventChangesTheSurfaceOfOnePairOnly) {
         "begin if (Geom1 = Ball1) or (Geom2 = Ball1) then Surface.Mode := 0; end;\n"
         "function Dropped(X: Single; var Ball: TPhysGeomSphere): TPhysBody;\n"
         "begin Result := TPhysBody.Create(WORLD); Result.GetMass.SetSphere(1, 0.5);\n"
-        "  Result.SetPosition(Vector(X, 1.5, 0)); Ball := TPhysGeomSphere.Create(SPACE, 0.5); Ball.SetBody(Result); end;",
+        "  Result.SetPosition(Vector(X, 1.5, 0)); Ball := TPhysGeomSphere.Create(SPACE, 0.5); "
+        "Ball.SetBody(Result); end;",
         "WORLD.SetGravity(Vector(0, -9.81, 0)); TPhysGeomPlane.Create(SPACE, 0, 1, 0, 0);\n"
         "Body1 := Dropped(-3, Ball1); Body2 := Dropped(3, Ball2);\n"
         "for I := 1 to 150 do begin PhysicStep(0.01, 0.01);\n"
@@ -78,7 +81,8 @@ TEST(Contacts, GeomsOfJointedBodiesNeverTouch) {
     for (const bool jointed : {false, true}) {
         const testing::ScriptRun run = runPhysicsScript(program(
             std::string(kCountingEvent) + "var B1, B2: TPhysBody; G: TPhysGeomBox; H: TPhysJointHinge;",
-            "B1 := TPhysBody.Create(WORLD); B2 := TPhysBody.Create(WORLD); B2.SetPosition(Vector(0.5, 0, 0));\n"
+            "B1 := TPhysBody.Create(WORLD); B2 := TPhysBody.Create(WORLD); B2.SetPosition(Vector(0.5, 0, "
+            "0));\n"
             "G := TPhysGeomBox.Create(SPACE, 1, 1, 1); G.SetBody(B1);\n"
             "G := TPhysGeomBox.Create(SPACE, 1, 1, 1); G.SetBody(B2);\n" +
                 std::string(jointed ? "H := TPhysJointHinge.Create(WORLD, nil); H.Attach(B1, B2);\n" : "") +
@@ -94,14 +98,21 @@ TEST(Contacts, SpacesInsideTheCollisionSpaceCollideTheirContentsPairByPair) {
     for (const bool nested : {true, false}) {
         const std::string inner = nested ? "Inner" : "SPACE";
         const std::string innermost = nested ? "Innermost" : "SPACE";
-        const testing::ScriptRun run = runPhysicsScript(program(
-            std::string(kCountingEvent) + "var Inner: TPhysHashSpace; Innermost: TPhysSimpleSpace; G: TPhysGeomSphere;",
-            "Inner := TPhysHashSpace.Create(SPACE); Innermost := TPhysSimpleSpace.Create(Inner);\n"
-            "G := TPhysGeomSphere.Create(" + inner + ", 1);\n"
-            "G := TPhysGeomSphere.Create(" + inner + ", 1); G.SetPosition(Vector(1.5, 0, 0));\n"
-            "G := TPhysGeomSphere.Create(SPACE, 1); G.SetPosition(Vector(-1.5, 0, 0));\n"
-            "G := TPhysGeomSphere.Create(" + innermost + ", 1); G.SetPosition(Vector(0.75, 1.2, 0));\n"
-            "PhysicStep(0.01, 0.02); ReportEvents;"));
+        const testing::ScriptRun run = runPhysicsScript(
+            program(std::string(kCountingEvent) +
+                        "var Inner: TPhysHashSpace; Innermost: TPhysSimpleSpace; G: TPhysGeomSphere;",
+                    "Inner := TPhysHashSpace.Create(SPACE); Innermost := TPhysSimpleSpace.Create(Inner);\n"
+                    "G := TPhysGeomSphere.Create(" +
+                        inner +
+                        ", 1);\n"
+                        "G := TPhysGeomSphere.Create(" +
+                        inner +
+                        ", 1); G.SetPosition(Vector(1.5, 0, 0));\n"
+                        "G := TPhysGeomSphere.Create(SPACE, 1); G.SetPosition(Vector(-1.5, 0, 0));\n"
+                        "G := TPhysGeomSphere.Create(" +
+                        innermost +
+                        ", 1); G.SetPosition(Vector(0.75, 1.2, 0));\n"
+                        "PhysicStep(0.01, 0.02); ReportEvents;"));
         ASSERT_TRUE(run.ok) << run.error;
         EXPECT_EQ(run.reports.at(0).x, 8) << (nested ? "nested" : "flat");
     }
@@ -130,14 +141,15 @@ TEST(Contacts, TheEventMayFreeObjectsButNotStep) {
 
 // An error raised by the event ends the step call; the space is not left locked.
 TEST(Contacts, AnErrorInTheEventEndsTheStepAndPhysicsGoesOn) {
-    const testing::ScriptRun run = runPhysicsScript(program(
-        "var G: TPhysGeomSphere; Stop: Boolean; Events: Integer; Caught: string;\n"
-        "procedure OnPhysContact(Geom1, Geom2: TPhysGeom; var Surface: TPhysSurface);\n"
-        "begin Events := Events + 1; if Stop then raise Exception.Create('stop'); end;",
-        "G := TPhysGeomSphere.Create(SPACE, 1); G := TPhysGeomSphere.Create(SPACE, 1);\n"
-        "Stop := True; try PhysicStep(0.01, 0.05); except Caught := ExceptionToString(ExceptionType, ExceptionParam); end;\n"
-        "Stop := False; G.SetPosition(Vector(0.5, 0, 0)); PhysicStep(0.01, 0.02);\n"
-        "WriteLn(Caught); Report(Vector(Events, 0, 0));"));
+    const testing::ScriptRun run = runPhysicsScript(
+        program("var G: TPhysGeomSphere; Stop: Boolean; Events: Integer; Caught: string;\n"
+                "procedure OnPhysContact(Geom1, Geom2: TPhysGeom; var Surface: TPhysSurface);\n"
+                "begin Events := Events + 1; if Stop then raise Exception.Create('stop'); end;",
+                "G := TPhysGeomSphere.Create(SPACE, 1); G := TPhysGeomSphere.Create(SPACE, 1);\n"
+                "Stop := True; try PhysicStep(0.01, 0.05); except Caught := ExceptionToString(ExceptionType, "
+                "ExceptionParam); end;\n"
+                "Stop := False; G.SetPosition(Vector(0.5, 0, 0)); PhysicStep(0.01, 0.02);\n"
+                "WriteLn(Caught); Report(Vector(Events, 0, 0));"));
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_NE(run.output.find("stop"), std::string::npos) << run.output;
     EXPECT_EQ(run.reports.at(0).x, 3);

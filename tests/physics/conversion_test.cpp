@@ -17,10 +17,17 @@ TEST(Conversion, ContactModeBitsTakeTheInstalledNumbers) {
         std::uint32_t script;
         int ode;
     } cases[] = {
-        {0x001, dContactMu2},     {0x002, dContactFDir1},   {0x004, dContactBounce},
-        {0x008, dContactSoftERP}, {0x010, dContactSoftCFM}, {0x020, dContactMotion1},
-        {0x040, dContactMotion2}, {0x080, dContactSlip1},   {0x100, dContactSlip2},
-        {0x3000, dContactApprox1_1 | dContactApprox1_2},    {0x184, dContactBounce | dContactSlip1 | dContactSlip2},
+        {0x001, dContactMu2},
+        {0x002, dContactFDir1},
+        {0x004, dContactBounce},
+        {0x008, dContactSoftERP},
+        {0x010, dContactSoftCFM},
+        {0x020, dContactMotion1},
+        {0x040, dContactMotion2},
+        {0x080, dContactSlip1},
+        {0x100, dContactSlip2},
+        {0x3000, dContactApprox1_1 | dContactApprox1_2},
+        {0x184, dContactBounce | dContactSlip1 | dContactSlip2},
         {0x200, 0},  // no such flag in the script's numbering
     };
     for (const auto& c : cases)
@@ -32,8 +39,8 @@ TEST(Conversion, TheSurfaceRecordReachesODEFieldByField) {
     EXPECT_EQ(s.Priority, 7u);
     const dSurfaceParameters p = surfaceParameters(s);
     EXPECT_EQ(p.mode, odeContactMode(0x3FF));
-    const dReal fields[] = {p.mu, p.mu2, p.bounce, p.bounce_vel, p.soft_erp, p.soft_cfm,
-                            p.motion1, p.motion2, p.slip1, p.slip2};
+    const dReal fields[] = {p.mu,       p.mu2,     p.bounce,  p.bounce_vel, p.soft_erp,
+                            p.soft_cfm, p.motion1, p.motion2, p.slip1,      p.slip2};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(fields[i], i + 1) << "field " << i;
     EXPECT_EQ(p.rho + p.rho2 + p.rhoN + p.motionN, 0);
@@ -51,10 +58,20 @@ TEST(Conversion, JointParametersTakeTheInstalledNumbers) {
         std::int32_t script;
         int ode;
     } cases[] = {
-        {0, dParamLoStop},          {2, dParamVel},       {3, dParamFMax},          {4, dParamFudgeFactor},
-        {5, dParamBounce},          {6, dParamCFM},       {8, dParamStopCFM},       {9, dParamSuspensionERP},
-        {10, dParamSuspensionCFM}, {0x103, dParamFMax2}, {0x201, dParamHiStop3}, {11, -1},
-        {0x300, -1},                {-1, -1},
+        {0, dParamLoStop},
+        {2, dParamVel},
+        {3, dParamFMax},
+        {4, dParamFudgeFactor},
+        {5, dParamBounce},
+        {6, dParamCFM},
+        {8, dParamStopCFM},
+        {9, dParamSuspensionERP},
+        {10, dParamSuspensionCFM},
+        {0x103, dParamFMax2},
+        {0x201, dParamHiStop3},
+        {11, -1},
+        {0x300, -1},
+        {-1, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(odeJointParam(c.script), c.ode) << std::hex << c.script;

@@ -9,8 +9,10 @@
 
 #include <ode/ode.h>
 
+#include "mesh/mesh.h"
 #include "physics/body.h"
 #include "physics/geom_cone.h"
+#include "physics/geom_kinds.h"
 #include "physics/geom_terrain.h"
 #include "physics/geom_trimesh.h"
 #include "physics/initialize.h"
@@ -19,6 +21,9 @@
 #include "physics/ode_convert.h"
 #include "physics/physics_error.h"
 #include "physics/physics_state.h"
+#include "physics/space.h"
+#include "physics/stepping.h"
+#include "physics/terrain_from_surface.h"
 #include "physics/world.h"
 
 namespace kx::physics {
@@ -59,12 +64,19 @@ TEST_F(GeometryTest, TheConeDepthIsExact) {
         TVec3f point;
         float depth;
     } cases[] = {
-        {{0, 0, 0}, 1 / std::sqrt(5.0f)}, {{0, 0, 1}, 0},     {{0.3f, 0.4f, 0}, 0},  {{0.5f, 0, -1}, 0},
-        {{0, 0, -0.9f}, 0.1f},            {{0, 0, -1.5f}, -0.5f}, {{0, 0, 2}, -1},      {{2, 0, -1}, -1},
+        {{0, 0, 0}, 1 / std::sqrt(5.0f)},
+        {{0, 0, 1}, 0},
+        {{0.3f, 0.4f, 0}, 0},
+        {{0.5f, 0, -1}, 0},
+        {{0, 0, -0.9f}, 0.1f},
+        {{0, 0, -1.5f}, -0.5f},
+        {{0, 0, 2}, -1},
+        {{2, 0, -1}, -1},
         {{0, -3, -1}, -2},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(conePointDepth(1, 2, c.point), c.depth, 1e-6) << c.point.x << " " << c.point.y << " " << c.point.z;
+        EXPECT_NEAR(conePointDepth(1, 2, c.point), c.depth, 1e-6)
+            << c.point.x << " " << c.point.y << " " << c.point.z;
 }
 
 TEST_F(GeometryTest, TheConeCollidesAsItsHull) {
@@ -108,7 +120,8 @@ TEST_F(GeometryTest, AYTerrainHasItsSamplesAboveTheGridFromItsOrigin) {
     for (int j = 0; j < 5; ++j)
         for (int i = 0; i < 5; ++i) {
             // Just inside the sample, where the finite field still is.
-            const float x = std::min(static_cast<float>(i), 3.999f), z = std::min(static_cast<float>(j), 3.999f);
+            const float x = std::min(static_cast<float>(i), 3.999f),
+                        z = std::min(static_cast<float>(j), 3.999f);
             EXPECT_NEAR(terrain.PointDepth({x, 0, z}), expected[5 * j + i], 0.01f) << i << ", " << j;
         }
     for (const TVec3f at : {TVec3f{0.3f, 0, 0.6f}, TVec3f{2.7f, 0, 1.2f}, TVec3f{3.5f, 0, 3.1f}}) {
@@ -116,7 +129,8 @@ TEST_F(GeometryTest, AYTerrainHasItsSamplesAboveTheGridFromItsOrigin) {
         ASSERT_TRUE(hit.has_value());
         EXPECT_NEAR(hit->y, terrain.PointDepth(at), 1e-4) << at.x << ", " << at.z;
     }
-    EXPECT_FALSE(probe(terrain.id(), {4.5f, 50, 1}, {0, -1, 0}).has_value()) << "finite: nothing past the edge";
+    EXPECT_FALSE(probe(terrain.id(), {4.5f, 50, 1}, {0, -1, 0}).has_value())
+        << "finite: nothing past the edge";
     EXPECT_TRUE(std::isinf(terrain.PointDepth({4.5f, 0, 1})));
     EXPECT_EQ(terrain.GetClass(), geom_class::kTerrainY);
     EXPECT_THROW(terrain.SetPosition({1, 0, 0}), PhysicsError) << "not placeable";
@@ -129,8 +143,8 @@ TEST_F(GeometryTest, AZTerrainRaisesItsHeightsAlongZWhereverItIsPlaced) {
     EXPECT_EQ(terrain.GetPosition().y, 20);
     EXPECT_EQ(terrain.GetClass(), geom_class::kTerrainZ);
     for (const auto& [i, j] : {std::pair{1, 3}, std::pair{2, 1}, std::pair{3, 2}}) {
-        const std::optional<TVec3f> hit =
-            probe(terrain.id(), {10.0f + static_cast<float>(i), 20.0f + static_cast<float>(j), 80}, {0, 0, -1});
+        const std::optional<TVec3f> hit = probe(
+            terrain.id(), {10.0f + static_cast<float>(i), 20.0f + static_cast<float>(j), 80}, {0, 0, -1});
         ASSERT_TRUE(hit.has_value()) << i << ", " << j;
         EXPECT_NEAR(hit->z, 30 + h[5 * j + i], 1e-4) << i << ", " << j;
     }
@@ -180,44 +194,84 @@ TEST_F(GeometryTest, TerrainHeightsAreCheckedAgainstNByN) {
     EXPECT_THROW(TPhysGeomTerrainY(nullptr, h, 0, 5, true, false), PhysicsError);
 }
 
-// ---- triangle meshes and masses ---------------------------------------------------------
+// A surface of known heights that counts where it is asked.
+class RecordedSurface : public HeightSource {
+  public:
+    RecordedSurface(float x, float z, float size) : x_(x), z_(z), size_(size) {}
+    float originX() const override { return x_; }
+    float originZ() const override { return z_; }
+    float sizeX() const override { return size_; }
+    float sizeZ() const override { return size_; }
+    float heightAt(float x, float z) const override {
+        asked.push_back({x, 0, z});
+        return 0.5f * x + 0.1f * z * z;
+    }
+    mutable std::vector<TVec3f> asked;
 
-struct Cube {
-    std::vector<TVec3f> vertices;
-    std::vector<std::int32_t> indices;
-    TriangleSoup soup() const { return {vertices, indices}; }
+  private:
+    float x_, z_, size_;
 };
 
-// The unit cube centred at the origin, triangles facing out.
-Cube unitCube() {
-    Cube c;
-    for (int k = 0; k < 8; ++k)
-        c.vertices.push_back({k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f});
-    c.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    return c;
+TEST_F(GeometryTest, ATerrainFromASurfaceSamplesItsGrid) {
+    RecordedSurface moved(2, -3, 8);
+    std::unique_ptr<TPhysGeomTerrainY> terrain(PhysGeomTerrainByEvaluator2D(moved, 5, true));
+    EXPECT_EQ(moved.asked.size(), 25u);
+    EXPECT_EQ(terrain->GetSpace(), physicsState().space.get());
+    EXPECT_EQ(terrain->GetPosition().x, 2);
+    EXPECT_EQ(terrain->GetPosition().z, -3);
+    for (const TVec3f at : {TVec3f{4, 0, -1}, TVec3f{8, 0, 3}, TVec3f{2.5f, 0, -2.5f}})
+        EXPECT_NEAR(terrain->PointDepth(at), moved.heightAt(at.x, at.z), at.x == 2.5f ? 0.2f : 1e-5) << at.x;
+
+    RecordedSurface corners(0, 0, 10);
+    terrain.reset(PhysGeomTerrainByEvaluator2D(corners, 2, true));
+    ASSERT_EQ(corners.asked.size(), 4u);
+    EXPECT_EQ(corners.asked[3].x, 10);
+    EXPECT_EQ(corners.asked[3].z, 10);
+    EXPECT_THROW(terrain->SetPosition({1, 0, 0}), PhysicsError) << "a grid at the origin is not placeable";
+    EXPECT_THROW(PhysGeomTerrainByEvaluator2D(corners, 1, true), PhysicsError);
 }
 
+// ---- triangle meshes and masses ---------------------------------------------------------
+
+// The unit cube centred at the origin, triangles facing out; `extra` more triangles.
+std::unique_ptr<mesh::TMesh> unitCube(std::vector<math::TTriIndices> extra = {}) {
+    std::vector<TVec3f> vertices;
+    for (int k = 0; k < 8; ++k)
+        vertices.push_back({k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f});
+    std::vector<math::TTriIndices> triangles = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+                                                {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                                {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    triangles.insert(triangles.end(), extra.begin(), extra.end());
+    TMat4f identity{};
+    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1;
+    return std::make_unique<mesh::TMesh>(identity, 8, static_cast<std::int32_t>(triangles.size()), vertices,
+                                         triangles);
+}
+
+// A triangle with a corner outside the vertices is left out, as the mesh itself leaves it out;
+// a mesh without triangles is never collided.
 TEST_F(GeometryTest, ATriangleMeshCollidesOverItsOwnCopy) {
-    auto cube = std::make_unique<Cube>(unitCube());
-    TPhysGeomTriMesh mesh(nullptr, cube->soup());
+    std::unique_ptr<mesh::TMesh> cube = unitCube({{0, 1, 99}});
+    TPhysGeomTriMesh geom(nullptr, cube.get());
     cube.reset();
     const dGeomID ball = dCreateSphere(nullptr, 0.5);
     dGeomSetPosition(ball, 0, 0.9, 0);
-    EXPECT_NEAR(deepest(ball, mesh.id()), 0.1f, 1e-5);
+    EXPECT_NEAR(deepest(ball, geom.id()), 0.1f, 1e-5);
     dGeomDestroy(ball);
 
-    const Cube bad = unitCube();
-    const std::vector<std::int32_t> outside = {0, 1, 8};
-    EXPECT_THROW(TPhysGeomTriMesh(nullptr, TriangleSoup{bad.vertices, outside}), PhysicsError);
-    EXPECT_THROW(TPhysGeomTriMesh(nullptr, TriangleSoup{bad.vertices, std::span(bad.indices).first(4)}),
-                 PhysicsError);
+    int events = 0;
+    physicsState().contactCallback = [&](TPhysGeom*, TPhysGeom*, TPhysSurface&) { ++events; };
+    TPhysGeomSphere inSpace(physicsState().space.get(), 0.5f);
+    TPhysGeomTriMesh empty(physicsState().space.get(), nullptr);
+    PhysicStep(0.01f, 0.01f);
+    physicsState().contactCallback = nullptr;
+    EXPECT_EQ(events, 0);
 }
 
 TEST_F(GeometryTest, AMassFromAMeshIsComputedAndNotApplied) {
     TPhysBody body(&world());
     TPhysMass mass(&body);
-    mass.SetTriMesh(unitCube().soup(), 2);
+    mass.SetTriMesh(unitCube().get(), 2);
     EXPECT_NEAR(mass.record().mass, 2, 1e-9);
     EXPECT_NEAR(mass.record().I[0], 2.0 / 6, 1e-9);
     dMass applied;

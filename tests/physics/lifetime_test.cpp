@@ -20,7 +20,8 @@ std::string refusal(const std::string& use) {
 
 TEST(Lifetime, AReinitialisationClosesOldWrappersAndKeepsTheProcessObjects) {
     const testing::ScriptRun run = runPhysicsScript(program(
-        "var Body: TPhysBody; Ball: TPhysGeomSphere; Hinge: TPhysJointHinge; Inner: TPhysSimpleSpace; W: TPhysWorld;",
+        "var Body: TPhysBody; Ball: TPhysGeomSphere; Hinge: TPhysJointHinge; Inner: TPhysSimpleSpace; W: "
+        "TPhysWorld;",
         "W := TPhysWorld.Create; Body := TPhysBody.Create(WORLD); Inner := TPhysSimpleSpace.Create(SPACE);\n"
         "Ball := TPhysGeomSphere.Create(Inner, 1); Ball.SetBody(Body);\n"
         "Hinge := TPhysJointHinge.Create(WORLD, CONTACTGROUP); Hinge.Attach(Body, nil);\n"
@@ -37,16 +38,21 @@ TEST(Lifetime, AReinitialisationClosesOldWrappersAndKeepsTheProcessObjects) {
 TEST(Lifetime, CleanupOfASpaceOrTransformTakesTheGeomsInside) {
     for (const int cleanup : {0, 1}) {
         const std::string mode = std::to_string(cleanup);
-        const testing::ScriptRun run = runPhysicsScript(program(
-            "var Inner: TPhysSimpleSpace; Held, Free: TPhysGeomSphere; T: TPhysGeomTransform;",
-            "Inner := TPhysSimpleSpace.Create(SPACE); Inner.SetCleanup(" + mode + ");\n"
-            "Free := TPhysGeomSphere.Create(Inner, 1);\n"
-            "T := TPhysGeomTransform.Create(SPACE); T.SetCleanup(" + mode + ");\n"
-            "Held := TPhysGeomSphere.Create(nil, 1); T.SetGeom(Held);\n"
-            "Inner.Free; T.Free;\n" + refusal("Free.GetRadius") + refusal("Held.GetRadius") +
-                "Free.Free; Held.Free; PhysicStep(0.01, 0.01);"));
+        const testing::ScriptRun run = runPhysicsScript(
+            program("var Inner: TPhysSimpleSpace; Held, Free: TPhysGeomSphere; T: TPhysGeomTransform;",
+                    "Inner := TPhysSimpleSpace.Create(SPACE); Inner.SetCleanup(" + mode +
+                        ");\n"
+                        "Free := TPhysGeomSphere.Create(Inner, 1);\n"
+                        "T := TPhysGeomTransform.Create(SPACE); T.SetCleanup(" +
+                        mode +
+                        ");\n"
+                        "Held := TPhysGeomSphere.Create(nil, 1); T.SetGeom(Held);\n"
+                        "Inner.Free; T.Free;\n" +
+                        refusal("Free.GetRadius") + refusal("Held.GetRadius") +
+                        "Free.Free; Held.Free; PhysicStep(0.01, 0.01);"));
         ASSERT_TRUE(run.ok) << run.error;
-        EXPECT_EQ(run.output, cleanup != 0 ? "refused\nrefused\n" : "allowed\nallowed\n") << "cleanup " << cleanup;
+        EXPECT_EQ(run.output, cleanup != 0 ? "refused\nrefused\n" : "allowed\nallowed\n")
+            << "cleanup " << cleanup;
     }
 }
 
@@ -62,13 +68,14 @@ TEST(Lifetime, AFreedGeomLeavesItsTransform) {
 }
 
 TEST(Lifetime, EmptyingAJointGroupEndsItsJoints) {
-    const testing::ScriptRun run = runPhysicsScript(program(
-        "var Group: TPhysJointGroup; Ball: TPhysJointBall; Kept: TPhysJointBall; Body: TPhysBody;",
-        "Group := TPhysJointGroup.Create(0); Body := TPhysBody.Create(WORLD);\n"
-        "Ball := TPhysJointBall.Create(WORLD, Group); Kept := TPhysJointBall.Create(WORLD, nil);\n"
-        "Ball.Attach(Body, nil); Kept.Attach(Body, nil);\n"
-        "WriteLn(IntToStr(Body.GetNumJoints)); Group.Empty; WriteLn(IntToStr(Body.GetNumJoints));\n" +
-            refusal("Ball.GetAnchor") + "Ball.Free; Group.Free; Kept.Free; WriteLn(IntToStr(Body.GetNumJoints));"));
+    const testing::ScriptRun run = runPhysicsScript(
+        program("var Group: TPhysJointGroup; Ball: TPhysJointBall; Kept: TPhysJointBall; Body: TPhysBody;",
+                "Group := TPhysJointGroup.Create(0); Body := TPhysBody.Create(WORLD);\n"
+                "Ball := TPhysJointBall.Create(WORLD, Group); Kept := TPhysJointBall.Create(WORLD, nil);\n"
+                "Ball.Attach(Body, nil); Kept.Attach(Body, nil);\n"
+                "WriteLn(IntToStr(Body.GetNumJoints)); Group.Empty; WriteLn(IntToStr(Body.GetNumJoints));\n" +
+                    refusal("Ball.GetAnchor") +
+                    "Ball.Free; Group.Free; Kept.Free; WriteLn(IntToStr(Body.GetNumJoints));"));
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(run.output, "2\n1\nrefused\n0\n");
 }
@@ -79,8 +86,10 @@ TEST(Lifetime, AFreedBodyLeavesItsGeomsAndJoints) {
         "var Body: TPhysBody; Ball: TPhysGeomSphere; Hinge: TPhysJointHinge;",
         "Body := TPhysBody.Create(WORLD); Ball := TPhysGeomSphere.Create(SPACE, 1); Ball.SetBody(Body);\n"
         "Hinge := TPhysJointHinge.Create(WORLD, nil); Hinge.Attach(Body, nil);\n"
-        "if Ball.GetBody = Body then WriteLn('attached'); if Hinge.GetBody(0) = Body then WriteLn('jointed');\n"
-        "Body.Free; if Ball.GetBody = nil then WriteLn('free'); if Hinge.GetBody(0) = nil then WriteLn('loose');\n"
+        "if Ball.GetBody = Body then WriteLn('attached'); if Hinge.GetBody(0) = Body then "
+        "WriteLn('jointed');\n"
+        "Body.Free; if Ball.GetBody = nil then WriteLn('free'); if Hinge.GetBody(0) = nil then "
+        "WriteLn('loose');\n"
         "PhysicStep(0.01, 0.01);"));
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(run.output, "attached\njointed\nfree\nloose\n");
@@ -88,11 +97,13 @@ TEST(Lifetime, AFreedBodyLeavesItsGeomsAndJoints) {
 
 // GetJoint hands out a handle (never an address), 0 past the last joint.
 TEST(Lifetime, JointsReadFromABodyAreHandles) {
-    const testing::ScriptRun run = runPhysicsScript(program(
-        "var Body: TPhysBody; Hinge: TPhysJointHinge;",
-        "Body := TPhysBody.Create(WORLD); Hinge := TPhysJointHinge.Create(WORLD, nil); Hinge.Attach(Body, nil);\n"
-        "if Body.GetJoint(0) < 0 then WriteLn('handle'); if Body.GetJoint(0) = Body.GetJoint(0) then WriteLn('same');\n"
-        "WriteLn(IntToStr(Body.GetJoint(1)));"));
+    const testing::ScriptRun run =
+        runPhysicsScript(program("var Body: TPhysBody; Hinge: TPhysJointHinge;",
+                                 "Body := TPhysBody.Create(WORLD); Hinge := TPhysJointHinge.Create(WORLD, "
+                                 "nil); Hinge.Attach(Body, nil);\n"
+                                 "if Body.GetJoint(0) < 0 then WriteLn('handle'); if Body.GetJoint(0) = "
+                                 "Body.GetJoint(0) then WriteLn('same');\n"
+                                 "WriteLn(IntToStr(Body.GetJoint(1)));"));
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(run.output, "handle\nsame\n0\n");
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compiler.h"
+#include "core/asset_reader.h"
 #include "core/handle_table.h"
 #include "core/log.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "physics/initialize.h"
 #include "physics/register_physics.h"
+#include "scene/register_scene.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
@@ -36,6 +39,8 @@ const script::Registry& registry() {
     static script::Registry* reg = [] {
         auto* r = new script::Registry;
         script::registerBuiltins(*r);
+        mesh::registerMesh(*r);
+        scene::registerScene(*r, core::AssetReader(), core::Log());
         math::registerMath(*r);
         registerPhysics(*r, handles(), core::Log());
         r->function("WRITELN", writeLine, "procedure WriteLn(S: string);");
@@ -48,8 +53,8 @@ const script::Registry& registry() {
 }  // namespace
 
 std::string program(std::string_view declarations, std::string_view statements) {
-    return "var WORLD: TPhysWorld; SPACE: TPhysSpace; CONTACTGROUP: TPhysJointGroup;\n" + std::string(declarations) +
-           "\nbegin\n" + std::string(statements) + "\nend.\n";
+    return "var WORLD: TPhysWorld; SPACE: TPhysSpace; CONTACTGROUP: TPhysJointGroup;\n" +
+           std::string(declarations) + "\nbegin\n" + std::string(statements) + "\nend.\n";
 }
 
 ScriptRun runPhysicsScript(std::string_view source) {
@@ -67,7 +72,9 @@ ScriptRun runPhysicsScript(std::string_view source) {
         run.error = exec.lastErrorText();
         return run;
     }
-    publishPhysics([&](std::string_view name, core::TObject* object) { script::setVariableToObject(exec, name, object); });
+    publishPhysics([&](std::string_view name, core::TObject* object) {
+        script::setVariableToObject(exec, name, object);
+    });
     connectContactEvent(exec);
     current = &run;
     run.ok = exec.run();

@@ -1,6 +1,6 @@
-// Runs Pascal against the registry the player builds for physics: the built-in library, the math
-// library, the physics classes and functions, WriteLn into a string and Report(V) into a list of
-// vectors. WORLD, SPACE and CONTACTGROUP are published when the script declares them, and its
+// Runs Pascal against the registry the player builds for physics: the built-in library, meshes,
+// scene objects, the math library, the physics classes and functions, WriteLn into a string and Report(V)
+// into a list of vectors. WORLD, SPACE and CONTACTGROUP are published when the script declares them, and its
 // OnPhysContact is connected, as the player does.
 #pragma once
 

@@ -12,7 +12,9 @@ namespace {
 using testing::program;
 using testing::runPhysicsScript;
 
-float fallAfter(int steps, double size) { return static_cast<float>(-10 * size * size * steps * (steps + 1) / 2); }
+float fallAfter(int steps, double size) {
+    return static_cast<float>(-10 * size * size * steps * (steps + 1) / 2);
+}
 
 TEST(Stepping, StepSizesAreClampedToTheMaximumAndTheDuration) {
     const struct {
@@ -31,9 +33,10 @@ TEST(Stepping, StepSizesAreClampedToTheMaximumAndTheDuration) {
         {"PhysicSetMaxTimeStep(0); PhysicStep(0.02, 0.05)", 0},  // no step, and no endless loop
     };
     for (const auto& c : cases) {
-        const testing::ScriptRun run = runPhysicsScript(program(
-            "var Body: TPhysBody;", std::string("WORLD.SetGravity(Vector(0, -10, 0)); Body := TPhysBody.Create(WORLD);\n") +
-                                        c.calls + "; PhysicSetMaxTimeStep(0.1); Report(Body.GetPosition);"));
+        const testing::ScriptRun run = runPhysicsScript(
+            program("var Body: TPhysBody;",
+                    std::string("WORLD.SetGravity(Vector(0, -10, 0)); Body := TPhysBody.Create(WORLD);\n") +
+                        c.calls + "; PhysicSetMaxTimeStep(0.1); Report(Body.GetPosition);"));
         ASSERT_TRUE(run.ok) << c.calls << ": " << run.error;
         ASSERT_EQ(run.reports.size(), 1u);
         EXPECT_NEAR(run.reports[0].y, c.y, 1e-6) << c.calls;
@@ -41,10 +44,11 @@ TEST(Stepping, StepSizesAreClampedToTheMaximumAndTheDuration) {
 }
 
 TEST(Stepping, TheFastStepLeavesTheWorldsOwnIterationCount) {
-    const testing::ScriptRun run = runPhysicsScript(program(
-        "", "WORLD.SetQuickStepNumIterations(17); PhysicStepFast(0.01, 3); WORLD.StepFast1(0.01, 4);\n"
-            "WORLD.SetAutoEnableDepthSF1(9);\n"
-            "Report(Vector(WORLD.GetQuickStepNumIterations, WORLD.GetAutoEnableDepthSF1, 0));"));
+    const testing::ScriptRun run = runPhysicsScript(
+        program("",
+                "WORLD.SetQuickStepNumIterations(17); PhysicStepFast(0.01, 3); WORLD.StepFast1(0.01, 4);\n"
+                "WORLD.SetAutoEnableDepthSF1(9);\n"
+                "Report(Vector(WORLD.GetQuickStepNumIterations, WORLD.GetAutoEnableDepthSF1, 0));"));
     ASSERT_TRUE(run.ok) << run.error;
     EXPECT_EQ(run.reports.at(0).x, 17);
     EXPECT_EQ(run.reports.at(0).y, 9);

@@ -85,13 +85,13 @@ TEST(AssetStreams, RenderSettingsRecordRoundTripsAndKeepsLineWidth) {
     EXPECT_EQ(readValue<std::int32_t>(record, 0), 10);
     EXPECT_EQ(readValue<std::uint8_t>(record, 4), 5);  // name length
     EXPECT_EQ(readValue<std::int32_t>(record, body + 4), GL_GREATER);
-    EXPECT_EQ(readValue<std::uint8_t>(record, body + 77), 3);            // depth write
-    EXPECT_EQ(readValue<std::uint16_t>(record, body + 98), 0xA5A5);      // line stipple pattern
-    EXPECT_EQ(readValue<std::uint8_t>(record, body + 153), 2);           // polygon stipple state
-    EXPECT_EQ(readValue<std::uint8_t>(record, body + 154 + 1), 7);       // its mask
+    EXPECT_EQ(readValue<std::uint8_t>(record, body + 77), 3);              // depth write
+    EXPECT_EQ(readValue<std::uint16_t>(record, body + 98), 0xA5A5);        // line stipple pattern
+    EXPECT_EQ(readValue<std::uint8_t>(record, body + 153), 2);             // polygon stipple state
+    EXPECT_EQ(readValue<std::uint8_t>(record, body + 154 + 1), 7);         // its mask
     EXPECT_EQ(readValue<std::int32_t>(record, body + 285 + 4), GL_EQUAL);  // stencil function
-    EXPECT_EQ(readValue<std::uint8_t>(record, body + 315), 3);           // vertex program
-    EXPECT_EQ(readValue<std::uint8_t>(record, body + 1), 0);             // pad bytes are zero
+    EXPECT_EQ(readValue<std::uint8_t>(record, body + 315), 3);             // vertex program
+    EXPECT_EQ(readValue<std::uint8_t>(record, body + 1), 0);               // pad bytes are zero
 
     TRenderSettings reader;
     reader.SetLineWidth(1, 4.5f);
@@ -126,7 +126,7 @@ TEST(AssetStreams, TextureSettingsRecordRoundTrips) {
     EXPECT_EQ(readValue<std::int32_t>(record, body + 4), GL_TEXTURE0 + 3);
     EXPECT_EQ(readValue<std::uint8_t>(record, body + 10), 2);  // 3D state
     EXPECT_EQ(readValue<std::int32_t>(record, body + 16), GL_COMBINE);
-    EXPECT_EQ(readValue<std::int32_t>(record, body + 92), 2);  // RGB scale
+    EXPECT_EQ(readValue<std::int32_t>(record, body + 92), 2);                      // RGB scale
     EXPECT_EQ(readValue<std::int32_t>(record, body + 172 + 4), GL_OBJECT_LINEAR);  // Q mode
     EXPECT_EQ(readValue<float>(record, body + 200 + 48), 0.5f);
     EXPECT_EQ(readValue<std::uint8_t>(record, body + 264), 1);
@@ -139,7 +139,8 @@ TEST(AssetStreams, MaterialRecordReproducesItsValues) {
     TMaterial material;
     material.SetName("Chrome");
     material.SetShininess(1, 12);
-    for (const auto color : {TMaterial::Color::Ambient, TMaterial::Color::Diffuse, TMaterial::Color::Specular})
+    for (const auto color :
+         {TMaterial::Color::Ambient, TMaterial::Color::Diffuse, TMaterial::Color::Specular})
         material.setColor(color, 1, {1, 1, 1, 1});
     material.setColor(TMaterial::Color::Emission, 0, {0.5f, 0, 0, 1});
     const std::string record = recordOf(material);
@@ -162,8 +163,8 @@ TEST(AssetStreams, DefaultsOfNewAssets) {
     EXPECT_EQ(settings.state().stencilTest.mask, 2147483647);
     std::string record = recordOf(settings).substr(scene::TShader::kHeaderSize);
     // Every state and flag byte of a new render settings object is 0: it changes nothing.
-    for (const std::size_t offset : {0, 12, 24, 44, 49, 61, 69, 77, 78, 79, 80, 88, 89, 90, 102, 103, 131, 139,
-                                     140, 152, 153, 282, 283, 284, 285, 313, 314, 315})
+    for (const std::size_t offset : {0,   12,  24,  44,  49,  61,  69,  77,  78,  79,  80,  88,  89,  90,
+                                     102, 103, 131, 139, 140, 152, 153, 282, 283, 284, 285, 313, 314, 315})
         EXPECT_EQ(record[offset], 0) << offset;
     TMaterial material;
     EXPECT_EQ(material.GetShininessChange(), 1);

@@ -8,7 +8,9 @@
 
 #include "compiler/compiler.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "render/asset_registries.h"
+#include "scene/register_scene.h"
 #include "script/bridge/declaration_check.h"
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
@@ -32,7 +34,9 @@ class RegisterRenderTest : public ::testing::Test {
     void SetUp() override {
         script::registerBuiltins(reg);
         math::registerMath(reg);
-        registerRender(reg);
+        mesh::registerMesh(reg);
+        scene::registerScene(reg, core::AssetReader(), core::Log());
+        registerRender(reg, core::Log(), core::AssetReader());
         reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
         output().clear();
     }
@@ -45,8 +49,9 @@ class RegisterRenderTest : public ::testing::Test {
         script::TPSExec exec;
         script::HostBridge bridge(exec, reg);
         const auto& bytes = *compiled.bytes;
-        const bool ok = exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
-                        exec.run();
+        const bool ok =
+            exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+            exec.run();
         EXPECT_TRUE(ok) << exec.lastErrorText();
         return ok;
     }
@@ -85,6 +90,52 @@ begin
   WriteLn(B.Name + ' ' + IntToStr(B.GetIdentity));
 end.)"));
     EXPECT_EQ(output(), "Material0 Material1 RenderSettings0\n2 516\n3\n1\nremoved\n0\n-1\nGold 9\n");
+}
+
+TEST_F(RegisterRenderTest, ScriptsFindObjectsByIndexAndShowRootsOnce) {
+    ASSERT_TRUE(run(R"(
+var
+  A, B: TObj;
+begin
+  A := TObj.Create;
+  B := TObj.Create;
+  if GetObj(0) = nil then WriteLn('none at 0');
+  if GetObj(-1) = nil then WriteLn('none at -1');
+  if GetObj(100000) = nil then WriteLn('none beyond');
+  if GetObj(1) = A then WriteLn('found');  { the first object of the process }
+  ShowObj(A);
+  ShowObj(A);
+  A.AddChild(B);
+  ShowObj(B);
+  HideObj(B);
+  HideObj(A);
+  HideObj(A);
+  A.Free;
+end.)"));
+    EXPECT_EQ(output(), "none at 0\nnone at -1\nnone beyond\nfound\n");
+}
+
+TEST_F(RegisterRenderTest, ScriptsMakeAndRemoveTextures) {
+    ASSERT_TRUE(run(R"(
+var
+  D: TTextureDefault;
+  T: TTexture2D;
+  I: TTexImage;
+begin
+  D := NewTextureDefault;
+  WriteLn(D.Name + ' ' + IntToStr(GetTextureIndex(D)));
+  if NewTexture2D('no such picture.png', 3) = nil then WriteLn('missing');
+  T := TTexture2D.Create;
+  I := TTexImage.Create(4, 2);
+  T.SetImage(0, I);
+  T.SetImage(40, I);
+  WriteLn(IntToStr(T.GetImage(0).Width) + ' ' + IntToStr(GetTextureIndex(T)));
+  if not RemoveTexture(T) then WriteLn('not registered');
+  T.Free;
+  I.Free;
+  if RemoveTexture(D) then WriteLn('removed');
+end.)"));
+    EXPECT_EQ(output(), "kxDefaultTexture 0\nmissing\n4 -1\nnot registered\nremoved\n");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "render/applied_state.h"
 #include "render/asset_registries.h"
 #include "render/gl/gl_entry_points.h"
+#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
@@ -89,7 +89,7 @@ void RenderGLTest::SetUp() {
 
 void RenderGLTest::TearDown() {
     clearAllAssets();
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
     window_.reset();
     gl::clearEntryPoints();
 }

@@ -9,12 +9,12 @@
 #include <array>
 #include <memory>
 
-#include "render/applied_state.h"
 #include "render/material.h"
 #include "render/render_settings.h"
-#include "render/renderer_link.h"
 #include "render/texture_settings.h"
 #include "render_gl_fixture.h"
+#include "scene/applied_state.h"
+#include "scene/renderer_state.h"
 
 namespace kx::render {
 namespace {
@@ -193,35 +193,31 @@ TEST_F(SettingsDisplay, TexturingOffDisablesEveryUnitAndForgetsTheirTextureSetti
     EXPECT_FALSE(on(GL_TEXTURE_2D));
 }
 
-// A renderer whose reflection list loads a known rotation into the texture matrix.
-class ReflectingRenderer : public RendererLink {
+// A reflection list, as the renderer records it, that loads a known rotation into the texture
+// matrix: 90 degrees about z.
+class ReflectionList {
   public:
-    ReflectingRenderer() {
+    ReflectionList() {
         list_ = glGenLists(1);
         glNewList(list_, GL_COMPILE);
         glMatrixMode(GL_TEXTURE);
         glLoadMatrixf(kRotation);
         glMatrixMode(GL_MODELVIEW);
         glEndList();
+        scene::rendererState().reflectionMatrixList = list_;
     }
-    ~ReflectingRenderer() override { glDeleteLists(list_, 1); }
-    GLuint reflectionMatrixList() const override { return list_; }
-    math::TMat4f reflectionMatrix() const override { return {}; }
-    double nearDistance() const override { return 1; }
-    double farDistance() const override { return 100; }
-    void drawFromView(const math::TMat4f&, bool) override {}
-    void restoreView() override {}
-
-    // 90 degrees about z.
-    static constexpr GLfloat kRotation[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ~ReflectionList() {
+        scene::rendererState().reflectionMatrixList = 0;
+        glDeleteLists(list_, 1);
+    }
 
   private:
+    static constexpr GLfloat kRotation[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     GLuint list_ = 0;
 };
 
 TEST_F(SettingsDisplay, TextureSettingsSetTheirUnitAndMultiplyOntoTheReflection) {
-    ReflectingRenderer renderer;
-    installRendererLink(&renderer);
+    const ReflectionList reflection;
     TTextureSettings settings;
     settings.SetTexActive(true, GL_TEXTURE2);
     settings.setTarget(TTextureSettings::Target::Texture2D, 1);
@@ -235,7 +231,7 @@ TEST_F(SettingsDisplay, TextureSettingsSetTheirUnitAndMultiplyOntoTheReflection)
     settings.Display();
 
     EXPECT_EQ(intOf(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
-    EXPECT_EQ(appliedState().currentUnit, 2);
+    EXPECT_EQ(scene::appliedState().currentUnit, 2);
     EXPECT_TRUE(on(GL_TEXTURE_2D));
     GLint value = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &value);
@@ -256,7 +252,6 @@ TEST_F(SettingsDisplay, TextureSettingsSetTheirUnitAndMultiplyOntoTheReflection)
     glCallCounts() = {};
     settings.Display();
     EXPECT_EQ(glCallCounts().total(), 0);
-    installRendererLink(nullptr);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -304,7 +299,7 @@ TEST_F(SettingsDisplay, AnAssetAtTheAddressOfAFreedOneIsNotTakenForApplied) {
     glCallCounts() = {};
     TMaterial material;
     material.Display();
-    invalidateShaderUpdate();
+    scene::invalidateShaderUpdate();
     material.Display();
     EXPECT_EQ(glCallCounts().callList, 2);
 }

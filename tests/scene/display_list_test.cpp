@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/gl_scene_fixture.h"
-#include "scene/applied_shaders.h"
+#include "scene/applied_state.h"
 #include "support/image.h"
 
 namespace kx::scene {
@@ -87,11 +87,11 @@ TEST_F(DisplayListTest, ANewContextGetsEveryOwnedListCompiledAgain) {
 
 TEST_F(DisplayListTest, CompileClearsTheAppliedStateCache) {
     QuadList list(1);
-    appliedShaderState().renderSettingsValid = true;
-    appliedShaderState().currentUnit = 3;
+    EXPECT_FALSE(alreadyApplied(appliedState().material, list));
+    appliedState().currentUnit = 3;
     list.Compile();
-    EXPECT_FALSE(appliedShaderState().renderSettingsValid);
-    EXPECT_EQ(appliedShaderState().currentUnit, 0);
+    EXPECT_EQ(appliedState().material, 0u);
+    EXPECT_EQ(appliedState().currentUnit, 0);
 }
 
 }  // namespace

@@ -163,19 +163,22 @@ TEST(ObjHierarchy, SetChildGrowsTheTableWithEmptyEntries) {
     delete first;
 }
 
-TEST(ObjHierarchy, RemoveChildRemovesEveryEntryAndChildByNameIsExact) {
+TEST(ObjHierarchy, RemoveChildClosesTheGapAndChildByNameIsExact) {
     TObj parent;
     auto* c = new TObj;
     c->SetName("Wheel");
     parent.SetChild(0, c);
     parent.SetChild(1, nullptr);
-    parent.SetChild(2, c);  // entered twice: SetChild first removes it, then enters it again
-    parent.SetChild(3, c);
+    parent.SetChild(2, c);  // a child already: refused, so no object is ever entered twice
+    EXPECT_EQ(parent.GetChildren(), 2);
+    parent.AddChild(new TObj);
     EXPECT_EQ(parent.GetChildByName("Wheel"), c);
     EXPECT_EQ(parent.GetChildByName("WHEEL"), nullptr);
     parent.RemoveChild(c);
     EXPECT_EQ(parent.GetChildByName("Wheel"), nullptr);
     EXPECT_EQ(c->GetParent(), nullptr);
+    EXPECT_EQ(parent.GetChildren(), 2);
+    EXPECT_EQ(parent.GetChild(0), nullptr);  // the empty entry moved up
     auto grand = std::make_unique<TObj>();
     grand->AddChild(c);
     auto* deeper = new TObj;
@@ -234,7 +237,7 @@ TEST(ObjDestruction, AnyOrderLeavesNoDanglingLinks) {
         root->AddChild(a);
         root->AddChild(b);
         a->AddChild(a1);
-        root->SetChild(3, a);  // a entered twice
+        root->SetChild(3, nullptr);  // empty entries in the table
         ShowObj(root);
         rendererState().boundView = b;
         rendererState().boundLights[2] = a1;
@@ -415,9 +418,66 @@ TEST(ObjStream, ReadingAShadowCastersRecordBuildsItsMeshsShadowInfo) {
     source.ShadowMode = 1;
     TObj target;
     target.SetMesh(mesh::testing::cube());
-    core::ByteReader in(basicInfoOf(source));
+    const std::string record = basicInfoOf(source);
+    core::ByteReader in(record);
     target.ReadBasicInfo(in);
     EXPECT_TRUE(target.GetMesh()->hasShadowInfo());
+}
+
+}  // namespace
+}  // namespace kx::scene
+
+namespace kx::scene {
+namespace {
+
+std::string objectFile(std::int32_t meshOffset, std::int32_t flag, const std::string& meshRecord) {
+    core::ByteWriter out;
+    out.write(meshOffset);
+    out.zeros(60);
+    out.write(flag);
+    out.bytes(meshRecord);
+    return out.take();
+}
+
+TEST(ObjMeshFile, LoadsTheMeshSectionAndRefusesBrokenFiles) {
+    core::ByteWriter record;
+    mesh::testing::cube()->WriteToStream(record);
+    struct Case {
+        const char* name;
+        std::string file;
+        bool loaded;
+        bool hasMesh;
+    };
+    const Case cases[] = {
+        {"a cube", objectFile(64, 1, record.result()), true, true},
+        {"no mesh section", objectFile(0, 1, record.result()), true, false},
+        {"mesh flag 0", objectFile(64, 0, ""), true, false},
+        {"offset past the end", objectFile(4096, 1, record.result()), false, false},
+        {"negative offset", objectFile(-8, 1, record.result()), false, false},
+        {"truncated mesh", objectFile(64, 1, record.result().substr(0, 50)), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObj obj;
+        obj.ShadowMode = 2;
+        obj.SetMesh(mesh::testing::cube(3));
+        std::string error;
+        EXPECT_EQ(obj.SetMeshFromObjectFile(c.file, "thing.obj", error), c.loaded);
+        EXPECT_EQ(obj.GetMesh() != nullptr, c.hasMesh);
+        EXPECT_EQ(error.empty(), c.loaded);
+        if (c.hasMesh) {
+            EXPECT_TRUE(obj.GetMesh()->hasShadowInfo());
+            EXPECT_EQ(&obj.GetMesh()->matrix(), &obj.GlobalMatrix);
+        }
+    }
+    TObj kept;
+    kept.SetMesh(mesh::testing::cube());
+    std::string error;
+    EXPECT_FALSE(kept.SetMeshFromObjectFile(std::string(40, '\0'), "short.obj", error));  // header cut short
+    EXPECT_NE(kept.GetMesh(), nullptr);
+    EXPECT_NE(error.find("short.obj"), std::string::npos);
+    EXPECT_FALSE(kept.SetMeshByFile("/no/such/file.obj", core::AssetReader{}, error));
+    EXPECT_NE(kept.GetMesh(), nullptr);
 }
 
 }  // namespace

@@ -697,30 +697,79 @@ TEST_P(Hook, CalledBeforeEveryInstructionAndCanStop) {
     EXPECT_EQ(exec.status(), TPSStatus::Loaded);
 }
 
-// A hook that names its flag is called exactly while the flag is set.
-TEST_P(Hook, WithADueFlagCalledOnlyWhileTheFlagIsSet) {
+// Where the run is at each hook call, and the loop's variables once the hook stopped it.
+struct HookTrace {
+    std::vector<uint32_t> positions;
+    int stopAt = -1;
+};
+
+void tracingHook(TPSExec& exec, void* data) {
+    auto* trace = static_cast<HookTrace*>(data);
+    trace->positions.push_back(exec.currentProcNo() * 1000 + exec.currentPosition());
+    if (static_cast<int>(trace->positions.size()) == trace->stopAt) exec.stop();
+}
+
+// A hook that names its due flag is looked at only at safe points, and called there while the
+// flag is set: after a call (at the callee's start), after a return, after a jump back.
+TEST_P(Hook, WithADueFlagCalledAtSafePointsWhileTheFlagIsSet) {
     ProgramBuilder p;
-    uint32_t g = p.w.addVariable(p.tS32);
+    uint32_t i = p.w.addVariable(p.tS32), flag = p.w.addVariable(p.tU8);
+    CodeWriter callee;
+    callee.inc(Op::global(i));
+    callee.ret();
+    uint32_t proc = p.w.addProc(callee.finish());
     CodeWriter c;
-    for (int i = 0; i < 6; ++i)
-        c.inc(Op::global(g));
+    auto top = c.newLabel();
+    c.bind(top);
+    uint32_t topAt = c.position();
+    c.call(proc);
+    uint32_t afterCall = c.position();
+    c.compare(CompareOp::Less, Op::global(flag), Op::global(i), p.s32(3));
+    c.condGoto(top, Op::global(flag));
     c.ret();
     Bytes bytes = p.withMain(c);
+    uint32_t mainProc = proc + 1;
     TPSExec exec;
     exec.setPredecoding(Modes::mode());
     std::atomic<bool> due{false};
-    HookState state{0, -1};
-    exec.setRunLineHook(countingHook, &state, &due);
+    HookTrace trace;
+    exec.setRunLineHook(tracingHook, &trace, &due);
     ASSERT_TRUE(exec.load(asText(bytes)));
     EXPECT_TRUE(exec.run());
-    EXPECT_EQ(state.calls, 0);
-    EXPECT_EQ(globalS32(exec, g), 6);
+    EXPECT_TRUE(trace.positions.empty());
+    EXPECT_EQ(globalS32(exec, i), 3);
 
     due = true;
     exec.resetGlobals();
     EXPECT_TRUE(exec.run());
-    EXPECT_EQ(state.calls, 7);  // six increments and the return
-    EXPECT_EQ(globalS32(exec, g), 6);
+    std::vector<uint32_t> expected;
+    for (int round = 1; round <= 3; ++round) {
+        expected.push_back(proc * 1000);
+        expected.push_back(mainProc * 1000 + afterCall);
+        if (round < 3) expected.push_back(mainProc * 1000 + topAt);
+    }
+    EXPECT_EQ(trace.positions, expected);
+}
+
+// A loop that calls nothing still comes by its safe point on every round.
+TEST_P(Hook, WithADueFlagStopsALoopThatCallsNothing) {
+    ProgramBuilder p;
+    uint32_t g = p.w.addVariable(p.tS32);
+    CodeWriter c;
+    auto top = c.newLabel();
+    c.bind(top);
+    c.inc(Op::global(g));
+    c.jump(top);
+    Bytes bytes = p.withMain(c);
+    TPSExec exec;
+    exec.setPredecoding(Modes::mode());
+    std::atomic<bool> due{true};
+    HookState state{0, 5};
+    exec.setRunLineHook(countingHook, &state, &due);
+    ASSERT_TRUE(exec.load(asText(bytes)));
+    EXPECT_TRUE(exec.run());
+    EXPECT_EQ(state.calls, 5);
+    EXPECT_EQ(globalS32(exec, g), 5);
 }
 
 void pausingHook(TPSExec& exec, void* data) {
@@ -783,31 +832,28 @@ TEST_P(Hook, DecidedOnceWhenTheRunStarts) {
     EXPECT_GT(late.calls, 0);  // the hook set inside a run that had one applies at once
 }
 
-// Where the run is at each hook call, and the loop's variables once the hook stopped it.
-struct HookTrace {
-    std::vector<uint32_t> positions;
-    int stopAt = -1;
-};
-
-void tracingHook(TPSExec& exec, void* data) {
-    auto* trace = static_cast<HookTrace*>(data);
-    trace->positions.push_back(exec.currentPosition());
-    if (static_cast<int>(trace->positions.size()) == trace->stopAt) exec.stop();
-}
-
-// A counted loop, whose compare and conditional jump, and increment and jump, the decoded form
-// runs as pairs: the hook must still see the second instruction of each pair, and a stop there
-// must leave the loop exactly where the byte interpreter leaves it.
-TEST(HookInPairs, SeesAndStopsAtEveryInstructionLikeTheByteInterpreter) {
+// A counted loop in the shape the compiler gives `for` loops (compare, jump out, step, jump
+// back) and a compare-and-jump, which the pre-decoded interpreter runs joined: a polling hook
+// that stops the run at any of its calls must leave the loop exactly where the byte
+// interpreter leaves it.
+TEST(HookAtSafePoints, StopsJoinedInstructionsLikeTheByteInterpreter) {
     ProgramBuilder p;
-    uint32_t i = p.w.addVariable(p.tS32), flag = p.w.addVariable(p.tU8), sum = p.w.addVariable(p.tS32);
+    uint32_t i = p.w.addVariable(p.tS32), flag = p.w.addVariable(p.tU8), sum = p.w.addVariable(p.tS32),
+             j = p.w.addVariable(p.tS32);
     CodeWriter c;
-    auto top = c.newLabel(), done = c.newLabel();
+    auto top = c.newLabel(), done = c.newLabel(), inner = c.newLabel(), innerDone = c.newLabel();
     c.assign(Op::global(i), p.s32(0));
     c.bind(top);
-    c.compare(CompareOp::Less, Op::global(flag), Op::global(i), p.s32(3));
-    c.condNotGoto(done, Op::global(flag));
     c.calc(CalcOp::Add, Op::global(sum), Op::global(i));
+    c.assign(Op::global(j), p.s32(0));
+    c.bind(inner);
+    c.compare(CompareOp::Less, Op::global(flag), Op::global(j), Op::global(i));
+    c.condNotGoto(innerDone, Op::global(flag));
+    c.inc(Op::global(j));
+    c.jump(inner);
+    c.bind(innerDone);
+    c.compare(CompareOp::Equal, Op::global(flag), Op::global(i), p.s32(4));
+    c.condGoto(done, Op::global(flag));
     c.inc(Op::global(i));
     c.jump(top);
     c.bind(done);
@@ -816,19 +862,20 @@ TEST(HookInPairs, SeesAndStopsAtEveryInstructionLikeTheByteInterpreter) {
     auto traceOf = [&](bool predecoding, int stopAt) {
         TPSExec exec;
         exec.setPredecoding(predecoding);
+        std::atomic<bool> due{true};
         HookTrace trace{{}, stopAt};
-        exec.setRunLineHook(tracingHook, &trace);
+        exec.setRunLineHook(tracingHook, &trace, &due);
         EXPECT_TRUE(exec.load(asText(bytes)));
         EXPECT_TRUE(exec.run());
-        trace.positions.push_back(static_cast<uint32_t>(globalS32(exec, i)));
+        for (uint32_t g : {i, j, sum})
+            trace.positions.push_back(static_cast<uint32_t>(globalS32(exec, g)));
         trace.positions.push_back(load<uint8_t>(exec.global(flag)->data()));
-        trace.positions.push_back(static_cast<uint32_t>(globalS32(exec, sum)));
         return trace.positions;
     };
     std::vector<uint32_t> whole = traceOf(false, -1);
-    EXPECT_EQ(whole.size(), 1 + 5 * 3 + 2 + 1 + 3u);  // every instruction once, then i, flag, sum
+    EXPECT_EQ(whole.size(), 4 + 0 + 1 + 2 + 3 + 4 + 4u);  // jumps back of both loops, then the globals
     EXPECT_EQ(traceOf(true, -1), whole);
-    for (int stopAt = 1; stopAt < 22; ++stopAt)
+    for (int stopAt = 1; stopAt < 15; ++stopAt)
         EXPECT_EQ(traceOf(true, stopAt), traceOf(false, stopAt)) << "stopped at hook call " << stopAt;
 }
 

@@ -281,6 +281,8 @@ TEST(Stack, CellsNeverMoveAndAccessorsConvert) {
     EXPECT_EQ(stack.getInt(0), 42);
     stack.setString(-1, "top");
     EXPECT_EQ(stack.getString(-1), "top");
+    EXPECT_EQ(stack.getStringLength(-1), 3u);
+    EXPECT_THROW(stack.getStringLength(0), EScriptError);
     EXPECT_EQ(stack.at(-20001), first);
     EXPECT_EQ(stack.at(-20002), nullptr);
     try {

@@ -3,7 +3,8 @@
 // function that needs no window; WRITELN prints its text and a newline on standard output.
 // Exit code 0: the run ended without error; 1: it ended with an engine error (its text on
 // standard error, with the source line when the file carries line information) or was stopped by
-// --timeout; 2: the file could not be read, compiled or loaded.
+// --timeout; 2: the file could not be read, compiled or loaded; the script's code when it called
+// Halt(Code) or RunError(Code).
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -27,8 +28,17 @@
 #include "script/exec.h"
 #include "script/values.h"
 
+#include "core/asset_reader.h"
+#include "core/handle_table.h"
+#include "core/log.h"
 #include "math/register_math.h"
+#include "mesh/register_mesh.h"
 #include "render/register_render.h"
+#include "scene/register_scene.h"
+#if KX_WITH_PHYSICS
+#include "physics/initialize.h"
+#include "physics/register_physics.h"
+#endif
 
 namespace {
 
@@ -37,11 +47,58 @@ void writeLine(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
-void registerHeadlessNames(kx::script::Registry& registry) {
+// Halt(Code) ends the run where it is, with that exit status.
+struct Halt {
+    kx::script::TPSExec* exec = nullptr;
+    std::optional<int> code;
+    void halt(std::int32_t exitCode) {
+        code = exitCode;
+        if (exec) exec->stop();
+    }
+    // RunError(Code): Free Pascal's message on standard error, then Halt(Code).
+    void runError(std::int32_t exitCode) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Runtime error %d\n", static_cast<int>(exitCode));
+        halt(exitCode);
+    }
+};
+
+// Physics needs no window: a headless run gets the world, space and contact group the player makes.
+struct HeadlessPhysics {
+#if KX_WITH_PHYSICS
+    kx::core::HandleTable handles;
+
+    void registerNames(kx::script::Registry& registry) {
+        kx::physics::registerPhysics(registry, handles, kx::core::Log());
+    }
+    bool start(kx::script::TPSExec& exec) {
+        if (!kx::physics::PhysicInitialize()) return false;
+        kx::physics::publishPhysics([&](std::string_view name, kx::core::TObject* object) {
+            kx::script::setVariableToObject(exec, name, object);
+        });
+        kx::physics::connectContactEvent(exec);
+        return true;
+    }
+    ~HeadlessPhysics() {
+        kx::physics::disconnectContactEvent();
+        kx::physics::endPhysics();
+    }
+#else
+    void registerNames(kx::script::Registry&) {}
+    bool start(kx::script::TPSExec&) { return true; }
+#endif
+};
+
+void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessPhysics& physics) {
     kx::script::registerBuiltins(registry);
+    kx::mesh::registerMesh(registry);
+    kx::scene::registerScene(registry, kx::core::AssetReader(), kx::core::Log());
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+    registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
+    registry.method("RUNERROR", &Halt::runError, &halt, "procedure RunError(Code: Integer);");
     kx::math::registerMath(registry);
-    kx::render::registerRender(registry);
+    kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
+    physics.registerNames(registry);
 }
 
 // Stops the run at the deadline: a timer thread raises the engine's hook flag then, and the hook,
@@ -115,7 +172,9 @@ int runFile(const RunOptions& options) {
     const std::string& path = options.path;
     const std::string text = kx::tool::readInputFile(path, "script", kx::tool::kMaxScriptBytes);
     kx::script::Registry registry;
-    registerHeadlessNames(registry);
+    Halt halt;
+    HeadlessPhysics physics;
+    registerHeadlessNames(registry, halt, physics);
 
     std::vector<uint8_t> bytes;
     if (text.compare(0, 4, "IFPS") == 0) {
@@ -128,16 +187,22 @@ int runFile(const RunOptions& options) {
     }
 
     kx::script::TPSExec exec;
+    halt.exec = &exec;
     kx::script::HostBridge bridge(exec, registry);
     if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         std::fprintf(stderr, "%s: cannot load: %s\n", kx::tool::escaped(path).c_str(),
                      kx::tool::escaped(exec.lastErrorText()).c_str());
         return 2;
     }
+    if (!physics.start(exec)) {
+        std::fprintf(stderr, "kx run: PhysicInitialize failed\n");
+        return 2;
+    }
     std::optional<Deadline> deadline;
     if (options.timeout) deadline.emplace(exec, *options.timeout);
     bool ok = exec.run();
     std::fflush(stdout);
+    if (halt.code) return *halt.code & 0xFF;
     if (deadline && deadline->expired()) {
         std::fprintf(stderr, "%s: stopped after %g seconds (--timeout)\n", kx::tool::escaped(path).c_str(),
                      *options.timeout);

@@ -91,6 +91,9 @@ class BuiltinCells {
     std::string getString(std::int64_t index) const {
         return guarded(index, [&] { return stack_.getString(index); });
     }
+    std::uint32_t getStringLength(std::int64_t index) const {
+        return guarded(index, [&] { return stack_.getStringLength(index); });
+    }
     void setInt(std::int64_t index, std::int32_t value) const {
         guarded(index, [&] { stack_.setInt(index, value); });
     }
@@ -242,7 +245,7 @@ bool stringBuiltin(TPSExec& exec, TPSExternalProcRec& proc, TPSStack&, TPSStack&
             stack.setString(-1, trim(stack.getString(-2)));
             return true;
         case kLength:
-            stack.setInt(-1, static_cast<std::int32_t>(stack.getString(-2).size()));
+            stack.setInt(-1, static_cast<std::int32_t>(stack.getStringLength(-2)));
             return true;
         case kSetLength: {
             void* s = stringVariable(stack, -1);

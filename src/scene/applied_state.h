@@ -1,6 +1,8 @@
 // The applied-state cache: which render settings, texture settings (per unit), textures (per
 // unit), material and programs are in effect, so that displaying the same asset again costs no
-// OpenGL call.
+// OpenGL call. It lives with TShader, below the assets, because scene code must empty it too:
+// TDisplayList::Compile does before recording, so that every state change DrawList makes is
+// really issued and therefore recorded.
 //
 // Entries are object references, not addresses: a freed asset's reference dies with it, so an
 // asset made later at the same address is never taken for one already applied. The cache is
@@ -13,7 +15,7 @@
 
 #include "core/object.h"
 
-namespace kx::render {
+namespace kx::scene {
 
 struct AppliedState {
     static constexpr int kUnits = 32;
@@ -41,4 +43,4 @@ inline bool alreadyApplied(core::ObjectRef& slot, const core::TObject& asset) {
     return false;
 }
 
-}  // namespace kx::render
+}  // namespace kx::scene

@@ -1,6 +1,6 @@
-#include "render/applied_state.h"
+#include "scene/applied_state.h"
 
-namespace kx::render {
+namespace kx::scene {
 
 AppliedState& appliedState() {
     static AppliedState state;
@@ -11,4 +11,4 @@ void invalidateShaderUpdate() {
     appliedState() = AppliedState{};
 }
 
-}  // namespace kx::render
+}  // namespace kx::scene

@@ -1,0 +1,157 @@
+// The bodies as scripts see them: every declaration against its C++ signature, and a Pascal
+// program that builds, edits, clones, splits and writes bodies through the engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "math/register_math.h"
+#include "mesh/register_mesh.h"
+#include "render/register_render.h"
+#include "scene/register_bodies.h"
+#include "scene/register_scene.h"
+#include "script/bridge/declaration_check.h"
+#include "script/bridge/host_bridge.h"
+#include "script/bridge/registry.h"
+#include "script/builtins/register_builtins.h"
+#include "script/exec.h"
+
+namespace kx::scene {
+namespace {
+
+std::string output;
+
+void writeLine(const std::string& text) {
+    output += text + "\n";
+}
+
+class BodiesScriptTest : public ::testing::Test {
+  protected:
+    BodiesScriptTest() {
+        script::registerBuiltins(reg);
+        reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        mesh::registerMesh(reg);
+        registerScene(reg, core::AssetReader{}, core::Log{});
+        registerBodies(reg, core::AssetReader{});
+        math::registerMath(reg);
+        render::registerRender(reg);
+        output.clear();
+    }
+
+    std::string run(const std::string& source) {
+        const compiler::CompileResult compiled = compiler::compile(source, "bodies.pas", reg);
+        if (!compiled.bytes) return "compile: " + compiled.messages;
+        script::TPSExec exec;
+        script::HostBridge bridge(exec, reg);
+        const auto& bytes = *compiled.bytes;
+        if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+            return "load: " + exec.lastErrorText();
+        return exec.run() ? "" : exec.lastErrorText();
+    }
+
+    script::Registry reg;
+};
+
+TEST_F(BodiesScriptTest, EveryDeclarationMatchesItsSignature) {
+    EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
+    EXPECT_EQ(reg.problems(), std::vector<std::string>{});
+    for (const char* cls : {"TPOLYLISTS", "TBASEBODY", "TBODY", "TSPHERE", "TBOX", "TCONE", "TROTATION", "THEDRON",
+                            "TTOROID", "TPIPE", "TPLANE", "TGEAR", "TPARAMETER", "TPLANAR", "TNGON", "TEXTRUSION",
+                            "THEIGHTFIELD"})
+        EXPECT_NE(reg.findClass(cls), nullptr) << cls;
+}
+
+const char* const kBodies = R"(
+program Bodies;
+var
+  Sphere: TSphere;
+  Box, Clone, Upper: TBody;
+  Lists: TPolyLists;
+  Own: TBody;
+  Surface: TParameter;
+  Vase: TRotation;
+  Shader: TShader;
+  V: TVec3f;
+  First, Last: Integer;
+
+function V3(const V: TVec3f): string;
+begin
+  Result := f2s(V.X) + ' ' + f2s(V.Y) + ' ' + f2s(V.Z);
+end;
+
+begin
+  Sphere := TSphere.Standard;
+  WriteLn(Sphere.GetName + ' ' + IntToStr(Sphere.GetPrimitives) + ' x ' + IntToStr(Sphere.GetPrimitiveVerts(0)));
+  Sphere.GetPrimitiveVert(4, 1, V);
+  WriteLn('south pole ' + V3(V));
+  Sphere.Slices := 4;
+  Sphere.MakeSphereBody;
+  WriteLn('slices 4: ' + IntToStr(Sphere.GetPrimitiveVerts(0)));
+  Sphere.PrimitiveExpandIndex(-1, First, Last);
+  WriteLn('all primitives ' + IntToStr(First) + '..' + IntToStr(Last));
+
+  Shader := TShader.Create;
+  Sphere.AddShader(2, Shader);
+  Upper := Sphere.Separate(2, 0);
+  WriteLn('separated ' + Upper.GetName + ' ' + IntToStr(Upper.GetPrimitives) + ' + ' + IntToStr(Sphere.GetPrimitives));
+
+  Box := TBox.Create(2, 4, 6);
+  Box.GetVert(0, V);
+  WriteLn('box corner ' + V3(V) + ', identity ' + IntToStr(Box.GetIdentity));
+  Clone := Box.Clone;
+  if Clone.IsSameAs(Box, False) then WriteLn('the clone is the same');
+
+  Lists := TPolyLists.Create;
+  Lists.NextPoly(4, 0);
+  Lists.NextVertex(0, 0, 0);
+  Lists.NextVertex(1, 0, 0);
+  Lists.NextVertex(0, 1, 0);
+  Lists.VertexColor(1, 0, 0, 1);
+  Own := TBody.Create;
+  Own.GenerateFromPolyLists(Lists, True);
+  Own.ComputeFlatNormalVectors;
+  Own.GetPrimitiveNorm(0, 2, V);
+  WriteLn('own triangle faces ' + V3(V));
+
+  Surface := TParameter.Create;
+  Surface.Component[2] := 'a*b';
+  Surface.SetV1('a', 2, 0, 1);
+  Surface.MakeParameterBody;
+  Surface.GetPrimitiveVert(9, 5, V);
+  WriteLn('saddle ' + V3(V) + ' of ' + IntToStr(Surface.GetPrimitives) + ' strips');
+
+  Vase := TRotation.Create(2, 0, 360, 1, 6, False, False, False);
+  Vase.NextPoint(1, 0);
+  Vase.NextPoint(2, 3);
+  Vase.MakeRotationBody;
+  WriteLn('vase ' + IntToStr(Vase.GetPrimitives) + ' x ' + IntToStr(Vase.GetPrimitiveVerts(0)));
+
+  Sphere.Free;
+  Box.Free;
+  Clone.Free;
+  Own.Free;
+  Surface.Free;
+  Vase.Free;
+  Shader.Free;
+end.
+)";
+
+TEST_F(BodiesScriptTest, AProgramBuildsAndEditsBodies) {
+    ASSERT_EQ(run(kBodies), "");
+    EXPECT_EQ(output,
+              "Sphere 5 x 22\n"
+              "south pole 0 0 -1\n"
+              "slices 4: 10\n"
+              "all primitives 0..4\n"
+              "separated SphereZ 2 + 3\n"
+              "box corner -1 -2 -3, identity 3\n"
+              "the clone is the same\n"
+              "own triangle faces 0 0 1\n"
+              "saddle 1 1 1 of 10 strips\n"
+              "vase 1 x 14\n");
+}
+
+}  // namespace
+}  // namespace kx::scene
