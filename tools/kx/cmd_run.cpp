@@ -34,7 +34,9 @@
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
 #include "render/register_render.h"
+#include "scene/register_bodies.h"
 #include "scene/register_scene.h"
+#include "scene/register_text.h"
 #if KX_WITH_PHYSICS
 #include "physics/initialize.h"
 #include "physics/register_physics.h"
@@ -93,6 +95,8 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessP
     kx::script::registerBuiltins(registry);
     kx::mesh::registerMesh(registry);
     kx::scene::registerScene(registry, kx::core::AssetReader(), kx::core::Log());
+    kx::scene::registerBodies(registry, kx::core::AssetReader(), {});
+    kx::scene::registerText(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
     registry.method("RUNERROR", &Halt::runError, &halt, "procedure RunError(Code: Integer);");
