@@ -145,8 +145,8 @@ Vec cubeDirection(int face, float s, float t) {
     }
 }
 
-// The sun stands where the showcase puts its light: high in the south-west.
-constexpr Vec kSun{0.48f, 0.62f, 0.62f};
+// The sun stands where the showcase puts its light: high behind the starting camera.
+constexpr Vec kSun{-0.43f, 0.66f, -0.59f};
 
 Color sky(Vec d) {
     d = normalised(d);
