@@ -2,6 +2,7 @@
 
 #include "host/register_framework.h"
 #include "math/register_math.h"
+#include "mesh/register_curves.h"
 #include "mesh/register_mesh.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
@@ -27,6 +28,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg, services.log, services.assets);
+    mesh::registerCurves(reg);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif
