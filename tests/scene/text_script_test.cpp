@@ -38,7 +38,7 @@ class TextScriptTest : public ::testing::Test {
         reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
         mesh::registerMesh(reg);
         registerScene(reg, core::AssetReader{}, core::Log{});
-        registerBodies(reg, core::AssetReader{});
+        registerBodies(reg, core::AssetReader{}, {});
         registerText(reg);
         math::registerMath(reg);
         render::registerRender(reg);
