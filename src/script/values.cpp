@@ -432,25 +432,9 @@ int32_t readS32(const void* source, const TPSTypeRec* type) {
 
 int64_t readS64(const void* source, const TPSTypeRec* type) {
     followPointer(source, type);
-    switch (type->baseType) {
-        case BaseType::U8:
-        case BaseType::Char:
-            return load<uint8_t>(source);
-        case BaseType::S8:
-            return load<int8_t>(source);
-        case BaseType::U16:
-            return load<uint16_t>(source);
-        case BaseType::S16:
-            return load<int16_t>(source);
-        case BaseType::U32:
-            return load<uint32_t>(source);
-        case BaseType::S32:
-            return load<int32_t>(source);
-        case BaseType::S64:
-            return load<int64_t>(source);
-        default:
-            raiseTypeMismatch();
-    }
+    int64_t value = 0;
+    if (!widenInteger(source, type->baseType, value)) raiseTypeMismatch();
+    return value;
 }
 
 long double readReal(const void* source, const TPSTypeRec* type) {
