@@ -40,8 +40,8 @@ bool isIntegerScalar(BaseType t) {
     return isInteger(t) || t == BaseType::Currency;
 }
 
-// Whether the byte interpreter follows a Pointer when it reads operand n of the instruction.
-bool follows(const FastInstr& in, int n) {
+// Whether the byte interpreter follows a Pointer when it reads the instruction's operands.
+bool follows(const FastInstr& in) {
     switch (static_cast<Opcode>(in.opcode)) {
         case Opcode::CondGoto:
         case Opcode::CondNotGoto:
@@ -49,7 +49,6 @@ bool follows(const FastInstr& in, int n) {
         case Opcode::SetPtr:
             return false;
         default:
-            (void)n;
             return true;
     }
 }
@@ -354,7 +353,6 @@ FastOp select(const FastInstr& in, const FastCode& fast) {
     }
 }
 
-
 }  // namespace
 
 bool Interpreter::prepare(FastInstr& in, const FastCode& fast) {
@@ -362,7 +360,7 @@ bool Interpreter::prepare(FastInstr& in, const FastCode& fast) {
         const OperandCode& code = fast.code(in, i);
         if (code.kind == OperandKind::Const) continue;  // planned when decoded
         OperandValue value;
-        if (resolveOperand(x_, code, follows(in, i), value, &in.plans[static_cast<std::size_t>(i)]) !=
+        if (resolveOperand(x_, code, follows(in), value, &in.plans[static_cast<std::size_t>(i)]) !=
             ErrorCode::NoError) {
             return false;
         }
@@ -457,7 +455,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     } while (false)
 #define KX_FIND(n, var)                                      \
     OperandValue var;                                        \
-    if (!find(*in, n, follows(*in, n), var)) KX_BAIL()
+    if (!find(*in, n, follows(*in), var)) KX_BAIL()
 // Typed handlers: their operands by plan, or prepared again when a check fails.
 #define KX_LOCATE(n, var) \
     uint8_t* var;         \
