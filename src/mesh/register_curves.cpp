@@ -3,6 +3,8 @@
 #include "mesh/billboard.h"
 #include "mesh/ev1d_animator.h"
 #include "mesh/evaluator_1d.h"
+#include "mesh/evaluator_sphere.h"
+#include "mesh/geo_sphere.h"
 #include "script/bridge/registry.h"
 
 namespace kx::mesh {
@@ -47,12 +49,26 @@ void registerEv1DAnimator(script::Registry& reg) {
         .method("SETCYCLETIME", &TEv1DAnimator::SetCycleTime, "procedure SetCycleTime(N: Integer);");
 }
 
+void registerGeoSpheres(script::Registry& reg) {
+    reg.cls<TGeoSphere, core::TObject>("TGEOSPHERE").constructor<std::int32_t>("CREATE", "constructor Create(Depth: Integer);");
+    reg.cls<TEvaluatorSphere, TTriMesh>("TEVALUATORSPHERE")
+        .constructor<std::int32_t, bool>("CREATE", "constructor Create(GroupCount: Integer; UseLists: Boolean);")
+        .method("BUILDGEOSPHERE", &TEvaluatorSphere::BuildGeoSphere,
+                "procedure BuildGeoSphere(Depth: Integer; WithNormals: Boolean);")
+        .method("COMPILE", &TEvaluatorSphere::Compile, "procedure Compile;")
+        .method("RESETMOVES", &TEvaluatorSphere::ResetMoves, "procedure ResetMoves;")
+        .virtualMethod("BUILDEVALUATORSPHERE", &TEvaluatorSphere::BuildEvaluatorSphere,
+                       "procedure BuildEvaluatorSphere;")
+        .method("EVALUATE", &TEvaluatorSphere::Evaluate, "procedure Evaluate(const P: TVec3f; var Out: TVec3f);");
+}
+
 }  // namespace
 
 void registerCurves(script::Registry& reg) {
     registerBillBoard(reg);
     registerEvaluator1D(reg);
     registerEv1DAnimator(reg);
+    registerGeoSpheres(reg);
 }
 
 }  // namespace kx::mesh
