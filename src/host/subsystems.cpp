@@ -3,7 +3,9 @@
 #include "host/framework.h"
 #include "host/register_framework.h"
 #include "math/register_math.h"
+#include "mesh/register_curves.h"
 #include "mesh/register_mesh.h"
+#include "mesh/register_surfaces.h"
 #include "render/gl/register_gl.h"
 #include "render/register_render.h"
 #include "scene/expression_state.h"
@@ -32,6 +34,9 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     render::registerGL(reg, services.handles, services.log);
     math::registerMath(reg);
     render::registerRender(reg, services.log, services.assets);
+    mesh::registerTriMeshes(reg, services.assets, services.log);
+    mesh::registerSurfaces(reg, services.assets, services.log);
+    mesh::registerCurves(reg);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif

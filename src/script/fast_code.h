@@ -38,6 +38,13 @@ struct TPSInternalProcRec;
     X(Mul64) X(AddF32) X(SubF32) X(MulF32) X(DivF32) X(AddF64) X(SubF64) X(MulF64) X(DivF64)     \
     X(AddF64S32) X(SubF64S32) X(MulF64S32) X(DivF64S32) X(AddF80) X(SubF80) X(MulF80) X(DivF80)  \
     X(AppendString) X(AppendChar)                                                                \
+    /* an Assign joined with the Calc on its destination after it, T := A op B */               \
+    X(CopyAdd32) X(CopySub32) X(CopyMul32) X(CopyDivS32) X(CopyModS32) X(CopyDivU32)             \
+    X(CopyModU32) X(CopyShl32) X(CopyShr32) X(CopyAnd32) X(CopyOr32) X(CopyXor32) X(CopyAddF32)  \
+    X(CopySubF32) X(CopyMulF32) X(CopyDivF32) X(CopyAddF64) X(CopySubF64) X(CopyMulF64)          \
+    X(CopyDivF64) X(CopyAddF64S32) X(CopySubF64S32) X(CopyMulF64S32) X(CopyDivF64S32)            \
+    X(CopyAdd64) X(CopySub64) X(CopyMul64) X(FromS32AddF64) X(FromS32SubF64) X(FromS32MulF64)    \
+    X(FromS32DivF64)                                                                             \
     /* Compare, alone and with the conditional jump that tests its result */                    \
     X(Compare) X(CmpS32) X(CmpU32) X(CmpU8) X(CmpS64) X(CmpF32) X(CmpF64) X(CmpF80)             \
     X(CmpF64S32) X(CmpString) X(CmpS32Jump) X(CmpU32Jump) X(CmpU8Jump) X(CmpS64Jump)             \

@@ -214,6 +214,41 @@ FastOp withJump(FastOp compare) {
     }
 }
 
+// An Assign (a copy, or a Double from an S32) joined with the typed Calc on its destination that
+// follows it; Bail when the two do not join.
+FastOp joined(FastOp assign, FastOp calc) {
+    auto pick = [calc](std::initializer_list<std::pair<FastOp, FastOp>> pairs) {
+        for (const auto& [single, join] : pairs)
+            if (single == calc) return join;
+        return FastOp::Bail;
+    };
+    switch (assign) {
+        case FastOp::Copy4:
+            return pick({{FastOp::Add32, FastOp::CopyAdd32},   {FastOp::Sub32, FastOp::CopySub32},
+                         {FastOp::Mul32, FastOp::CopyMul32},   {FastOp::DivS32, FastOp::CopyDivS32},
+                         {FastOp::ModS32, FastOp::CopyModS32}, {FastOp::DivU32, FastOp::CopyDivU32},
+                         {FastOp::ModU32, FastOp::CopyModU32}, {FastOp::Shl32, FastOp::CopyShl32},
+                         {FastOp::Shr32, FastOp::CopyShr32},   {FastOp::And32, FastOp::CopyAnd32},
+                         {FastOp::Or32, FastOp::CopyOr32},     {FastOp::Xor32, FastOp::CopyXor32},
+                         {FastOp::AddF32, FastOp::CopyAddF32}, {FastOp::SubF32, FastOp::CopySubF32},
+                         {FastOp::MulF32, FastOp::CopyMulF32}, {FastOp::DivF32, FastOp::CopyDivF32}});
+        case FastOp::Copy8:
+            return pick({{FastOp::AddF64, FastOp::CopyAddF64},       {FastOp::SubF64, FastOp::CopySubF64},
+                         {FastOp::MulF64, FastOp::CopyMulF64},       {FastOp::DivF64, FastOp::CopyDivF64},
+                         {FastOp::AddF64S32, FastOp::CopyAddF64S32}, {FastOp::SubF64S32, FastOp::CopySubF64S32},
+                         {FastOp::MulF64S32, FastOp::CopyMulF64S32}, {FastOp::DivF64S32, FastOp::CopyDivF64S32},
+                         {FastOp::Add64, FastOp::CopyAdd64},         {FastOp::Sub64, FastOp::CopySub64},
+                         {FastOp::Mul64, FastOp::CopyMul64}});
+        case FastOp::DoubleFromS32:
+            return pick({{FastOp::AddF64, FastOp::FromS32AddF64},
+                         {FastOp::SubF64, FastOp::FromS32SubF64},
+                         {FastOp::MulF64, FastOp::FromS32MulF64},
+                         {FastOp::DivF64, FastOp::FromS32DivF64}});
+        default:
+            return FastOp::Bail;
+    }
+}
+
 bool isCondJump(const FastInstr& in) {
     auto op = static_cast<Opcode>(in.opcode);
     return in.op != FastOp::Leave && (op == Opcode::CondGoto || op == Opcode::CondNotGoto);
@@ -312,7 +347,19 @@ bool Interpreter::prepare(FastInstr& in, const FastCode& fast) {
     }
     if (in.opcode == static_cast<uint8_t>(Opcode::Compare)) in.mask = compareMask(static_cast<CompareOp>(in.param));
     in.op = select(in, fast);
+    if (in.opcode == static_cast<uint8_t>(Opcode::Assign)) joinCalc(in, fast);
     return true;
+}
+
+// T := A; T := T op B, the compiler's T := A op B, runs as one handler.
+void Interpreter::joinCalc(FastInstr& in, const FastCode& fast) {
+    FastInstr& next = (&in)[1];
+    if (next.op == FastOp::Leave || next.opcode != static_cast<uint8_t>(Opcode::Calc) ||
+        !fast.code(next, 0).sameAs(fast.code(in, 0))) {
+        return;
+    }
+    if (next.op == FastOp::Prepare && !prepare(next, fast)) return;
+    if (FastOp both = joined(in.op, next.op); both != FastOp::Bail) in.op = both;
 }
 
 void Interpreter::replan(FastInstr& in) {
@@ -401,6 +448,13 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     KX_LOCATE(0, a); \
     KX_LOCATE(1, b); \
     KX_LOCATE(2, c)
+// The joined form checks that the Calc still has the handler it was joined with; a Calc that
+// fails leaves the copy done and goes to the byte interpreter itself.
+#define KX_JOINED_OPERANDS(single)                              \
+    if (in[1].op != FastOp::single) goto replan;                \
+    KX_OPERANDS2;                                               \
+    uint8_t* c;                                                 \
+    if (!locate(frame, in[1].plans[1], c)) goto replan
 #define KX_INTEGER(name, U, kOp, isSigned)                                         \
     op_##name : {                                                                  \
         KX_OPERANDS2;                                                              \
@@ -408,6 +462,18 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         if (!integerOp<kOp>(load<U>(a), load<U>(b), isSigned, r)) KX_BAIL();       \
         store<U>(a, r);                                                            \
         KX_NEXT();                                                                 \
+    }                                                                              \
+    op_Copy##name : {                                                              \
+        KX_JOINED_OPERANDS(name);                                                  \
+        store<U>(a, load<U>(b));                                                   \
+        U r;                                                                       \
+        if (!integerOp<kOp>(load<U>(a), load<U>(c), isSigned, r)) {                \
+            ++in;                                                                  \
+            KX_BAIL();                                                             \
+        }                                                                          \
+        store<U>(a, r);                                                            \
+        in += 2;                                                                   \
+        KX_DISPATCH();                                                             \
     }
 #define KX_BYTE(name, kOp)                                                                 \
     op_##name : {                                                                          \
@@ -422,6 +488,22 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         KX_OPERANDS2;                                                              \
         store<R>(a, realOp<kOp>(load<R>(a), static_cast<R>(load<S>(b))));          \
         KX_NEXT();                                                                 \
+    }                                                                              \
+    op_Copy##name : {                                                              \
+        KX_JOINED_OPERANDS(name);                                                  \
+        store<R>(a, load<R>(b));                                                   \
+        store<R>(a, realOp<kOp>(load<R>(a), static_cast<R>(load<S>(c))));          \
+        in += 2;                                                                   \
+        KX_DISPATCH();                                                             \
+    }
+// T := I (a Double from an S32), then T := T op B.
+#define KX_FROM_S32(name, kOp)                                                     \
+    op_FromS32##name : {                                                           \
+        KX_JOINED_OPERANDS(name);                                                  \
+        store<double>(a, load<int32_t>(b));                                        \
+        store<double>(a, realOp<kOp>(load<double>(a), load<double>(c)));           \
+        in += 2;                                                                   \
+        KX_DISPATCH();                                                             \
     }
 #define KX_EXTENDED(name, kOp)                                                     \
     op_##name : {                                                                  \
@@ -718,6 +800,10 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         KX_REAL(SubF64, double, double, CalcOp::Subtract)
         KX_REAL(MulF64, double, double, CalcOp::Multiply)
         KX_REAL(DivF64, double, double, CalcOp::Divide)
+        KX_FROM_S32(AddF64, CalcOp::Add)
+        KX_FROM_S32(SubF64, CalcOp::Subtract)
+        KX_FROM_S32(MulF64, CalcOp::Multiply)
+        KX_FROM_S32(DivF64, CalcOp::Divide)
         KX_REAL(AddF64S32, double, int32_t, CalcOp::Add)
         KX_REAL(SubF64S32, double, int32_t, CalcOp::Subtract)
         KX_REAL(MulF64S32, double, int32_t, CalcOp::Multiply)
@@ -845,7 +931,9 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
 #undef KX_ORDER
 #undef KX_COPY
 #undef KX_EXTENDED
+#undef KX_FROM_S32
 #undef KX_REAL
+#undef KX_JOINED_OPERANDS
 #undef KX_BYTE
 #undef KX_INTEGER
 #undef KX_OPERANDS3

@@ -185,7 +185,7 @@ inline uint8_t* locateOther(Frame frame, const OperandPlan& plan) {
         data = plan.bytes;
         return true;
     }
-    if (plan.shape == PlanShape::PlainCell) {
+    if (plan.shape == PlanShape::PlainCell) [[likely]] {
         uint32_t index = frame.base + plan.rel;
         if (index >= frame.count) return false;
         TPSCell* cell = frame.cells[index];

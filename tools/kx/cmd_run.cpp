@@ -49,6 +49,11 @@ void writeLine(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
+// Text Write left without a line end when the program ends or halts.
+void writeText(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 // Halt(Code) ends the run where it is, with that exit status.
 struct Halt {
     kx::script::TPSExec* exec = nullptr;
@@ -98,10 +103,12 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessP
     kx::scene::registerBodies(registry, kx::core::AssetReader(), {});
     kx::scene::registerText(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+    registry.function("CONSOLEWRITE", writeText, "procedure ConsoleWrite(S: string);");
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
     registry.method("RUNERROR", &Halt::runError, &halt, "procedure RunError(Code: Integer);");
     kx::math::registerMath(registry);
     kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
+    kx::mesh::registerTriMeshes(registry, kx::core::AssetReader(), kx::core::Log());
     physics.registerNames(registry);
 }
 
