@@ -20,5 +20,18 @@ TEST_F(SceneApps, ABorderChangeRebuildsMaterialsTexturesAndBodies) {
     kx::testing::saveIfFailed(app.frame, "frame");
 }
 
+TEST_F(SceneApps, ANewContextKeepsTheLightsAndTheFog) {
+    const PlayedApp before = playApp("lights_and_fog", 2);
+    const PlayedApp after = playApp("lights_and_fog", 5);
+    ASSERT_EQ(before.status, 0) << before.errors;
+    ASSERT_EQ(after.status, 0) << after.errors;
+    // Green light through yellow fog: no blue, more green than red.
+    const Rgba lit = before.frame.at(256, 192);
+    EXPECT_LT(lit.b, 40);
+    EXPECT_GT(lit.g, lit.r + 60);
+    EXPECT_TRUE(pixelNear(after.frame, 256, 192, lit, 4));
+    kx::testing::saveIfFailed(after.frame, "after");
+}
+
 }  // namespace
 }  // namespace kx::integration
