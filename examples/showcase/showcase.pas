@@ -9,7 +9,8 @@ program Showcase;
 
   What it uses:
   - the scene graph: a surface of quadratic patches as the ground, procedural bodies (boxes,
-    spheres, a gear, a torus, 3D text) with textures and materials, a lamp on a tower;
+    spheres, a cone as a tower, a gear, 3D text) with textures and materials, a lantern, and
+    billboards as fireflies around it;
   - the renderer: a sky box, fog, a sun that casts stencil shadows, a lamp with a lens flare;
   - physics: every body is an ODE body with a geom; the ground is a height field sampled from
     the surface; OnPhysContact plays the knock where it happened;
@@ -21,6 +22,7 @@ program Showcase;
 
 const
   MaxBodies = 24;
+  FireflyCount = 14;
   WaveSize = 8;
   ClientWidth = 800;
   ClientHeight = 600;
@@ -42,6 +44,7 @@ var
   Sun, Lamp: TObj;
   Gear: TGear;
   Sign: TGLText;
+  Fireflies: array[0..FireflyCount - 1] of TBillBoard;
 
   Bodies: array[0..MaxBodies - 1] of TBody;
   Phys: array[0..MaxBodies - 1] of TPhysBody;
@@ -50,6 +53,7 @@ var
   BodyCount, NextSlot: Integer;
 
   Textured, Plain: TTextureSettings;
+  Solid, Glowing: TRenderSettings;
   CrateTex, MarbleTex, GrassTex, RockTex, GlowTex, RingTex: TTexture2D;
   White, Brass, Lantern, Stone: TMaterial;
 
@@ -92,6 +96,17 @@ begin
   Textured.SetTexEnv(1, GL_MODULATE, 0, 0, 0, 0);
   Plain := NewTextureSettings;
   Plain.SetTexture2D(3);
+  { Blending too is each object's own: the fireflies add their light, everything else is solid. }
+  Solid := NewRenderSettings;
+  Solid.SetBlendFunc(3, GL_ONE, GL_ZERO);
+  Solid.SetDepthWrite(1);
+  Solid.SetLighting(1);
+  Glowing := NewRenderSettings;
+  Glowing.SetBlendFunc(2, GL_ONE, GL_ONE);
+  Glowing.SetDepthWrite(3);
+  Glowing.SetLighting(3);
+  Glowing.SetFog(3);
+  Glowing.SetColor(1, 1, 0.85, 0.4, 1);   { unlit: the colour tints the glow picture }
 
   CrateTex := LoadTexture('crate.png');
   MarbleTex := LoadTexture('marble.png');
@@ -114,6 +129,7 @@ var
 begin
   for P := 0 to Body.GetPrimitives - 1 do
   begin
+    Body.SetFirstPrimitiveRS(P, Solid);
     if Tex <> nil then
     begin
       Body.SetFirstPrimitiveTS(P, Textured);
@@ -159,6 +175,7 @@ procedure BuildGround;
 begin
   Ground := TEvaluator2D.CreateByFile(Media('terrain.srf'));
   Ground.SetName('Ground');
+  Ground.AddDefaultShader(Solid);
   Ground.AddDefaultShader(Textured);
   Ground.AddDefaultShader(GrassTex);
   Ground.AddDefaultShader(White);
@@ -231,6 +248,42 @@ begin
   Dress(Sign, nil, Brass);
   Finish(Sign, False);
   ShowObj(Sign);
+end;
+
+{ Glowing specks that drift around the lantern: billboards always face the camera. They are
+  transparent, so the renderer draws them after everything solid. }
+procedure BuildFireflies;
+var
+  I: Integer;
+begin
+  for I := 0 to FireflyCount - 1 do
+  begin
+    Fireflies[I] := TBillBoard.Create;
+    Fireflies[I].SetDimensions(0.9, 0.9);
+    { Leave the texture units to the shaders: switching them off behind the texture settings'
+      back would make the shared settings think texturing is still on. }
+    Fireflies[I].DisableOtherTexUnits(False);
+    Fireflies[I].NextShader(Glowing);
+    Fireflies[I].NextShader(Textured);
+    Fireflies[I].NextShader(GlowTex);
+    Fireflies[I].SetTransparency(True);
+    ShowObj(Fireflies[I]);
+  end;
+end;
+
+procedure MoveFireflies;
+var
+  I: Integer;
+  T: Single;
+  Centre: TVec3f;
+begin
+  Lamp.GetPosv(Centre);
+  for I := 0 to FireflyCount - 1 do
+  begin
+    T := Clock * (0.3 + I * 0.037) + I * 2.1;
+    Fireflies[I].SetPos(Centre.X + Sin(T) * (2 + I mod 3), Centre.Y - 3 + Sin(T * 1.7 + I) * 2.5,
+      Centre.Z + Cos(T * 0.8) * (2 + I mod 4));
+  end;
 end;
 
 { ---- bodies ----------------------------------------------------------------------------------- }
@@ -439,7 +492,8 @@ begin
 end;
 
 { kxDrawScene step by step, to keep the fog off the lens flares: they are light in the lens,
-  not in the valley. }
+  not in the valley. (No view object is bound, no texture is dynamic and no GPU program runs, so
+  the steps of kxDrawScene left out here have nothing to do.) }
 procedure DrawScene;
 begin
   kxTransform;
@@ -448,6 +502,8 @@ begin
   FogDisable;
   LightDrawFlares;
   FogEnable;
+  { The fireflies leave depth writing off; the next frame's clear needs it on. }
+  glDepthMask(True);
 end;
 
 procedure Frame(Seconds: Double);
@@ -459,6 +515,7 @@ begin
   if KeyPressed(VK_SPACE) then DropWave(12, 26);
   PhysicQuickStep(0.01, Seconds);
   Gear.RotateCoord(0, 0, 40 * Seconds);
+  MoveFireflies;
   if not SoundIsPlayingPrimary then SoundPlayPrimary;
   DrawScene;
   DrawHud;
@@ -485,6 +542,7 @@ begin
   BuildGround;
   BuildLights;
   BuildLandmarks;
+  BuildFireflies;
 
   KnockSound := SoundGetHandle(Media('bounce.wav'));
   PickSound := SoundGetHandle(Media('pick.wav'));
