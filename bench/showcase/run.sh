@@ -15,16 +15,9 @@ if [ ! -x "$showcase" ]; then
     echo "showcase bench: $showcase was not built" >&2
     exit 1
 fi
-display_fd_file=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$display_fd_file" 2>/dev/null &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -f "$display_fd_file"' EXIT
-for _ in $(seq 100); do
-    [ -s "$display_fd_file" ] && break
-    sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$display_fd_file")"
-export ALSOFT_DRIVERS=null
+if [ -z "${KX_ON_XVFB:-}" ]; then
+    KX_ON_XVFB=1 exec bash "$(dirname "$0")/../../scripts/xvfb_run.sh" bash "$0" "$@"
+fi
 
 seconds() {  # wall time of a run of $1 frames
     local start end
