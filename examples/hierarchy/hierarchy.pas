@@ -16,7 +16,7 @@ var
   Plain: TTextureSettings;
   P: Integer;
 begin
-  Result := TSphere.Create(Radius, 0, 360, -90, 90, 1, 1, 24, 12, True, True, True);
+  Result := TSphere.Create(Radius, 0, 360, 0, 180, 1, 1, 24, 12, False, False, False);
   Result.MakeSphereBody;
   Mat := NewMaterial;
   Mat.SetDiffuse(1, R, G, B, 1);

@@ -13,7 +13,7 @@ var
   S: TSphere;
   P: Integer;
 begin
-  S := TSphere.Create(0.9, 0, 360, -90, 90, 1, 1, 32, 16, True, True, True);
+  S := TSphere.Create(0.9, 0, 360, 0, 180, 1, 1, 32, 16, False, False, False);
   S.MakeSphereBody;
   for P := 0 to S.GetPrimitives - 1 do
   begin

@@ -64,7 +64,7 @@ var
   S: TSphere;
   Body: TPhysBody;
 begin
-  S := TSphere.Create(0.6, 0, 360, -90, 90, 1, 1, 20, 10, True, True, True);
+  S := TSphere.Create(0.6, 0, 360, 0, 180, 1, 1, 20, 10, False, False, False);
   S.MakeSphereBody;
   Dress(S, Colour(0.9, 0.15, 0.1));
   Body := Simulate(S, TPhysGeomSphere.Create(SPACE, 0.6), -7, 0.6, 0);

@@ -11,6 +11,7 @@ program Showcase;
   - the scene graph: a surface of quadratic patches as the ground, procedural bodies (boxes,
     spheres, a cone as a tower, a gear, 3D text) with textures and materials, a lantern, and
     billboards as fireflies around it;
+  - joint animation: the sign of 3D letters swings on its hinge;
   - the renderer: a sky box, fog, a sun that casts stencil shadows, a lamp with a lens flare;
   - physics: every body is an ODE body with a geom; the ground is a height field sampled from
     the surface; OnPhysContact plays the knock where it happened;
@@ -44,6 +45,7 @@ var
   Sun, Lamp: TObj;
   Gear: TGear;
   Sign: TGLText;
+  SignRig: TObj;
   Fireflies: array[0..FireflyCount - 1] of TBillBoard;
 
   Bodies: array[0..MaxBodies - 1] of TBody;
@@ -101,6 +103,7 @@ begin
   Solid.SetBlendFunc(3, GL_ONE, GL_ZERO);
   Solid.SetDepthWrite(1);
   Solid.SetLighting(1);
+  Solid.SetCullFace(3, GL_BACK);
   Glowing := NewRenderSettings;
   Glowing.SetBlendFunc(2, GL_ONE, GL_ONE);
   Glowing.SetDepthWrite(3);
@@ -212,6 +215,60 @@ begin
   LightFlareOcclusion(1, 3, 3);
 end;
 
+{ A sign of 3D letters hangs from a beam and swings: joint animation. The rig object owns a
+  skeleton of one joint, the hinge, which turns the hanger object between two rotation keys;
+  the letters hang from the hanger. kxAnimate advances the animation by milliseconds. }
+procedure BuildSign;
+var
+  Hanger: TObj;
+  Beam, Post: TBox;
+  Side: Integer;
+begin
+  SignRig := TObj.Create;
+  SignRig.SetPos(0, HeightAt(0, 31) + 7, 31);
+  ShowObj(SignRig);
+  Beam := TBox.Create(9, 0.35, 0.35);
+  Dress(Beam, RockTex, Stone);
+  Finish(Beam, True);
+  SignRig.AddChild(Beam);
+  for Side := -1 to 1 do
+    if Side <> 0 then
+    begin
+      Post := TBox.Create(0.35, 8, 0.35);
+      Dress(Post, RockTex, Stone);
+      Finish(Post, True);
+      Post.SetPos(Side * 4.3, -3.8, 0);
+      SignRig.AddChild(Post);
+    end;
+
+  Hanger := TObj.Create;
+  SignRig.AddChild(Hanger);
+  Sign := TGLText.Create('DejaVu Sans', 0.05, 0.25, 0, 0, 70, 0, 0, 0, 'kx', False);
+  Sign.SetScale(4, 4, 4);
+  Sign.SetPos(2.3, -4, 0);
+  Sign.RotateCoord(0, 180, 0);   { the letters face the valley }
+  Dress(Sign, nil, Brass);
+  Finish(Sign, True);
+  Hanger.AddChild(Sign);
+
+  SignRig.CreateJoints(1);
+  SignRig.CreateJointData(0, 1, 2, 'hinge', -1, 0);
+  SignRig.SetJointOrigin(0, 0, 0, 0, 0, 0, 0);
+  SignRig.SetJointTranslationKey(0, 0, 0, 0, 0);
+  SignRig.SetJointRotationKey(0, 0, -14, 0, 0);
+  SignRig.SetJointRotationKey(0, 1, 14, 0, 0);
+  SignRig.SetJointConnection(0, Hanger);
+  SignRig.CreateAnimations(1);
+  SignRig.CreateAnimationData(0, 1, 'swing', 0);
+  SignRig.CreateCycleData(0, 0, 0, 1, 3, True);
+  SignRig.SetCycleTranslationFrame(0, 0, 0, 0, 0);
+  SignRig.SetCycleRotationFrame(0, 0, 0, 0, 0);      { key 0 at 0 ms }
+  SignRig.SetCycleRotationFrame(0, 0, 1, 1, 1300);   { key 1 at 1.3 s }
+  SignRig.SetCycleRotationFrame(0, 0, 2, 0, 2600);   { back to key 0; the cycle loops }
+  SignRig.SetupAnimations;
+  SignRig.ShowAnimation(0);
+end;
+
 procedure BuildLandmarks;
 var
   Tower: TCone;
@@ -225,7 +282,7 @@ begin
   Finish(Tower, True);
   ShowObj(Tower);
 
-  Globe := TSphere.Create(0.6, 0, 360, -90, 90, 1, 1, 12, 6, True, True, True);
+  Globe := TSphere.Create(0.6, 0, 360, 0, 180, 1, 1, 12, 6, False, False, False);
   Globe.MakeSphereBody;
   Dress(Globe, nil, Lantern);
   Finish(Globe, False);
@@ -240,14 +297,7 @@ begin
   Finish(Gear, True);
   ShowObj(Gear);
 
-  Sign := TGLText.Create('DejaVu Sans', 0.05, 0.25, 0, 0, 70, 0, 0, 0, 'kx', False);
-  Sign.MakeGLTextBody;
-  Sign.SetScale(5, 5, 5);
-  Sign.SetPos(3, HeightAt(0, 31) + 1, 31);
-  Sign.RotateCoord(0, 180, 0);
-  Dress(Sign, nil, Brass);
-  Finish(Sign, False);
-  ShowObj(Sign);
+  BuildSign;
 end;
 
 { Glowing specks that drift around the lantern: billboards always face the camera. They are
@@ -298,7 +348,7 @@ begin
   Mass := Phys[Slot].GetMass;
   if Slot mod 3 = 2 then
   begin
-    Ball := TSphere.Create(0.8, 0, 360, -90, 90, 1, 1, 16, 8, True, True, True);
+    Ball := TSphere.Create(0.8, 0, 360, 0, 180, 1, 1, 16, 8, False, False, False);
     Ball.MakeSphereBody;
     Dress(Ball, MarbleTex, White);
     Bodies[Slot] := Ball;
@@ -516,6 +566,7 @@ begin
   PhysicQuickStep(0.01, Seconds);
   Gear.RotateCoord(0, 0, 40 * Seconds);
   MoveFireflies;
+  kxAnimate(Round(Seconds * 1000));
   if not SoundIsPlayingPrimary then SoundPlayPrimary;
   DrawScene;
   DrawHud;

@@ -58,7 +58,7 @@ begin
   Plain := NewTextureSettings;
   Plain.SetTexture2D(3);
 
-  Place(0, TSphere.Create(0.9, 0, 360, -90, 90, 1, 1, 24, 12, True, True, True), 0.9, 0.3, 0.25);
+  Place(0, TSphere.Create(0.9, 0, 360, 0, 180, 1, 1, 24, 12, False, False, False), 0.9, 0.3, 0.25);
   Place(1, TBox.Create(1.3, 1.3, 1.3), 0.95, 0.6, 0.2);
   Place(2, TCone.Create(0.8, 0, 1.6, 0, 360, 1, 24, 1, True, True, True), 0.9, 0.85, 0.2);
   Place(3, Vase, 0.4, 0.8, 0.3);

@@ -51,7 +51,7 @@ begin
   Listener := TBox.Create(0.8, 0.5, 1.2);
   Listener.MakeBoxBody;
   Dress(Listener, 0.6, 0.6, 0.65, False);
-  Hum := TSphere.Create(0.45, 0, 360, -90, 90, 1, 1, 16, 8, True, True, True);
+  Hum := TSphere.Create(0.45, 0, 360, 0, 180, 1, 1, 16, 8, False, False, False);
   Hum.MakeSphereBody;
   Dress(Hum, 1, 0.85, 0.1, True);
 
