@@ -83,6 +83,7 @@ TEST_F(ExamplesTest, TheDemoCubeStandsInTheMiddle) {
 }
 
 TEST_F(ExamplesTest, TheShowcaseShowsSkyGroundAndItsHeadsUpDisplay) {
+    if (!KX_WITH_PHYSICS || !KX_WITH_SOUND) GTEST_SKIP() << "the showcase needs physics and sound";
     const Image frame = run("showcase", 40);
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 600);
@@ -176,6 +177,7 @@ TEST_F(ExamplesTest, SolidTextAndBitmapTextAreDrawn) {
 }
 
 TEST_F(ExamplesTest, TheBallRollsIntoTheCrates) {
+    if (!KX_WITH_PHYSICS) GTEST_SKIP() << "built without physics";
     const auto red = [](Rgba c) { return c.r > 120 && c.g < 60 && c.b < 60; };
     const Image start = run("physics", 2), later = run("physics", 150);
     ASSERT_GT(start.width, 0);
@@ -189,6 +191,7 @@ TEST_F(ExamplesTest, TheBallRollsIntoTheCrates) {
 }
 
 TEST_F(ExamplesTest, BothSoundsStartAndTheSourceCirclesTheListener) {
+    if (!KX_WITH_SOUND) GTEST_SKIP() << "built without sound";
     const std::string log = std::string(KX_BINARY_DIR) + "/examples/sound/sound.log";
     std::filesystem::remove(log);
     const Image frame = run("sound", 30, "LOG");
