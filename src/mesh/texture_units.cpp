@@ -4,6 +4,7 @@
 
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
+#include "scene/applied_state.h"
 
 namespace kx::mesh {
 
@@ -29,6 +30,9 @@ void disableTexturingOnAllUnits() {
         if (features.gl12) gl::glDisable(GL_TEXTURE_3D);
         if (features.gl13) gl::glDisable(GL_TEXTURE_CUBE_MAP);
     }
+    // The texture settings that enabled those targets are no longer in effect, whatever the
+    // cache remembers: the next one displayed must really be applied.
+    scene::invalidateShaderUpdate();
 }
 
 }  // namespace kx::mesh

@@ -10,6 +10,7 @@
 #include "mesh/billboard.h"
 #include "render/gl/gl_capabilities.h"
 #include "scene/gl_scene_fixture.h"
+#include "scene/applied_state.h"
 #include "scene/renderer_state.h"
 #include "scene/shader.h"
 #include "support/image.h"
@@ -83,9 +84,10 @@ TEST(BillBoard, ShaderSlotsAreBoundedAndShadersRunInOrder) {
 
 // Binds a 2 x 2 texture: red at the lower left, green lower right, blue upper right, white upper
 // left, so each corner of the rectangle shows where its texture coordinates went.
+// Without `enables` it only binds, as a texture asset does; texture settings switch texturing on.
 class QuadrantTexture : public scene::TShader {
   public:
-    QuadrantTexture() {
+    explicit QuadrantTexture(bool enables = true) : enables_(enables) {
         const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255};
         gl::glGenTextures(1, &name_);
         gl::glBindTexture(GL_TEXTURE_2D, name_);
@@ -95,11 +97,12 @@ class QuadrantTexture : public scene::TShader {
     }
     ~QuadrantTexture() override { gl::glDeleteTextures(1, &name_); }
     void Display() override {
-        gl::glEnable(GL_TEXTURE_2D);
+        if (enables_) gl::glEnable(GL_TEXTURE_2D);
         gl::glBindTexture(GL_TEXTURE_2D, name_);
     }
 
   private:
+    bool enables_;
     GLuint name_ = 0;
 };
 
@@ -174,6 +177,35 @@ TEST_F(BillBoardGLTest, OtherTextureUnitsAreSwitchedOffOnlyWhenAsked) {
         EXPECT_EQ(gl::glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, !disable);
         gl::glActiveTexture(GL_TEXTURE0);
     }
+}
+
+// Texture settings switch texturing on once and skip the work while the cache says they are in
+// effect; this one stands for them.
+class CachedTexturing : public scene::TShader {
+  public:
+    void Display() override {
+        if (scene::alreadyApplied(scene::appliedState().textureSettings[0], *this)) return;
+        gl::glEnable(GL_TEXTURE_2D);
+    }
+};
+
+TEST_F(BillBoardGLTest, TwoBoardsSharingTextureSettingsAreBothTextured) {
+    QuadrantTexture texture(false);
+    CachedTexturing texturing;
+    TBillBoard first, second;
+    for (TBillBoard* board : {&first, &second}) {
+        board->SetDimensions(4, 4);
+        board->NextShader(&texturing);
+        board->NextShader(&texture);
+    }
+    scene::invalidateShaderUpdate();
+    drawSeenFrom(first, {0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+    const int lo = kSize / 2 - 16, hi = kSize / 2 + 16;
+    drawSeenFrom(second, {0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+    const kx::testing::Image image = window->readBack();
+    EXPECT_TRUE(pixelNear(image, lo, hi, {255, 0, 0}));
+    EXPECT_TRUE(pixelNear(image, hi, lo, {0, 0, 255}));
+    kx::testing::saveIfFailed(image, "second_board");
 }
 
 }  // namespace
