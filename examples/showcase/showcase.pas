@@ -310,9 +310,6 @@ begin
   begin
     Fireflies[I] := TBillBoard.Create;
     Fireflies[I].SetDimensions(0.9, 0.9);
-    { Leave the texture units to the shaders: switching them off behind the texture settings'
-      back would make the shared settings think texturing is still on. }
-    Fireflies[I].DisableOtherTexUnits(False);
     Fireflies[I].NextShader(Glowing);
     Fireflies[I].NextShader(Textured);
     Fireflies[I].NextShader(GlowTex);
