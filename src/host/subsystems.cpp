@@ -3,6 +3,7 @@
 #include "host/framework.h"
 #include "host/register_framework.h"
 #include "math/register_math.h"
+#include "mesh/register_curves.h"
 #include "mesh/register_mesh.h"
 #include "mesh/register_surfaces.h"
 #include "render/gl/register_gl.h"
@@ -35,6 +36,7 @@ void registerSubsystems(script::Registry& reg, const SubsystemServices& services
     render::registerRender(reg, services.log, services.assets);
     mesh::registerTriMeshes(reg, services.assets, services.log);
     mesh::registerSurfaces(reg, services.assets, services.log);
+    mesh::registerCurves(reg);
 #if KX_WITH_PHYSICS
     physics::registerPhysics(reg, services.handles, services.log);
 #endif
