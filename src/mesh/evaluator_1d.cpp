@@ -7,6 +7,7 @@
 #include "mesh/bernstein.h"
 #include "mesh/texture_units.h"
 #include "render/gl/gl_api.h"
+#include "scene/applied_state.h"
 
 namespace kx::mesh {
 
@@ -121,6 +122,9 @@ void TEvaluator1D::DrawObj() {
         gl::glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 3, &points_[i].x);
         gl::glEvalMesh1(GL_LINE, 0, Resolution);
     }
+    // Colour, lighting and line width changed behind the render settings in effect: they must be
+    // applied again, not skipped.
+    scene::appliedState().renderSettings = 0;
 }
 
 }  // namespace kx::mesh
