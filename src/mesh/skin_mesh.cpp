@@ -37,7 +37,11 @@ void TSkinMesh::CopySMData(TSkinMesh* dest) const {
 }
 
 void TSkinMesh::SetupAnimations() {
-    TTriMesh::SetupAnimations();
+    // The joints are put parents first: the vertices follow their joints to the new indexes.
+    const std::vector<std::int32_t> moved = scene::SetupAnimations(skeleton());
+    for (TSkinVertex& s : SkinVerts)
+        if (s.Joint >= 0 && static_cast<std::size_t>(s.Joint) < moved.size())
+            s.Joint = moved[static_cast<std::size_t>(s.Joint)];
     if (loading_) return;
     for (TSkinVertex& s : SkinVerts) {
         const scene::TJoint* joint = skeleton().joint(s.Joint);

@@ -7,7 +7,8 @@
 // SetupAnimations converts skin records given relative to the skeleton's origin into their
 // joints' frames, through the joints' rest (bind) matrices: call it once, after the skin and the
 // skeleton are complete. Object files store the records already in joint frames, so loading one
-// skips that conversion.
+// skips that conversion. When it puts the joints parents first, the vertices follow their joints
+// to their new indexes.
 //
 // Object-file record (WriteToStream / CreateByFile), packed, little-endian: the 64-byte header
 // (tri_mesh.h); VertNum; TriNum and the triangles; the triangle lists; V skin records (Position

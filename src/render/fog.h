@@ -1,4 +1,5 @@
-// The fog functions: no state of their own, each value goes straight to OpenGL.
+// The fog functions. Each value goes to OpenGL at once and is remembered, so that a new context
+// gets the fog the script set up (applyFog).
 #pragma once
 
 namespace kx::render {
@@ -12,5 +13,8 @@ void FogExp();
 void FogExp2();
 void FogEnable();
 void FogDisable();
+
+// Hands the remembered fog to OpenGL.
+void applyFog();
 
 }  // namespace kx::render

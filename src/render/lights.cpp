@@ -101,4 +101,26 @@ void LightDisable(std::int32_t index) {
            [](GLenum id, const LightRecord&) { gl::glDisable(id); });
 }
 
+void applyLightTable() {
+    for (std::int32_t index = 0; index < static_cast<std::int32_t>(scene::kLightCount); ++index) {
+        const LightRecord& light = *lightRecord(index);
+        const GLenum id = glLight(index);
+        gl::glLightfv(id, GL_AMBIENT, &light.ambient.r);
+        gl::glLightfv(id, GL_DIFFUSE, &light.diffuse.r);
+        gl::glLightfv(id, GL_SPECULAR, &light.specular.r);
+        gl::glLightfv(id, GL_POSITION, &light.position.x);
+        gl::glLightf(id, GL_SPOT_EXPONENT, light.spotExponent);
+        gl::glLightf(id, GL_SPOT_CUTOFF, light.spotCutOff);
+        gl::glLightfv(id, GL_SPOT_DIRECTION, &light.spotDirection.x);
+        gl::glLightf(id, GL_CONSTANT_ATTENUATION, light.constantAttenuation);
+        gl::glLightf(id, GL_LINEAR_ATTENUATION, light.linearAttenuation);
+        gl::glLightf(id, GL_QUADRATIC_ATTENUATION, light.quadraticAttenuation);
+        if (light.enabled) {
+            gl::glEnable(id);
+        } else {
+            gl::glDisable(id);
+        }
+    }
+}
+
 }  // namespace kx::render

@@ -29,4 +29,7 @@ void LightQuadraticAttenuation(std::int32_t index, float value);
 void LightEnable(std::int32_t index);
 void LightDisable(std::int32_t index);
 
+// Hands the whole table to OpenGL, so a new context has the lights the script set up.
+void applyLightTable();
+
 }  // namespace kx::render

@@ -5,6 +5,7 @@
 
 #include "math/construct.h"
 #include "render/dynamic_textures.h"
+#include "render/fog.h"
 #include "render/frame_passes.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
@@ -189,9 +190,11 @@ void startRenderer(std::int32_t clientWidth, std::int32_t clientHeight) {
     gl::glShadeModel(GL_SMOOTH);
     if (gl::glCapabilities().gl12) gl::glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     gl::glEnable(GL_LIGHTING);
-    LightEnable(0);
     gl::glMatrixMode(GL_MODELVIEW);
     gl::glLoadIdentity();
+    // Light 0 is on from the start; after a new context the script's lights and fog come back.
+    applyLightTable();
+    applyFog();
     renderer.viewMatrix = math::MatrixIdentity();
     kxResizeViewport(clientWidth, clientHeight);
     renderer.reflectionMatrixList = gl::glGenLists(1);

@@ -33,8 +33,10 @@ void swapIndex(std::int32_t& index, std::int32_t a, std::int32_t b) {
 }
 
 // Exchanges two joint records and every reference to their indexes: cycles, parents and IK ends.
-void exchangeJoints(Skeleton& s, std::int32_t a, std::int32_t b) {
+// `original` names the joint each index held before the ordering began.
+void exchangeJoints(Skeleton& s, std::int32_t a, std::int32_t b, std::vector<std::int32_t>& original) {
     std::swap(s.Joints[static_cast<std::size_t>(a)], s.Joints[static_cast<std::size_t>(b)]);
+    std::swap(original[static_cast<std::size_t>(a)], original[static_cast<std::size_t>(b)]);
     for (TAnimation& animation : s.Animations)
         for (TCycle& cycle : animation.Cycles)
             swapIndex(cycle.Joint, a, b);
@@ -46,9 +48,12 @@ void exchangeJoints(Skeleton& s, std::int32_t a, std::int32_t b) {
 
 // Parents before children, by exchanging a joint with a parent stored behind it until no pass
 // exchanges. Parent loops would exchange forever: from pass n on, every joint whose parent is
-// not in front of it loses its parent.
-void orderJoints(Skeleton& s) {
+// not in front of it loses its parent. Returns the new index of each joint.
+std::vector<std::int32_t> orderJoints(Skeleton& s) {
     const std::int32_t n = s.jointCount();
+    std::vector<std::int32_t> original(static_cast<std::size_t>(n));
+    for (std::int32_t j = 0; j < n; ++j)
+        original[static_cast<std::size_t>(j)] = j;
     for (std::int32_t pass = 0;; ++pass) {
         bool exchanged = false;
         for (std::int32_t j = 0; j < n; ++j) {
@@ -56,7 +61,7 @@ void orderJoints(Skeleton& s) {
             if (p == j || p >= n) {
                 s.Joints[static_cast<std::size_t>(j)].ParentJoint = -1;
             } else if (j < p) {
-                exchangeJoints(s, j, p);
+                exchangeJoints(s, j, p, original);
                 exchanged = true;
             }
         }
@@ -65,8 +70,12 @@ void orderJoints(Skeleton& s) {
                 std::int32_t& parent = s.Joints[static_cast<std::size_t>(j)].ParentJoint;
                 if (parent >= j) parent = -1;
             }
-        if (!exchanged) return;
+        if (!exchanged) break;
     }
+    std::vector<std::int32_t> moved(static_cast<std::size_t>(n));
+    for (std::int32_t j = 0; j < n; ++j)
+        moved[static_cast<std::size_t>(original[static_cast<std::size_t>(j)])] = j;
+    return moved;
 }
 
 std::int32_t lastTime(const std::vector<TFrame>& frames) {
@@ -177,8 +186,8 @@ bool animates(const TAnimation& animation, std::int32_t joint) {
 
 }  // namespace
 
-void SetupAnimations(Skeleton& s) {
-    orderJoints(s);
+std::vector<std::int32_t> SetupAnimations(Skeleton& s) {
+    std::vector<std::int32_t> moved = orderJoints(s);
     for (TAnimation& animation : s.Animations)
         std::ranges::stable_sort(animation.Cycles, {}, &TCycle::Joint);
     for (TJoint& joint : s.Joints) {
@@ -193,6 +202,7 @@ void SetupAnimations(Skeleton& s) {
     for (TAnimation& animation : s.Animations)
         for (TCycle& cycle : animation.Cycles)
             cycle.Length = std::max(lastTime(cycle.TransFrames), lastTime(cycle.RotFrames));
+    return moved;
 }
 
 bool animateSkeleton(TObj& obj, std::int32_t anim, std::int32_t delta) {

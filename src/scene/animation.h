@@ -16,12 +16,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "scene/joints.h"
 
 namespace kx::scene {
 
-void SetupAnimations(Skeleton& skeleton);
+// Returns where each joint went: the new index of the joint that was at index i before (skinned
+// meshes renumber their vertices' joints with it).
+std::vector<std::int32_t> SetupAnimations(Skeleton& skeleton);
 
 // One step of animation `anim` of the object's skeleton (nothing for an index that names no
 // animation). False when a callback destroyed the object; the caller must not touch it then.

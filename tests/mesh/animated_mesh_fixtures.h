@@ -43,19 +43,20 @@ inline std::unique_ptr<TAniMesh> slidingTriangle(bool loop = false) {
 // the shoulder joint at the origin, the elbow at (1, 0, 0). Vertices left of x = 1 hang on the
 // shoulder, the others on the elbow; the skin is given in the arm's own coordinates and set up
 // into joint frames. Animation 0 bends the elbow from 0 (key 0, time 0) to 90 degrees about z
-// (key 1, time 10).
-inline std::unique_ptr<TSkinMesh> arm(int segments = 8) {
+// (key 1, time 10). With `elbowFirst` the elbow is stored before its parent.
+inline std::unique_ptr<TSkinMesh> arm(int segments = 8, bool elbowFirst = false) {
     auto m = std::make_unique<TSkinMesh>();
     scene::Skeleton& s = m->skeleton();
+    const std::int32_t shoulder = elbowFirst ? 1 : 0, elbow = 1 - shoulder;
     scene::CreateJoints(s, 2);
-    scene::CreateJointData(s, 0, 0, 0, "shoulder", -1, 0);
-    scene::CreateJointData(s, 1, 0, 2, "elbow", 0, 0);
-    scene::SetJointOrigin(s, 1, {1, 0, 0}, {0, 0, 0});
-    scene::SetJointRotationKey(s, 1, 0, {0, 0, 0});
-    scene::SetJointRotationKey(s, 1, 1, {0, 0, 90});
+    scene::CreateJointData(s, shoulder, 0, 0, "shoulder", -1, 0);
+    scene::CreateJointData(s, elbow, 0, 2, "elbow", shoulder, 0);
+    scene::SetJointOrigin(s, elbow, {1, 0, 0}, {0, 0, 0});
+    scene::SetJointRotationKey(s, elbow, 0, {0, 0, 0});
+    scene::SetJointRotationKey(s, elbow, 1, {0, 0, 90});
     scene::CreateAnimations(s, 1);
     scene::CreateAnimationData(s, 0, 1, "bend", 0);
-    scene::CreateCycleData(s, 0, 0, 1, 0, 2, false);
+    scene::CreateCycleData(s, 0, 0, elbow, 0, 2, false);
     scene::SetCycleRotationFrame(s, 0, 0, 0, 0, 0);
     scene::SetCycleRotationFrame(s, 0, 0, 1, 1, 10);
     std::vector<TVec3f> vertices;
@@ -64,7 +65,7 @@ inline std::unique_ptr<TSkinMesh> arm(int segments = 8) {
         const float x = 2.0f * static_cast<float>(k) / static_cast<float>(segments);
         for (const float y : {-0.1f, 0.1f}) {
             vertices.push_back({x, y, 0});
-            m->SkinVerts.push_back({{x, y, 0}, {0, 0, 1}, x < 1 ? 0 : 1});
+            m->SkinVerts.push_back({{x, y, 0}, {0, 0, 1}, x < 1 ? shoulder : elbow});
         }
         if (k == segments) continue;
         const std::int32_t a = 2 * k;

@@ -187,6 +187,18 @@ TEST(Skinning, TheArmBendsAtTheElbowAndVerticesWithoutJointStay) {
     expectVec(m->Max, 1.1f, 1, 0);
 }
 
+TEST(Skinning, VerticesFollowTheirJointsWhenSetupReordersThem) {
+    const auto ordered = arm(4);
+    const auto reordered = arm(4, true);
+    EXPECT_EQ(reordered->skeleton().Joints[0].Name, "shoulder");
+    ordered->Animate(0, 10);
+    reordered->Animate(0, 10);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const TVec3f a = ordered->GetMesh()->vertices()[i];
+        expectVec(reordered->GetMesh()->vertices()[i], a.x, a.y, a.z);
+    }
+}
+
 TEST(Skinning, SetupConvertsIntoJointFramesButALoadedFileIsNotConvertedAgain) {
     const auto m = arm(2);
     expectVec(m->SkinVerts[4].Position, 1, -0.1f, 0);  // x = 2, relative to the elbow
