@@ -94,8 +94,7 @@ void TEvaluator1D::Evaluate(float t, TVec3f& p) const {
 void TEvaluator1D::EvaluateDirection(float t, TVec3f& p, TVec3f& q) const {
     const float step = 1.0f / (static_cast<float>(SegmentCount()) * static_cast<float>(Resolution));
     t = unitClamp(t);
-    const bool closed =
-        !points_.empty() && math::VectorDist(points_.front(), points_.back()) < kClosedGap;
+    const bool closed = !points_.empty() && math::VectorDist(points_.front(), points_.back()) < kClosedGap;
     if (t + step < 1) {
         Evaluate(t, p);
         Evaluate(t + step, q);
