@@ -9,6 +9,8 @@ namespace kx::mesh {
 
 namespace {
 
+constexpr std::uint32_t kFramelessVertices = 1 << 20;
+
 // Exactly `count` vectors: missing ones are written as zeros, so the record stays readable.
 void writeExactly(core::ByteWriter& out, const std::vector<TVec3f>& vectors, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
@@ -66,11 +68,16 @@ void TAniMesh::WriteToStream(core::ByteWriter& out, bool flag, std::int64_t base
 }
 
 void TAniMesh::readObjectRecord(core::ByteReader& in) {
-    const std::uint32_t v = in.count("vertex count", 12);
+    // The frames hold the vertices, so their count bounds V; a mesh without frames has nothing
+    // to fill its vertices with and may name at most kFramelessVertices of them.
+    const std::uint32_t v = in.count("vertex count", 0);
     const std::vector<TTriIndices> triangles = readTriangles(in, v);
     std::vector<TTriList> lists = readTriLists(in, static_cast<std::uint32_t>(triangles.size()));
     // Each frame holds at least its positions and its box, centre and radius.
     const std::uint32_t frameCount = in.count("frame count", std::size_t{12} * v + 40);
+    if (frameCount == 0 && v > kFramelessVertices)
+        in.fail("vertex count", std::to_string(v) + " vertices without frames, more than " +
+                                    std::to_string(kFramelessVertices));
     const bool normals = in.read<std::int32_t>("frame normals flag") != 0;
     std::vector<TVertexFrame> frames(frameCount);
     for (TVertexFrame& f : frames)

@@ -12,13 +12,6 @@ namespace {
 
 constexpr float kFogTolerance = math::kTiny;  // fog and one-component sets differ by at most 2^-14
 
-template <typename T>
-void eraseEntries(std::vector<T>& values, std::size_t first, std::size_t count) {
-    if (first + count > values.size()) return;
-    values.erase(values.begin() + static_cast<std::ptrdiff_t>(first),
-                 values.begin() + static_cast<std::ptrdiff_t>(first + count));
-}
-
 std::int32_t setsInUse(std::int32_t count) {
     return std::clamp(count, 0, kMaxVertexSets);
 }
@@ -140,16 +133,6 @@ bool VertexArrays::sameVertex(std::size_t i, std::size_t j, std::size_t vertices
     if (fogUsable(vertices) && std::fabs(FogCoords[i] - FogCoords[j]) > kFogTolerance) return false;
     return sameInSets(TexCoords, texUnits(), i, j, vertices, true) &&
            sameInSets(Attribs, attribArrays(), i, j, vertices, false);
-}
-
-void VertexArrays::eraseVertex(std::size_t j) {
-    eraseEntries(Normals, j, 1);
-    if (ColorComponents > 0) eraseEntries(Colors, j * ColorComponents, static_cast<std::size_t>(ColorComponents));
-    eraseEntries(SecondaryColors, j, 1);
-    eraseEntries(FogCoords, j, 1);
-    for (std::array<VertexSet, kMaxVertexSets>* sets : {&TexCoords, &Attribs})
-        for (VertexSet& set : *sets)
-            if (set.Components > 0) eraseEntries(set.Values, j * set.Components, static_cast<std::size_t>(set.Components));
 }
 
 void VertexArrays::keepVertices(const std::vector<bool>& keep) {

@@ -68,8 +68,6 @@ struct VertexArrays {
     // Whether vertices i and j are equal in every array that exists for `vertices` vertices
     // (positions are compared by the caller).
     bool sameVertex(std::size_t i, std::size_t j, std::size_t vertices) const;
-    // Removes entry j of every array, moving the following entries down.
-    void eraseVertex(std::size_t j);
     // Keeps the entries of the vertices marked in `keep` (one mark per vertex) in every array
     // that has an entry for each of them.
     void keepVertices(const std::vector<bool>& keep);
