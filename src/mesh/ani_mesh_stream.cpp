@@ -4,6 +4,7 @@
 #include "mesh/ani_mesh.h"
 #include "mesh/mesh_edit.h"
 #include "mesh/mesh_record.h"
+#include "mesh/vector_io.h"
 
 namespace kx::mesh {
 
@@ -103,9 +104,7 @@ void TAniMesh::readObjectRecord(core::ByteReader& in) {
     if (normals) read.Normals.assign(v, TVec3f{});
 
     const std::vector<TVec3f> vertices(v, TVec3f{});  // written by the first step
-    SetMesh(meshOf(vertices, triangles));
-    TriLists = std::move(lists);
-    arrays = std::move(read);
+    adopt(meshOf(vertices, triangles), std::move(lists), std::move(read));
     Frames = std::move(frames);
     FrameNormals = normals;
     FrameAnims = std::move(animations);
