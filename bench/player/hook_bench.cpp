@@ -1,6 +1,7 @@
 // A compute-bound script (a counting loop, three instructions per round) run by the engine with no
-// hook, as `kx run` runs it, with an empty hook (the engine's own cost of calling one) and with the
-// player's message-pump hook. The player's hook must stay within a few per cent.
+// hook, as `kx run` runs it, with the player's message-pump hook, which the engine looks at only at
+// safe points and which must stay within a few per cent, and with an empty hook called before
+// every instruction (which the engine runs through its byte interpreter), for comparison.
 #include "host/application.h"
 #include "host/form_gl.h"
 #include "host/message_pump_hook.h"
@@ -61,7 +62,7 @@ void runScript(benchmark::State& state, Hook which) {
 void withoutHook(benchmark::State& state) {
     runScript(state, Hook::None);
 }
-// The engine's own price of calling a hook at all, for comparison.
+// The price of a hook before every instruction, for comparison.
 void withEmptyHook(benchmark::State& state) {
     runScript(state, Hook::Empty);
 }

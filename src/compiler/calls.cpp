@@ -33,6 +33,11 @@ const Signature* Compilation::hostSignature(const script::FunctionEntry* fn, Sou
         error(pos, "cannot use host routine '" + fn->decl.name + "': " + err);
         return nullptr;
     }
+    // Round and Trunc give an Int64, as in Free Pascal: the native writes all 64 bits when its
+    // result cell has them.
+    std::string upper = script::upperName(fn->decl.name);
+    if ((upper == "ROUND" || upper == "TRUNC") && sig.result && sig.result->kind == TypeKind::Integer)
+        sig.result = types_.int64();
     // Copy(S, Index) copies to the end, as Pascal programmers expect.
     if (script::upperName(fn->decl.name) == "COPY" && sig.params.size() == 3 && sig.params[2].type &&
         sig.params[2].type->kind == TypeKind::Integer) {
@@ -43,6 +48,9 @@ const Signature* Compilation::hostSignature(const script::FunctionEntry* fn, Sou
 }
 
 Value Compilation::call(const Expr*, const Value& callee, const std::vector<ExprPtr>& args, SourcePos pos) {
+    // Taken before anything else is translated: the arguments may call functions too.
+    const Value* into = resultInto_;
+    resultInto_ = nullptr;
     switch (callee.kind) {
         case Value::None:
             return Value{};
@@ -50,7 +58,7 @@ Value Compilation::call(const Expr*, const Value& callee, const std::vector<Expr
             Procedure* p = pickOverload(callee.proc, args, pos);
             if (!p) return Value{};
             return emitCall(p->sig, argsOf(args), pos, nullptr, 0, [&] { code().call(p->number); },
-                            captureOperands(*p, pos));
+                            captureOperands(*p, pos), into);
         }
         case Value::HostFunc:
             return callHost(callee.host, argsOf(args), pos);
@@ -250,7 +258,8 @@ bool Compilation::constElement(const CodeOperand& element, const Expr* e) {
 
 Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                             const std::function<void()>& pushObject, int objectCells,
-                            const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden) {
+                            const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden,
+                            const Value* resultInto) {
     size_t required = 0;
     for (const ParamInfo& p : sig.params)
         if (!p.hasDefault) ++required;
@@ -414,8 +423,9 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
         }
     }
 
+    bool direct = resultInto && sig.result && typeNumber(sig.result) == typeNumber(resultInto->type);
     uint32_t resultRef = 0;
-    if (sig.result) resultRef = pushTemp(sig.result);
+    if (sig.result) resultRef = direct ? resultInto->ref : pushTemp(sig.result);
     int before = ctx_->depth;
     for (size_t i = hidden.size(); i-- > 0;) {
         code().pushVar(hidden[i]);
@@ -453,9 +463,55 @@ Value Compilation::emitCall(const Signature& sig, const std::vector<Arg>& args, 
         v.kind = Value::Void;
         return v;
     }
+    if (direct) {
+        Value v = *resultInto;
+        v.storedInto = true;
+        return v;
+    }
     Value r = operandValue(sig.result, resultRef, true);
     r.pos = pos;
     return r;
+}
+
+bool Compilation::privateTarget(const Value& target) {
+    if (target.kind != Value::Operand || !target.isVar || !target.var || !ctx_ || !ctx_->tries.empty())
+        return false;
+    const VarInfo* v = target.var;
+    bool own = v == ctx_->result || (currentProc_ && v->owner == currentProc_ && !v->global && !v->isParam);
+    if (!own) return false;
+    for (const Procedure& p : procs_)
+        for (const VarInfo* captured : p.captures)
+            if (captured == v) return false;
+    return true;
+}
+
+// A call of a script function (not of the routine's own result, which its name also names).
+bool Compilation::callsScriptFunction(const Expr* e) {
+    const Expr* name = e && e->kind == ExprKind::Call ? e->left.get() : e;
+    if (!name || name->kind != ExprKind::Name) return false;
+    for (const WithEntry& w : withs_)
+        if (w.type->findField(name->ident.upper)) return false;
+    const Symbol* s = lookupLocal(name->ident.upper);
+    if (!s || s->kind != SymKind::Proc || !s->proc->sig.result) return false;
+    return e->kind == ExprKind::Call || s->proc != currentProc_;
+}
+
+// Whether the expression may read the target: names it (other than as the name of a call).
+bool Compilation::mentions(const Expr* e, const Value& target) {
+    if (!e) return false;
+    if (e->kind == ExprKind::Name) {
+        const std::string& n = e->ident.upper;
+        return n == script::upperName(target.var->name) ||
+               (target.var == ctx_->result && (n == "RESULT" || (currentProc_ && n == currentProc_->upper)));
+    }
+    if (e->kind != ExprKind::Call && mentions(e->left.get(), target)) return true;
+    if (e->kind == ExprKind::Call && e->left && e->left->kind != ExprKind::Name && mentions(e->left.get(), target))
+        return true;
+    if (mentions(e->right.get(), target) || mentions(e->width.get(), target) || mentions(e->precision.get(), target))
+        return true;
+    for (const ExprPtr& a : e->args)
+        if (mentions(a.get(), target)) return true;
+    return false;
 }
 
 // [a, b, c] as an array: a temporary dynamic array of those elements.

@@ -58,6 +58,7 @@ enum Intrinsic {
     kInsert,
     kDelete,
     kSlice,
+    kFillChar,
 };
 
 class Compilation {
@@ -161,6 +162,8 @@ class Compilation {
     void forStatement(const Stmt* s);
     void forInStatement(const Stmt* s);
     void forInRange(const Stmt* s, const Value& x, const Type* t);
+    void forInBody(const Stmt* s, uint32_t index, CodeWriter::Label top, CodeWriter::Label cont,
+                   CodeWriter::Label end);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);
@@ -173,7 +176,14 @@ class Compilation {
     // Pushes arguments and calls; `pushObject` pushes the object or class word (methods).
     Value emitCall(const Signature& sig, const std::vector<Arg>& args, SourcePos pos,
                    const std::function<void()>& pushObject, int objectCells,
-                   const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden = {});
+                   const std::function<void()>& doCall, const std::vector<CodeOperand>& hidden = {},
+                   const Value* resultInto = nullptr);
+    // A variable no one but this activation sees, which a called function may write its result
+    // into directly: the routine's Result or a local no nested routine reaches, with no
+    // exception frame around that could see it half done.
+    bool privateTarget(const Value& target);
+    bool callsScriptFunction(const Expr* e);
+    bool mentions(const Expr* e, const Value& target);
     bool constElement(const CodeOperand& element, const Expr* e);
     void copyElementsBack(uint32_t array, uint32_t copy, uint32_t count);
     Value arrayConstructor(const Expr* e, const Type* arrayType);
@@ -222,6 +232,8 @@ class Compilation {
     // While a statement that calls nothing is translated: the pointer cell set for each field or
     // element base so far, which its other uses in the statement share.
     std::vector<std::pair<script::Bytes, uint32_t>>* statementPointers_ = nullptr;
+    // The target the next call of a script function writes its result into (privateTarget).
+    const Value* resultInto_ = nullptr;
     ProcContext* ctx_ = nullptr;
     Procedure* currentProc_ = nullptr;
     VarInfo* pendingWrite_ = nullptr;  // the text Write collects until the next WriteLn

@@ -626,8 +626,14 @@ Value Compilation::binary(const Expr* e, const Type* expected) {
         if (into && into->isVar && into->var && !into->var->isParam && e->left->kind == ExprKind::Binary &&
             op != Tok::Div && op != Tok::Mod && plainOperandOtherThan(e->right.get(), *into))
             assignHint_ = into;
+        // In X := F(A) op B the function may write into X when no one else sees X and B does
+        // not read it.
+        if (into && callsScriptFunction(e->left.get()) && privateTarget(*into) && !mentions(e->left.get(), *into) &&
+            !mentions(e->right.get(), *into))
+            resultInto_ = into;
         l = rvalue(e->left.get(), expected);
         assignHint_ = nullptr;
+        resultInto_ = nullptr;
         r = rvalue(e->right.get(), l.type);
     }
     if (l.kind == Value::None || r.kind == Value::None) return Value{};

@@ -210,9 +210,13 @@ void Compilation::assign(const Value& target, const Expr* valueExpr, SourcePos p
     bool hint = target.kind == Value::Operand && operation && t && t->name != "Comp" &&
                 (t->kind == TypeKind::Integer || t->kind == TypeKind::Real || t->kind == TypeKind::String);
     if (hint) assignHint_ = &target;
+    // X := F(Args) lets F write its result into X when no one else can see X.
+    if (callsScriptFunction(valueExpr) && privateTarget(target) && !mentions(valueExpr, target))
+        resultInto_ = &target;
     // A procedure named where a procedure value is wanted is its reference, not a call.
     Value v = expr(valueExpr, t);
     assignHint_ = nullptr;
+    resultInto_ = nullptr;
     if (!(t && t->kind == TypeKind::ProcType && v.kind == Value::ProcName)) v = read(std::move(v));
     storeInto(target, std::move(v), valueExpr->pos);
 }
@@ -524,6 +528,12 @@ void Compilation::forInStatement(const Stmt* s) {
         code().assign(x.op, CodeOperand::varIndex(base, index));
     }
     popTo(depth);
+    forInBody(s, index, top, cont, end);
+}
+
+// The body of a for-in loop, then the step of its index and the jump back to the test.
+void Compilation::forInBody(const Stmt* s, uint32_t index, CodeWriter::Label top, CodeWriter::Label cont,
+                            CodeWriter::Label end) {
     ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
     statement(s->thenStmt.get());
     ctx_->loops.pop_back();
@@ -550,13 +560,7 @@ void Compilation::forInRange(const Stmt* s, const Value& x, const Type* t) {
                    constOperand(high, wide, s->pos));
     code().condGoto(end, CodeOperand::var(flag));
     code().assign(x.op, CodeOperand::var(index));
-    ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
-    statement(s->thenStmt.get());
-    ctx_->loops.pop_back();
-    code().bind(cont);
-    code().inc(CodeOperand::var(index));
-    code().jump(top);
-    code().bind(end);
+    forInBody(s, index, top, cont, end);
 }
 
 void Compilation::forStatement(const Stmt* s) {

@@ -1,14 +1,13 @@
 // The engine's per-instruction hook: keeps the window responsive while a script runs.
 //
-// It is due before every instruction, so its common path must cost next to nothing: the hook names
-// its flag to the engine, which reads it inline and calls the hook only while it is set (one load,
-// no call, no store). A ticker thread raises the flag every millisecond; the hook then clears it
-// and processes window messages on the main thread, unless messages were processed since the last
-// tick anyway (by DELAY, PROCESSMESSAGES or the event being handled right now), so a short event
-// procedure runs without nested events. The ticker touches nothing but the flag, so
-// all window, script and OpenGL work stays on the main thread. (A countdown of calls in the hook,
-// a store before every instruction, cost a compute-bound script about 15 %, and even an empty hook
-// called every time costs about as much; the flag read inline costs about 3 %.)
+// Its common path must cost next to nothing: the hook names its flag to the engine, which then
+// looks at the flag only at safe points (after calls, returns and jumps back, so no run of code
+// lasts long without a look) and calls the hook there while it is set. A ticker thread raises the
+// flag every millisecond; the hook then clears it and processes window messages on the main
+// thread, unless messages were processed since the last tick anyway (by DELAY, PROCESSMESSAGES or
+// the event being handled right now), so a short event procedure runs without nested events. The
+// ticker touches nothing but the flag, so all window, script and OpenGL work stays on the main
+// thread. (bench/player measures the hook against the same run without it.)
 #pragma once
 
 #include "host/application.h"

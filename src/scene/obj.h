@@ -237,8 +237,14 @@ class TObj : public core::TObject {
     // Display of every child, in table order; for subclasses that draw differently but descend
     // alike.
     void DisplayChildren();
-    // The picking traversal: loads the registry index as the selection name and draws.
+    // The picking traversal: loads the registry index as the selection name and draws with
+    // DrawForSelection.
     void FillSelectionBuffer();
+    // The object's geometry in selection mode; DrawObj here. NOTE: Mesa crashes when a display
+    // list replayed in selection or feedback mode holds three or more consecutive begin/end
+    // blocks of different primitive types with nothing between them, so an object that draws
+    // through display lists must draw here without them (TDisplayList does).
+    virtual void DrawForSelection() { DrawObj(); }
     // After a new OpenGL context: rebuild whatever GL objects the object owns (display lists,
     // surface patches). Nothing here.
     virtual void RebuildGLObjects() {}

@@ -136,6 +136,7 @@ class Interpreter {
     // Plans the operands of the instruction and gives it its handler; false hands it to the
     // byte interpreter (an operand cannot be found: the byte interpreter reports why).
     bool prepare(FastInstr& in, const FastCode& fast);
+    void joinCalc(FastInstr& in, const FastCode& fast);
     // After a typed handler's checks failed: back to Prepare, or for good to the untyped one.
     void replan(FastInstr& in);
     // The value of a decoded operand by its plan, else by the whole walk; false when it cannot

@@ -83,9 +83,15 @@ struct SolidView {
 // that shows them better), in one picture of 3 x 3 frames.
 TEST_F(BodiesRenderTest, TheNineSolids) {
     const SolidView views[] = {
-        {"sphere", [] { return new TSphere(1.5f, 0, 360, 0, 180, 1, 1, 24, 12, false, false, false); }, {1, 0.3f, 0.3f}, true},
+        {"sphere",
+         [] { return new TSphere(1.5f, 0, 360, 0, 180, 1, 1, 24, 12, false, false, false); },
+         {1, 0.3f, 0.3f},
+         true},
         {"box", [] { return new TBox(1.8f, 1.8f, 1.8f); }, {0.3f, 1, 0.3f}, true},
-        {"cone", [] { return new TCone(1.2f, 0, 2, 0, 360, 1, 24, 4, false, false, true); }, {0.3f, 0.3f, 1}, true},
+        {"cone",
+         [] { return new TCone(1.2f, 0, 2, 0, 360, 1, 24, 4, false, false, true); },
+         {0.3f, 0.3f, 1},
+         true},
         {"rotation",
          [] {
              auto* vase = new TRotation(4, 0, 360, 1, 24, false, false, true);
@@ -94,12 +100,25 @@ TEST_F(BodiesRenderTest, TheNineSolids) {
              vase->MakeRotationBody();
              return vase;
          },
-         {1, 1, 0.3f}, true},
+         {1, 1, 0.3f},
+         true},
         {"hedron", [] { return new THedron(1.5f, 20); }, {1, 0.3f, 1}, true},
-        {"toroid", [] { return new TToroid(0.8f, 1.6f, 0, 360, 1, 1, 16, 32, false, false); }, {0.3f, 1, 1}, false, 36},
-        {"pipe", [] { return new TPipe(0.9f, 1.5f, 0.9f, 1.5f, 1, 0, 360, 1, 1, 24, 2, true, true, false, false); },
-         {1, 0.6f, 0.2f}, false, 46},
-        {"plane", [] { return new TPlane(2.4f, 2.4f, {1, 0, 0}, {0, 1, 0}); }, {0.6f, 0.6f, 1}, true},
+        {"toroid",
+         [] { return new TToroid(0.8f, 1.6f, 0, 360, 1, 1, 16, 32, false, false); },
+         {0.3f, 1, 1},
+         false,
+         36},
+        {"pipe",
+         [] { return new TPipe(0.9f, 1.5f, 0.9f, 1.5f, 1, 0, 360, 1, 1, 24, 2, true, true, false, false); },
+         {1, 0.6f, 0.2f},
+         false,
+         46},
+        {"plane",
+         [] {
+             return new TPlane(2.4f, 2.4f, {1, 0, 0}, {0, 1, 0});
+         },
+         {0.6f, 0.6f, 1},
+         true},
         {"gear", [] { return new TGear(); }, {0.8f, 0.8f, 0.8f}, false, 40},
     };
     Image mosaic;
@@ -119,7 +138,7 @@ TEST_F(BodiesRenderTest, TheNineSolids) {
         if (views[k].centreDrawn) {
             EXPECT_GT(brightness(image.at(c, c)), 150);
         } else {
-            EXPECT_EQ(image.at(c, c), (Rgba{0, 0, 0, 255}));  // the hole
+            EXPECT_EQ(image.at(c, c), (Rgba{0, 0, 0, 255}));             // the hole
             EXPECT_GT(brightness(image.at(c + views[k].ring, c)), 150);  // the ring around it
         }
         const int left = static_cast<int>(k % 3) * kSize, top = static_cast<int>(k / 3) * kSize;

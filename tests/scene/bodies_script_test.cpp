@@ -34,9 +34,9 @@ class BodiesScriptTest : public ::testing::Test {
         reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
         mesh::registerMesh(reg);
         registerScene(reg, core::AssetReader{}, core::Log{});
-        registerBodies(reg, core::AssetReader{});
+        registerBodies(reg, core::AssetReader{}, {});
         math::registerMath(reg);
-        render::registerRender(reg);
+        render::registerRender(reg, core::Log{}, core::AssetReader{});
         output.clear();
     }
 
@@ -57,9 +57,9 @@ class BodiesScriptTest : public ::testing::Test {
 TEST_F(BodiesScriptTest, EveryDeclarationMatchesItsSignature) {
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     EXPECT_EQ(reg.problems(), std::vector<std::string>{});
-    for (const char* cls : {"TPOLYLISTS", "TBASEBODY", "TBODY", "TSPHERE", "TBOX", "TCONE", "TROTATION", "THEDRON",
-                            "TTOROID", "TPIPE", "TPLANE", "TGEAR", "TPARAMETER", "TPLANAR", "TNGON", "TEXTRUSION",
-                            "THEIGHTFIELD"})
+    for (const char* cls :
+         {"TPOLYLISTS", "TBASEBODY", "TBODY", "TSPHERE", "TBOX", "TCONE", "TROTATION", "THEDRON", "TTOROID",
+          "TPIPE", "TPLANE", "TGEAR", "TPARAMETER", "TPLANAR", "TNGON", "TEXTRUSION", "THEIGHTFIELD"})
         EXPECT_NE(reg.findClass(cls), nullptr) << cls;
 }
 

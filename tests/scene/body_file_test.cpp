@@ -37,13 +37,17 @@ struct StoredFile {
 
 std::size_t payloadFloats(std::uint16_t code) {
     switch (code) {
-    case kPosition:
-    case kNormal:
-    case kColor3:
-    case kSecondaryColor: return 3;
-    case kColor4: return 4;
-    case kFogCoord: return 1;
-    default: return code % 10;  // sets: the last digit is the component count
+        case kPosition:
+        case kNormal:
+        case kColor3:
+        case kSecondaryColor:
+            return 3;
+        case kColor4:
+            return 4;
+        case kFogCoord:
+            return 1;
+        default:
+            return code % 10;  // sets: the last digit is the component count
     }
 }
 
@@ -119,8 +123,9 @@ TEST_F(BodyFileTest, CommandsCarryEachChangeWithTheFewestComponents) {
     EXPECT_VEC3_NEAR(quad.positions[2], 1, 1, 0, 0);
     // The normal once; the colour whenever it changes, with three components while alpha is 1;
     // the texture coordinate of set 0 with one component while t is 0.
-    const std::vector<std::uint16_t> expected = {kNormal, kColor3, 1001, kPosition, kColor3, 1001, kPosition,
-                                                 1002,    kPosition, kColor3, 1002, kPosition};
+    const std::vector<std::uint16_t> expected = {kNormal,   kColor3, 1001,      kPosition,
+                                                 kColor3,   1001,    kPosition, 1002,
+                                                 kPosition, kColor3, 1002,      kPosition};
     EXPECT_EQ(quad.codes, expected);
 
     body.SetColor(1, {1, 1, 1, 0.5f});
@@ -130,7 +135,8 @@ TEST_F(BodyFileTest, CommandsCarryEachChangeWithTheFewestComponents) {
 }
 
 TEST_F(BodyFileTest, WrittenFilesGiveTheMeshBack) {
-    const auto path = std::filesystem::temp_directory_path() / ("kx_body_" + std::to_string(::getpid()) + ".obj");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("kx_body_" + std::to_string(::getpid()) + ".obj");
     body.WriteBody(path.string());
     const std::string bytes = readFile(path);
     const StoredFile file = parse(bytes);
