@@ -76,9 +76,9 @@ struct CornerKey {
 
 struct CornerKeyHash {
     std::size_t operator()(const CornerKey& k) const {
-        return std::hash<std::uint64_t>{}((std::uint64_t(std::uint32_t(k.position)) << 32 | std::uint32_t(k.normal)) *
-                                              31 +
-                                          std::uint32_t(k.texCoord));
+        return std::hash<std::uint64_t>{}(
+            (std::uint64_t(std::uint32_t(k.position)) << 32 | std::uint32_t(k.normal)) * 31 +
+            std::uint32_t(k.texCoord));
     }
 };
 
@@ -90,7 +90,8 @@ void IndexKeyWeld(benchmark::State& state) {
         std::vector<kx::math::TTriIndices> triangles;
         for (const Primitive& p : body.Primitives) {
             auto corner = [&](std::int32_t j) {
-                const CornerKey key{p.VertIdx()[std::size_t(j)], p.list(kx::scene::kNormalChannel)[std::size_t(j)],
+                const CornerKey key{p.VertIdx()[std::size_t(j)],
+                                    p.list(kx::scene::kNormalChannel)[std::size_t(j)],
                                     p.list(kx::scene::texCoordChannel(0))[std::size_t(j)]};
                 const auto [it, added] = vertexOf.try_emplace(key, std::int32_t(positions.size() / 3));
                 if (added) {
@@ -103,13 +104,14 @@ void IndexKeyWeld(benchmark::State& state) {
                 }
                 return it->second;
             };
-            kx::scene::forEachTriangle(p.Mode, p.VertexCount, [&](std::int32_t a, std::int32_t b, std::int32_t c) {
-                kx::math::TTriIndices t;
-                t[0] = corner(a);
-                t[1] = corner(b);
-                t[2] = corner(c);
-                triangles.push_back(t);
-            });
+            kx::scene::forEachTriangle(p.Mode, p.VertexCount,
+                                       [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+                                           kx::math::TTriIndices t;
+                                           t[0] = corner(a);
+                                           t[1] = corner(b);
+                                           t[2] = corner(c);
+                                           triangles.push_back(t);
+                                       });
         }
         benchmark::DoNotOptimize(triangles.data());
         benchmark::DoNotOptimize(positions.size());

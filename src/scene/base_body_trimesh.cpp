@@ -64,7 +64,8 @@ std::int32_t meshWidth(const TBaseBody& body, Channel c) {
         case kFogCoordChannel:
             return 1;
         default:
-            return setWidth(isAttribChannel(c) ? body.AttribComponents[setOf(c)] : body.TexCoordComponents[setOf(c)]);
+            return setWidth(isAttribChannel(c) ? body.AttribComponents[setOf(c)]
+                                               : body.TexCoordComponents[setOf(c)]);
     }
 }
 
@@ -203,7 +204,8 @@ mesh::VertexArrays meshArrays(const TBaseBody& body, CornerWelder& welder) {
     return arrays;
 }
 
-std::unique_ptr<mesh::TMesh> meshGeometry(std::span<const TVec3f> positions, const std::vector<TTriIndices>& triangles) {
+std::unique_ptr<mesh::TMesh> meshGeometry(std::span<const TVec3f> positions,
+                                          const std::vector<TTriIndices>& triangles) {
     auto geometry = std::make_unique<mesh::TMesh>();
     geometry->CreateVertices(static_cast<std::int32_t>(positions.size()));
     std::ranges::copy(positions, geometry->vertices().begin());
@@ -239,13 +241,14 @@ struct SetLayout {
 
 // The body's sets below `count` take the mesh's ids and component counts, and those with values
 // are entered; whether any had values.
-bool adoptSets(const std::array<mesh::VertexSet, mesh::kMaxVertexSets>& sets, std::int32_t count, SetLayout layout,
-               std::size_t vertices, std::vector<MeshArray>& arrays) {
+bool adoptSets(const std::array<mesh::VertexSet, mesh::kMaxVertexSets>& sets, std::int32_t count,
+               SetLayout layout, std::size_t vertices, std::vector<MeshArray>& arrays) {
     bool any = false;
     for (std::size_t set = 0; set < static_cast<std::size_t>(count); ++set) {
         const mesh::VertexSet& s = sets[set];
         layout.ids[set] = s.Id;
-        layout.components[set] = s.Components >= 1 && s.Components <= 4 ? s.Components : layout.defaultComponents;
+        layout.components[set] =
+            s.Components >= 1 && s.Components <= 4 ? s.Components : layout.defaultComponents;
         if (!s.usable(vertices)) continue;
         any = true;
         addArray(arrays, layout.firstChannel + static_cast<Channel>(set), s.Values.data(), s.Components);
@@ -259,7 +262,8 @@ std::vector<MeshArray> adoptLayout(TBaseBody& body, const mesh::TTriMesh& source
     const mesh::VertexArrays& a = source.arrays;
     const std::size_t v = source.vertexCount();
     std::vector<MeshArray> arrays;
-    if (source.GetMesh() != nullptr) addArray(arrays, kPositionChannel, source.GetMesh()->vertices().data(), 3);
+    if (source.GetMesh() != nullptr)
+        addArray(arrays, kPositionChannel, source.GetMesh()->vertices().data(), 3);
     body.NormsEnabled = a.normalsUsable(v);
     if (body.NormsEnabled) addArray(arrays, kNormalChannel, a.Normals.data(), 3);
     body.ColorsEnabled = a.colorsUsable(v);
@@ -272,11 +276,13 @@ std::vector<MeshArray> adoptLayout(TBaseBody& body, const mesh::TTriMesh& source
     body.FogCoordsEnabled = a.fogUsable(v);
     if (body.FogCoordsEnabled) addArray(arrays, kFogCoordChannel, a.FogCoords.data(), 1);
     body.TexUnits = a.texUnits();
-    body.TexCoordsEnabled = adoptSets(a.TexCoords, body.TexUnits,
-                                      {body.TexUnitIds, body.TexCoordComponents, 2, kFirstTexCoordChannel}, v, arrays);
+    body.TexCoordsEnabled =
+        adoptSets(a.TexCoords, body.TexUnits,
+                  {body.TexUnitIds, body.TexCoordComponents, 2, kFirstTexCoordChannel}, v, arrays);
     body.AttribArrays = a.attribArrays();
-    body.AttribsEnabled = adoptSets(a.Attribs, body.AttribArrays,
-                                    {body.AttribIds, body.AttribComponents, 4, kFirstAttribChannel}, v, arrays);
+    body.AttribsEnabled =
+        adoptSets(a.Attribs, body.AttribArrays,
+                  {body.AttribIds, body.AttribComponents, 4, kFirstAttribChannel}, v, arrays);
     return arrays;
 }
 
@@ -348,7 +354,8 @@ void TBaseBody::GenerateFromTriMesh(mesh::TTriMesh* source, bool free) {
         const std::span<const float> fallback = channelDefault(a.channel);
         std::copy(fallback.begin(), fallback.end(), value);
         const std::size_t bytes = static_cast<std::size_t>(a.width) * sizeof(float);
-        std::memcpy(value, static_cast<const std::byte*>(a.values) + static_cast<std::size_t>(v) * bytes, bytes);
+        std::memcpy(value, static_cast<const std::byte*>(a.values) + static_cast<std::size_t>(v) * bytes,
+                    bytes);
         return index = pool(a.channel).enter(value);
     };
     for (const mesh::TTriList& list : source->TriLists) {

@@ -181,9 +181,9 @@ TEST(BodyTriMeshTest, MissingComponentsOfAMeshAreFilledIn) {
 
 struct WeldCase {
     const char* name;
-    std::function<void(Corner&)> change;       // applied to every corner of the second triangle
-    std::function<void(TBaseBody&)> layout;    // optional change of what the body sends
-    std::int32_t vertices;                     // 4 when the shared corners weld, 6 when not
+    std::function<void(Corner&)> change;     // applied to every corner of the second triangle
+    std::function<void(TBaseBody&)> layout;  // optional change of what the body sends
+    std::int32_t vertices;                   // 4 when the shared corners weld, 6 when not
 };
 
 class WeldTest : public ::testing::TestWithParam<WeldCase> {};
@@ -212,28 +212,27 @@ TEST_P(WeldTest, SharedCornersWeldOnlyWhenEveryCarriedComponentCompares) {
 
 INSTANTIATE_TEST_SUITE_P(
     Components, WeldTest,
-    ::testing::Values(
-        WeldCase{"identical", [](Corner&) {}, {}, 4},
-        WeldCase{"position", [](Corner& c) { c.position.z += 0.01f; }, {}, 6},
-        WeldCase{"normal", [](Corner& c) { c.normal = {1, 0, 0}; }, {}, 6},
-        WeldCase{"normal_not_sent", [](Corner& c) { c.normal = {1, 0, 0}; },
-                 [](TBaseBody& b) { b.NormsEnabled = false; }, 4},
-        // Colours compare within 1/256: two pool entries 0.003 apart are one vertex.
-        WeldCase{"color_within_tolerance", [](Corner& c) { c.color.r += 0.003f; }, {}, 4},
-        WeldCase{"color_beyond_tolerance", [](Corner& c) { c.color.r += 0.005f; }, {}, 6},
-        WeldCase{"alpha", [](Corner& c) { c.color.a = 0.5f; }, {}, 6},
-        WeldCase{"alpha_of_rgb_colors", [](Corner& c) { c.color.a = 0.5f; },
-                 [](TBaseBody& b) { b.ColorComponents = 3; }, 4},
-        WeldCase{"secondary_color", [](Corner& c) { c.secondary.g = 1; }, {}, 6},
-        WeldCase{"fog", [](Corner& c) { c.fog = 0.5f; }, {}, 6},
-        WeldCase{"second_texture_set", [](Corner& c) { c.tex1.s = 0; }, {}, 6},
-        WeldCase{"texture_set_not_in_use", [](Corner& c) { c.tex1.s = 0; },
-                 [](TBaseBody& b) { b.TexUnits = 1; }, 4},
-        WeldCase{"texture_r_of_two_components", [](Corner& c) { c.tex0.r = 0.5f; }, {}, 4},
-        WeldCase{"attribute", [](Corner& c) { c.attrib.x = 0; }, {}, 6},
-        WeldCase{"attribute_w_of_three_components", [](Corner& c) { c.attrib.w = 0; }, {}, 4},
-        WeldCase{"attributes_not_sent", [](Corner& c) { c.attrib.x = 0; },
-                 [](TBaseBody& b) { b.AttribsEnabled = false; }, 4}),
+    ::testing::Values(WeldCase{"identical", [](Corner&) {}, {}, 4},
+                      WeldCase{"position", [](Corner& c) { c.position.z += 0.01f; }, {}, 6},
+                      WeldCase{"normal", [](Corner& c) { c.normal.x = 1; }, {}, 6},
+                      WeldCase{"normal_not_sent", [](Corner& c) { c.normal.x = 1; },
+                               [](TBaseBody& b) { b.NormsEnabled = false; }, 4},
+                      // Colours compare within 1/256: two pool entries 0.003 apart are one vertex.
+                      WeldCase{"color_within_tolerance", [](Corner& c) { c.color.r += 0.003f; }, {}, 4},
+                      WeldCase{"color_beyond_tolerance", [](Corner& c) { c.color.r += 0.005f; }, {}, 6},
+                      WeldCase{"alpha", [](Corner& c) { c.color.a = 0.5f; }, {}, 6},
+                      WeldCase{"alpha_of_rgb_colors", [](Corner& c) { c.color.a = 0.5f; },
+                               [](TBaseBody& b) { b.ColorComponents = 3; }, 4},
+                      WeldCase{"secondary_color", [](Corner& c) { c.secondary.g = 1; }, {}, 6},
+                      WeldCase{"fog", [](Corner& c) { c.fog = 0.5f; }, {}, 6},
+                      WeldCase{"second_texture_set", [](Corner& c) { c.tex1.s = 0; }, {}, 6},
+                      WeldCase{"texture_set_not_in_use", [](Corner& c) { c.tex1.s = 0; },
+                               [](TBaseBody& b) { b.TexUnits = 1; }, 4},
+                      WeldCase{"texture_r_of_two_components", [](Corner& c) { c.tex0.r = 0.5f; }, {}, 4},
+                      WeldCase{"attribute", [](Corner& c) { c.attrib.x = 0; }, {}, 6},
+                      WeldCase{"attribute_w_of_three_components", [](Corner& c) { c.attrib.w = 0; }, {}, 4},
+                      WeldCase{"attributes_not_sent", [](Corner& c) { c.attrib.x = 0; },
+                               [](TBaseBody& b) { b.AttribsEnabled = false; }, 4}),
     [](const ::testing::TestParamInfo<WeldCase>& c) { return std::string(c.param.name); });
 
 TEST(BodyTriMeshTest, ACornerEqualToTwoVerticesTakesTheFirst) {
@@ -246,7 +245,8 @@ TEST(BodyTriMeshTest, ACornerEqualToTwoVerticesTakesTheFirst) {
         Primitive p;
         p.Mode = kTriangles;
         p.VertexCount = 3;
-        p.VertIdx() = {body.VertIndex({0, 0, 0}), body.VertIndex({1, 0, float(k)}), body.VertIndex({0, 1, float(k)})};
+        p.VertIdx() = {body.VertIndex({0, 0, 0}), body.VertIndex({1, 0, float(k)}),
+                       body.VertIndex({0, 1, float(k)})};
         const std::int32_t color = body.ColorIndex({reds[k], 0, 0, 1});
         p.list(kColorChannel) = {color, color, color};
         body.Primitives.push_back(p);
@@ -272,7 +272,8 @@ ScannedMesh scanWeld(const TBaseBody& body) {
             const TVec3f p = primitiveVert(body, prim, j), n = primitiveNormal(body, prim, j);
             std::int32_t found = -1;
             for (std::size_t v = 0; v < m.positions.size() && found < 0; ++v)
-                if (math::veq(m.positions[v], p) && math::veq(m.normals[v], n)) found = static_cast<std::int32_t>(v);
+                if (math::veq(m.positions[v], p) && math::veq(m.normals[v], n))
+                    found = static_cast<std::int32_t>(v);
             if (found < 0) {
                 found = static_cast<std::int32_t>(m.positions.size());
                 m.positions.push_back(p);
@@ -288,8 +289,11 @@ TEST(BodyTriMeshTest, WeldingMatchesAScanOfAllEarlierVertices) {
     // weld's grid cells, on both sides of zero, so that equal corners fall into neighbouring cells.
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> base(-3, 3), normal(0, 1);
-    std::uniform_real_distribution<float> jitter(-1.5f * math::kCompareTolerance, 1.5f * math::kCompareTolerance);
-    auto nearFace = [&] { return static_cast<float>(base(rng)) * 16 * math::kCompareTolerance + jitter(rng); };
+    std::uniform_real_distribution<float> jitter(-1.5f * math::kCompareTolerance,
+                                                 1.5f * math::kCompareTolerance);
+    auto nearFace = [&] {
+        return static_cast<float>(base(rng)) * 16 * math::kCompareTolerance + jitter(rng);
+    };
     TBody body;
     body.NormsEnabled = true;
     body.NormIndex({0, 1, 0});
@@ -342,15 +346,16 @@ TEST(BodyTriMeshTest, ProgressIsReportedOncePerPrimitiveAndCleared) {
     addPrimitive(body, kTriangles, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     addPrimitive(body, kTriangles, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}});
     std::vector<std::string> reports;
-    mesh::setProgressHook([&](std::int32_t min, std::int32_t max, std::int32_t position, std::string_view text) {
-        reports.push_back(std::to_string(min) + " " + std::to_string(max) + " " + std::to_string(position) + " " +
-                          std::string(text));
-    });
+    mesh::setProgressHook(
+        [&](std::int32_t min, std::int32_t max, std::int32_t position, std::string_view text) {
+            reports.push_back(std::to_string(min) + " " + std::to_string(max) + " " +
+                              std::to_string(position) + " " + std::string(text));
+        });
     TTriMesh mesh;
     body.CopyToTriMesh(&mesh, false, false);
     mesh::setProgressHook({});
-    EXPECT_EQ(reports, (std::vector<std::string>{"0 2 0 converting to trimesh...", "0 2 1 converting to trimesh...",
-                                                 "0 0 0 "}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"0 2 0 converting to trimesh...",
+                                                 "0 2 1 converting to trimesh...", "0 0 0 "}));
 }
 
 // ---- the object around the geometry ------------------------------------------------------------
@@ -390,8 +395,8 @@ TEST(BodyTriMeshTest, ASkinMeshGetsOneUnattachedRecordPerVertex) {
     // Unattached records keep their places whatever the skeleton does.
     skin.GetMesh()->SetVert(0, 9, 9, 9);
     skin.skin();
-    EXPECT_VEC3_NEAR(skin.GetMesh()->vertices()[0], skin.SkinVerts[0].Position.x, skin.SkinVerts[0].Position.y,
-                     skin.SkinVerts[0].Position.z, 0);
+    EXPECT_VEC3_NEAR(skin.GetMesh()->vertices()[0], skin.SkinVerts[0].Position.x,
+                     skin.SkinVerts[0].Position.y, skin.SkinVerts[0].Position.z, 0);
 }
 
 TEST(BodyTriMeshTest, GeneratingFreesTheMeshOnlyWhenAsked) {
