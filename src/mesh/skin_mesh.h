@@ -50,6 +50,7 @@ class TSkinMesh : public TTriMesh {
 
   private:
     bool loading_ = false;  // set while a loaded file's SetupAnimations runs
+    std::vector<TMat4f> matrices_;  // the joints' current matrices, side by side, during a step
 };
 
 }  // namespace kx::mesh

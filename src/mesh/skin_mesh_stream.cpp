@@ -3,6 +3,7 @@
 
 #include "mesh/mesh_edit.h"
 #include "mesh/mesh_record.h"
+#include "mesh/vector_io.h"
 #include "mesh/skin_mesh.h"
 
 namespace kx::mesh {
@@ -50,9 +51,7 @@ void TSkinMesh::readObjectRecord(core::ByteReader& in) {
     if (normals) read.Normals.assign(v, TVec3f{});
 
     const std::vector<TVec3f> vertices(v, TVec3f{});  // written by the first step
-    SetMesh(meshOf(vertices, triangles));
-    TriLists = std::move(lists);
-    arrays = std::move(read);
+    adopt(meshOf(vertices, triangles), std::move(lists), std::move(read));
     SkinVerts = std::move(skin);
 }
 

@@ -30,9 +30,11 @@ void disableTexturingOnAllUnits() {
         if (features.gl12) gl::glDisable(GL_TEXTURE_3D);
         if (features.gl13) gl::glDisable(GL_TEXTURE_CUBE_MAP);
     }
-    // The texture settings that enabled those targets are no longer in effect, whatever the
-    // cache remembers: the next one displayed must really be applied.
-    scene::invalidateShaderUpdate();
+    // The targets the texture settings switched on are off now, and unit 0 is active: settings
+    // applied before must be applied again, not skipped as still in effect.
+    scene::AppliedState& cache = scene::appliedState();
+    cache.textureSettings.fill(0);
+    cache.currentUnit = 0;
 }
 
 }  // namespace kx::mesh
