@@ -9,8 +9,8 @@ program Showcase;
 
   What it uses:
   - the scene graph: a surface of quadratic patches as the ground, procedural bodies (boxes,
-    spheres, a cone as a tower, a gear, 3D text) with textures and materials, a lantern, and
-    billboards as fireflies around it;
+    spheres, a cone as a tower, 3D text) with textures and materials, a gear turned into a
+    triangle mesh drawn from vertex buffers, a lantern, and billboards as fireflies around it;
   - joint animation: the sign of 3D letters swings on its hinge;
   - the renderer: a sky box, fog, a sun that casts stencil shadows, a lamp with a lens flare;
   - physics: every body is an ODE body with a geom; the ground is a height field sampled from
@@ -43,7 +43,7 @@ var
   Ground: TEvaluator2D;
   Terrain: TPhysGeomTerrainY;
   Sun, Lamp: TObj;
-  Gear: TGear;
+  Gear: TVertexBufferMesh;
   Sign: TGLText;
   SignRig: TObj;
   Fireflies: array[0..FireflyCount - 1] of TBillBoard;
@@ -273,6 +273,7 @@ procedure BuildLandmarks;
 var
   Tower: TCone;
   Globe: TSphere;
+  Wheel: TGear;
 begin
   Tower := TCone.Create(1.4, 0.9, 10, 0, 360, 1, 16, 1, True, True, True);
   Tower.MakeConeBody;
@@ -289,12 +290,17 @@ begin
   Globe.SetPos(0, -0.9, 0);   { below the light itself, or it would hide the flare }
   Lamp.AddChild(Globe);
 
-  { A brass gear turns on the hill behind the valley. }
-  Gear := TGear.Create(0, 360, 1.2, 4, 1.2, 0.7, 14);
-  Gear.MakeGearBody;
-  Gear.SetPos(14, HeightAt(14, 30) + 4.5, 30);
-  Dress(Gear, nil, Brass);
-  Finish(Gear, True);
+  { A brass gear turns on the hill behind the valley: made as a procedural body, then turned into
+    a triangle mesh drawn from vertex buffers (its shaders and shadow come along). }
+  Wheel := TGear.Create(0, 360, 1.2, 4, 1.2, 0.7, 14);
+  Wheel.SetPos(14, HeightAt(14, 30) + 4.5, 30);
+  Dress(Wheel, nil, Brass);
+  Wheel.SetShadowState(1, 1, 1);
+  Wheel.BuildMesh;
+  Gear := TVertexBufferMesh.Create;
+  Wheel.CopyToTriMesh(Gear, False, False);
+  Wheel.Free;
+  Gear.UseVertexBuffers;
   ShowObj(Gear);
 
   BuildSign;
