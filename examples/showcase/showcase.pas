@@ -369,6 +369,8 @@ begin
   end;
   Finish(Bodies[Slot], True);
   Bodies[Slot].SetTag(Slot + 1);   { tag 0 marks what is not a body }
+  if Slot mod 3 = 2 then Bodies[Slot].SetName('Ball' + IntToStr(Slot))
+  else Bodies[Slot].SetName('Crate' + IntToStr(Slot));
   ShowObj(Bodies[Slot]);
   Geoms[Slot].SetBody(Phys[Slot]);
   Phys[Slot].SetObj(Bodies[Slot]);
@@ -458,6 +460,7 @@ begin
   Phys[Slot].SetAngularVel(Vec3f(6, 0, 4));
   Phys[Slot].Enable;
   Inc(Score);
+  WriteLn('picked ' + Hit.GetName + ', score ' + IntToStr(Score));   { the log, with LOG }
   SoundPlay(PickSound);
 end;
 
@@ -621,4 +624,6 @@ begin
   Pitch := 14;
   while not KeyPressed(VK_ESCAPE) do
     Frame(LastFrameTime);
+  WriteLn('score ' + IntToStr(Score) + ', camera at ' + IntToStr(Round(CamX)) + ' ' + IntToStr(Round(CamY)) +
+    ' ' + IntToStr(Round(CamZ)));
 end.
