@@ -68,7 +68,8 @@ var
 
 { ---- media ---------------------------------------------------------------------------------- }
 
-{ A packed file by name; outside a package (kx run, a script beside its media) the name itself. }
+{ A packed file by name; when the package has no such file, the name itself (a file beside the
+  player). }
 function Media(const Name: string): string;
 begin
   Result := ResourceFile(Name);
@@ -103,7 +104,7 @@ begin
   Solid.SetBlendFunc(3, GL_ONE, GL_ZERO);
   Solid.SetDepthWrite(1);
   Solid.SetLighting(1);
-  Solid.SetCullFace(3, GL_BACK);
+  Solid.SetCullFace(3, GL_BACK);   { two-pass transparency leaves face culling on }
   Glowing := NewRenderSettings;
   Glowing.SetBlendFunc(2, GL_ONE, GL_ONE);
   Glowing.SetDepthWrite(3);
@@ -125,7 +126,7 @@ begin
   Lantern.SetEmission(1, 1, 0.75, 0.35, 1);
 end;
 
-{ Every primitive of a body gets the same texture state, texture and material. }
+{ Every primitive of a body gets the same render settings, texture state, texture and material. }
 procedure Dress(Body: TBody; Tex: TTexture; Mat: TMaterial);
 var
   P: Integer;
@@ -174,6 +175,8 @@ begin
   Result := P.Y;
 end;
 
+{ The ground is a surface file that the build makes (examples/media/terrain.cpp): 8 x 8
+  quadratic patches, drawn filled from display lists, textured through its default shaders. }
 procedure BuildGround;
 begin
   Ground := TEvaluator2D.CreateByFile(Media('terrain.srf'));
