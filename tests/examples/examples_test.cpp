@@ -180,11 +180,14 @@ TEST_F(ExamplesTest, TheFloorShowsTheCheckerPictureAndTheCrateItsWood) {
     EXPECT_TRUE(wood.r > wood.b + 20 && wood.r < 230) << wood;
 }
 
-TEST_F(ExamplesTest, TheRingCastsItsShadowOnTheFloor) {
+TEST_F(ExamplesTest, TheRingCastsItsShadowHoleAndAllOnTheFloor) {
     const Image frame = run("shadows", 60);
     ASSERT_GT(frame.width, 0);
-    const Rgba shadow = frame.at(238, 250), lit = frame.at(388, 340);
-    EXPECT_LT(brightness(shadow) * 2, brightness(lit)) << shadow << " against " << lit;
+    const Rgba left = frame.at(140, 230), front = frame.at(240, 270), hole = frame.at(240, 210),
+               lit = frame.at(420, 330);
+    for (Rgba shadow : {left, front})
+        EXPECT_LT(brightness(shadow) * 2, brightness(lit)) << shadow << " against " << lit;
+    EXPECT_GT(brightness(hole) * 10, brightness(lit) * 9) << "the light through the ring's hole: " << hole;
 }
 
 TEST_F(ExamplesTest, TheArmMovesBetweenFrames) {
