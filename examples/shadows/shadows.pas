@@ -1,6 +1,6 @@
 program Shadows;
 
-{ Stencil shadows: a ring turns above a floor and casts its shadow on it. Light 0 casts the
+{ Stencil shadows: a ring turns above a floor and casts its shadow, hole and all, on it. Light 0 casts the
   shadows; an object takes part with SetShadowState (mode 1: the fast volume of its triangle
   mesh), and BuildMesh makes that mesh from the body. The renderer draws the shadow volumes into
   the stencil buffer after the objects and darkens what lies inside with the light's shadow
@@ -42,6 +42,7 @@ begin
   Ring.BuildMesh;                             { the mesh whose silhouette makes the volume }
   Ring.Compile;
   Ring.SetPos(0, 2.2, 0);
+  Ring.RotateCoord(-80, 0, 0);   { the ring is swept about its z axis: lay it almost flat }
   ShowObj(Ring);
 
   Floor := TBox.Create(9, 0.2, 9);
@@ -53,7 +54,7 @@ begin
 
   while not KeyPressed(VK_ESCAPE) do
   begin
-    Ring.RotateCoord(0.7, 0.4, 0);
+    Ring.RotateCoord(0, 0, 0.7);   { turns about its own axis, so the shadow keeps its hole }
     kxDrawScene;
     SwapBuffers;
   end;

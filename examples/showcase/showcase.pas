@@ -9,8 +9,8 @@ program Showcase;
 
   What it uses:
   - the scene graph: a surface of quadratic patches as the ground, procedural bodies (boxes,
-    spheres, a cone as a tower, a gear, 3D text) with textures and materials, a lantern, and
-    billboards as fireflies around it;
+    spheres, a cone as a tower, 3D text) with textures and materials, a gear turned into a
+    triangle mesh drawn from vertex buffers, a lantern, and billboards as fireflies around it;
   - joint animation: the sign of 3D letters swings on its hinge;
   - the renderer: a sky box, fog, a sun that casts stencil shadows, a lamp with a lens flare;
   - physics: every body is an ODE body with a geom; the ground is a height field sampled from
@@ -43,7 +43,7 @@ var
   Ground: TEvaluator2D;
   Terrain: TPhysGeomTerrainY;
   Sun, Lamp: TObj;
-  Gear: TGear;
+  Gear: TVertexBufferMesh;
   Sign: TGLText;
   SignRig: TObj;
   Fireflies: array[0..FireflyCount - 1] of TBillBoard;
@@ -68,7 +68,8 @@ var
 
 { ---- media ---------------------------------------------------------------------------------- }
 
-{ A packed file by name; outside a package (kx run, a script beside its media) the name itself. }
+{ A packed file by name; when the package has no such file, the name itself (a file beside the
+  player). }
 function Media(const Name: string): string;
 begin
   Result := ResourceFile(Name);
@@ -103,7 +104,7 @@ begin
   Solid.SetBlendFunc(3, GL_ONE, GL_ZERO);
   Solid.SetDepthWrite(1);
   Solid.SetLighting(1);
-  Solid.SetCullFace(3, GL_BACK);
+  Solid.SetCullFace(3, GL_BACK);   { two-pass transparency leaves face culling on }
   Glowing := NewRenderSettings;
   Glowing.SetBlendFunc(2, GL_ONE, GL_ONE);
   Glowing.SetDepthWrite(3);
@@ -125,7 +126,7 @@ begin
   Lantern.SetEmission(1, 1, 0.75, 0.35, 1);
 end;
 
-{ Every primitive of a body gets the same texture state, texture and material. }
+{ Every primitive of a body gets the same render settings, texture state, texture and material. }
 procedure Dress(Body: TBody; Tex: TTexture; Mat: TMaterial);
 var
   P: Integer;
@@ -174,6 +175,8 @@ begin
   Result := P.Y;
 end;
 
+{ The ground is a surface file that the build makes (examples/media/terrain.cpp): 8 x 8
+  quadratic patches, drawn filled from display lists, textured through its default shaders. }
 procedure BuildGround;
 begin
   Ground := TEvaluator2D.CreateByFile(Media('terrain.srf'));
@@ -273,6 +276,7 @@ procedure BuildLandmarks;
 var
   Tower: TCone;
   Globe: TSphere;
+  Wheel: TGear;
 begin
   Tower := TCone.Create(1.4, 0.9, 10, 0, 360, 1, 16, 1, True, True, True);
   Tower.MakeConeBody;
@@ -289,12 +293,17 @@ begin
   Globe.SetPos(0, -0.9, 0);   { below the light itself, or it would hide the flare }
   Lamp.AddChild(Globe);
 
-  { A brass gear turns on the hill behind the valley. }
-  Gear := TGear.Create(0, 360, 1.2, 4, 1.2, 0.7, 14);
-  Gear.MakeGearBody;
-  Gear.SetPos(14, HeightAt(14, 30) + 4.5, 30);
-  Dress(Gear, nil, Brass);
-  Finish(Gear, True);
+  { A brass gear turns on the hill behind the valley: made as a procedural body, then turned into
+    a triangle mesh drawn from vertex buffers (its shaders and shadow come along). }
+  Wheel := TGear.Create(0, 360, 1.2, 4, 1.2, 0.7, 14);
+  Wheel.SetPos(14, HeightAt(14, 30) + 4.5, 30);
+  Dress(Wheel, nil, Brass);
+  Wheel.SetShadowState(1, 1, 1);
+  Wheel.BuildMesh;
+  Gear := TVertexBufferMesh.Create;
+  Wheel.CopyToTriMesh(Gear, False, False);
+  Wheel.Free;
+  Gear.UseVertexBuffers;
   ShowObj(Gear);
 
   BuildSign;
@@ -310,9 +319,6 @@ begin
   begin
     Fireflies[I] := TBillBoard.Create;
     Fireflies[I].SetDimensions(0.9, 0.9);
-    { Leave the texture units to the shaders: switching them off behind the texture settings'
-      back would make the shared settings think texturing is still on. }
-    Fireflies[I].DisableOtherTexUnits(False);
     Fireflies[I].NextShader(Glowing);
     Fireflies[I].NextShader(Textured);
     Fireflies[I].NextShader(GlowTex);
@@ -366,6 +372,8 @@ begin
   end;
   Finish(Bodies[Slot], True);
   Bodies[Slot].SetTag(Slot + 1);   { tag 0 marks what is not a body }
+  if Slot mod 3 = 2 then Bodies[Slot].SetName('Ball' + IntToStr(Slot))
+  else Bodies[Slot].SetName('Crate' + IntToStr(Slot));
   ShowObj(Bodies[Slot]);
   Geoms[Slot].SetBody(Phys[Slot]);
   Phys[Slot].SetObj(Bodies[Slot]);
@@ -455,6 +463,7 @@ begin
   Phys[Slot].SetAngularVel(Vec3f(6, 0, 4));
   Phys[Slot].Enable;
   Inc(Score);
+  WriteLn('picked ' + Hit.GetName + ', score ' + IntToStr(Score));   { the log, with LOG }
   SoundPlay(PickSound);
 end;
 
@@ -618,4 +627,6 @@ begin
   Pitch := 14;
   while not KeyPressed(VK_ESCAPE) do
     Frame(LastFrameTime);
+  WriteLn('score ' + IntToStr(Score) + ', camera at ' + IntToStr(Round(CamX)) + ' ' + IntToStr(Round(CamY)) +
+    ' ' + IntToStr(Round(CamZ)));
 end.

@@ -83,6 +83,7 @@ TEST_F(ExamplesTest, TheDemoCubeStandsInTheMiddle) {
 }
 
 TEST_F(ExamplesTest, TheShowcaseShowsSkyGroundAndItsHeadsUpDisplay) {
+    if (!KX_WITH_PHYSICS || !KX_WITH_SOUND) GTEST_SKIP() << "the showcase needs physics and sound";
     const Image frame = run("showcase", 40);
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 600);
@@ -96,6 +97,49 @@ TEST_F(ExamplesTest, TheShowcaseShowsSkyGroundAndItsHeadsUpDisplay) {
     // Crates have landed in the valley: wood-brown pixels in the middle of the picture.
     EXPECT_GT(count(frame, {100, 250, 600, 250}, [](Rgba c) { return c.r > c.g + 25 && c.g > c.b + 10 && c.r > 60; }),
               2000);
+}
+
+// Played as a person plays it: the pointer clicks a crate of the first wave (they lie still when
+// the first frame is drawn), W walks the camera forward, Escape ends the game; the log says what
+// happened. Clicks repeat until one lands after the first frame, so a slow start is no failure.
+TEST_F(ExamplesTest, TheShowcaseAnswersTheMouseAndTheKeys) {
+    if (!KX_WITH_PHYSICS || !KX_WITH_SOUND) GTEST_SKIP() << "the showcase needs physics and sound";
+    const std::string log = std::string(KX_BINARY_DIR) + "/examples/showcase/showcase.log";
+    std::filesystem::remove(log);
+    const auto logText = [&] {
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string game = "'" + executable("showcase") + "' LOG --timeout 60 &";
+    ASSERT_EQ(std::system(game.c_str()), 0);
+    const std::string window = "$(timeout 30 xdotool search --sync --name 'kx showcase' | head -n 1)";
+    bool picked = false;
+    for (int attempt = 0; attempt < 40 && !picked; ++attempt) {
+        std::system(("xdotool mousemove --window " + window + " 425 405 click 1; sleep 0.2").c_str());
+        picked = logText().find("picked Crate") != std::string::npos;
+    }
+    EXPECT_TRUE(picked) << logText();
+    std::system(("xdotool keydown --window " + window + " w; sleep 0.5; xdotool keyup --window " + window +
+                 " w; xdotool key --window " + window + " Escape")
+                    .c_str());
+    for (int wait = 0; wait < 100 && logText().find("camera at") == std::string::npos; ++wait)
+        std::system("sleep 0.1");
+    // The last line: "score S, camera at X Y Z". Every pick counted once; the camera started at
+    // z = -19 looking along +z, and W walked it forward.
+    const std::string text = logText();
+    const std::size_t last = text.rfind("score ");
+    ASSERT_NE(text.find("camera at ", last), std::string::npos) << text;
+    int score = -1, x = 0, y = 0, z = 0;
+    std::string word;
+    std::istringstream line(text.substr(last + 6));
+    line >> score >> word >> word >> word >> x >> y >> z;
+    int picks = 0;
+    for (std::size_t at = text.find("picked "); at != std::string::npos; at = text.find("picked ", at + 1)) ++picks;
+    EXPECT_GE(score, 1) << text;
+    EXPECT_EQ(score, picks) << text;
+    EXPECT_GT(z, -19) << text;
 }
 
 TEST_F(ExamplesTest, TheHierarchyShowsTheSunInTheMiddleAndItsPlanet) {
@@ -136,11 +180,14 @@ TEST_F(ExamplesTest, TheFloorShowsTheCheckerPictureAndTheCrateItsWood) {
     EXPECT_TRUE(wood.r > wood.b + 20 && wood.r < 230) << wood;
 }
 
-TEST_F(ExamplesTest, TheRingCastsItsShadowOnTheFloor) {
+TEST_F(ExamplesTest, TheRingCastsItsShadowHoleAndAllOnTheFloor) {
     const Image frame = run("shadows", 60);
     ASSERT_GT(frame.width, 0);
-    const Rgba shadow = frame.at(238, 250), lit = frame.at(388, 340);
-    EXPECT_LT(brightness(shadow) * 2, brightness(lit)) << shadow << " against " << lit;
+    const Rgba left = frame.at(140, 230), front = frame.at(240, 270), hole = frame.at(240, 210),
+               lit = frame.at(420, 330);
+    for (Rgba shadow : {left, front})
+        EXPECT_LT(brightness(shadow) * 2, brightness(lit)) << shadow << " against " << lit;
+    EXPECT_GT(brightness(hole) * 10, brightness(lit) * 9) << "the light through the ring's hole: " << hole;
 }
 
 TEST_F(ExamplesTest, TheArmMovesBetweenFrames) {
@@ -176,6 +223,7 @@ TEST_F(ExamplesTest, SolidTextAndBitmapTextAreDrawn) {
 }
 
 TEST_F(ExamplesTest, TheBallRollsIntoTheCrates) {
+    if (!KX_WITH_PHYSICS) GTEST_SKIP() << "built without physics";
     const auto red = [](Rgba c) { return c.r > 120 && c.g < 60 && c.b < 60; };
     const Image start = run("physics", 2), later = run("physics", 150);
     ASSERT_GT(start.width, 0);
@@ -189,6 +237,7 @@ TEST_F(ExamplesTest, TheBallRollsIntoTheCrates) {
 }
 
 TEST_F(ExamplesTest, BothSoundsStartAndTheSourceCirclesTheListener) {
+    if (!KX_WITH_SOUND) GTEST_SKIP() << "built without sound";
     const std::string log = std::string(KX_BINARY_DIR) + "/examples/sound/sound.log";
     std::filesystem::remove(log);
     const Image frame = run("sound", 30, "LOG");
