@@ -9,7 +9,9 @@ program Showcase;
 
   What it uses:
   - the scene graph: a surface of quadratic patches as the ground, procedural bodies (boxes,
-    spheres, a gear, a torus, 3D text) with textures and materials, a lamp on a tower;
+    spheres, a cone as a tower, a gear, 3D text) with textures and materials, a lantern, and
+    billboards as fireflies around it;
+  - joint animation: the sign of 3D letters swings on its hinge;
   - the renderer: a sky box, fog, a sun that casts stencil shadows, a lamp with a lens flare;
   - physics: every body is an ODE body with a geom; the ground is a height field sampled from
     the surface; OnPhysContact plays the knock where it happened;
@@ -21,6 +23,7 @@ program Showcase;
 
 const
   MaxBodies = 24;
+  FireflyCount = 14;
   WaveSize = 8;
   ClientWidth = 800;
   ClientHeight = 600;
@@ -42,6 +45,8 @@ var
   Sun, Lamp: TObj;
   Gear: TGear;
   Sign: TGLText;
+  SignRig: TObj;
+  Fireflies: array[0..FireflyCount - 1] of TBillBoard;
 
   Bodies: array[0..MaxBodies - 1] of TBody;
   Phys: array[0..MaxBodies - 1] of TPhysBody;
@@ -50,6 +55,7 @@ var
   BodyCount, NextSlot: Integer;
 
   Textured, Plain: TTextureSettings;
+  Solid, Glowing: TRenderSettings;
   CrateTex, MarbleTex, GrassTex, RockTex, GlowTex, RingTex: TTexture2D;
   White, Brass, Lantern, Stone: TMaterial;
 
@@ -92,6 +98,18 @@ begin
   Textured.SetTexEnv(1, GL_MODULATE, 0, 0, 0, 0);
   Plain := NewTextureSettings;
   Plain.SetTexture2D(3);
+  { Blending too is each object's own: the fireflies add their light, everything else is solid. }
+  Solid := NewRenderSettings;
+  Solid.SetBlendFunc(3, GL_ONE, GL_ZERO);
+  Solid.SetDepthWrite(1);
+  Solid.SetLighting(1);
+  Solid.SetCullFace(3, GL_BACK);
+  Glowing := NewRenderSettings;
+  Glowing.SetBlendFunc(2, GL_ONE, GL_ONE);
+  Glowing.SetDepthWrite(3);
+  Glowing.SetLighting(3);
+  Glowing.SetFog(3);
+  Glowing.SetColor(1, 1, 0.85, 0.4, 1);   { unlit: the colour tints the glow picture }
 
   CrateTex := LoadTexture('crate.png');
   MarbleTex := LoadTexture('marble.png');
@@ -114,6 +132,7 @@ var
 begin
   for P := 0 to Body.GetPrimitives - 1 do
   begin
+    Body.SetFirstPrimitiveRS(P, Solid);
     if Tex <> nil then
     begin
       Body.SetFirstPrimitiveTS(P, Textured);
@@ -159,6 +178,7 @@ procedure BuildGround;
 begin
   Ground := TEvaluator2D.CreateByFile(Media('terrain.srf'));
   Ground.SetName('Ground');
+  Ground.AddDefaultShader(Solid);
   Ground.AddDefaultShader(Textured);
   Ground.AddDefaultShader(GrassTex);
   Ground.AddDefaultShader(White);
@@ -195,6 +215,60 @@ begin
   LightFlareOcclusion(1, 3, 3);
 end;
 
+{ A sign of 3D letters hangs from a beam and swings: joint animation. The rig object owns a
+  skeleton of one joint, the hinge, which turns the hanger object between two rotation keys;
+  the letters hang from the hanger. kxAnimate advances the animation by milliseconds. }
+procedure BuildSign;
+var
+  Hanger: TObj;
+  Beam, Post: TBox;
+  Side: Integer;
+begin
+  SignRig := TObj.Create;
+  SignRig.SetPos(0, HeightAt(0, 31) + 7, 31);
+  ShowObj(SignRig);
+  Beam := TBox.Create(9, 0.35, 0.35);
+  Dress(Beam, RockTex, Stone);
+  Finish(Beam, True);
+  SignRig.AddChild(Beam);
+  for Side := -1 to 1 do
+    if Side <> 0 then
+    begin
+      Post := TBox.Create(0.35, 8, 0.35);
+      Dress(Post, RockTex, Stone);
+      Finish(Post, True);
+      Post.SetPos(Side * 4.3, -3.8, 0);
+      SignRig.AddChild(Post);
+    end;
+
+  Hanger := TObj.Create;
+  SignRig.AddChild(Hanger);
+  Sign := TGLText.Create('DejaVu Sans', 0.05, 0.25, 0, 0, 70, 0, 0, 0, 'kx', False);
+  Sign.SetScale(4, 4, 4);
+  Sign.SetPos(2.3, -4, 0);
+  Sign.RotateCoord(0, 180, 0);   { the letters face the valley }
+  Dress(Sign, nil, Brass);
+  Finish(Sign, True);
+  Hanger.AddChild(Sign);
+
+  SignRig.CreateJoints(1);
+  SignRig.CreateJointData(0, 1, 2, 'hinge', -1, 0);
+  SignRig.SetJointOrigin(0, 0, 0, 0, 0, 0, 0);
+  SignRig.SetJointTranslationKey(0, 0, 0, 0, 0);
+  SignRig.SetJointRotationKey(0, 0, -14, 0, 0);
+  SignRig.SetJointRotationKey(0, 1, 14, 0, 0);
+  SignRig.SetJointConnection(0, Hanger);
+  SignRig.CreateAnimations(1);
+  SignRig.CreateAnimationData(0, 1, 'swing', 0);
+  SignRig.CreateCycleData(0, 0, 0, 1, 3, True);
+  SignRig.SetCycleTranslationFrame(0, 0, 0, 0, 0);
+  SignRig.SetCycleRotationFrame(0, 0, 0, 0, 0);      { key 0 at 0 ms }
+  SignRig.SetCycleRotationFrame(0, 0, 1, 1, 1300);   { key 1 at 1.3 s }
+  SignRig.SetCycleRotationFrame(0, 0, 2, 0, 2600);   { back to key 0; the cycle loops }
+  SignRig.SetupAnimations;
+  SignRig.ShowAnimation(0);
+end;
+
 procedure BuildLandmarks;
 var
   Tower: TCone;
@@ -208,7 +282,7 @@ begin
   Finish(Tower, True);
   ShowObj(Tower);
 
-  Globe := TSphere.Create(0.6, 0, 360, -90, 90, 1, 1, 12, 6, True, True, True);
+  Globe := TSphere.Create(0.6, 0, 360, 0, 180, 1, 1, 12, 6, False, False, False);
   Globe.MakeSphereBody;
   Dress(Globe, nil, Lantern);
   Finish(Globe, False);
@@ -223,14 +297,43 @@ begin
   Finish(Gear, True);
   ShowObj(Gear);
 
-  Sign := TGLText.Create('DejaVu Sans', 0.05, 0.25, 0, 0, 70, 0, 0, 0, 'kx', False);
-  Sign.MakeGLTextBody;
-  Sign.SetScale(5, 5, 5);
-  Sign.SetPos(3, HeightAt(0, 31) + 1, 31);
-  Sign.RotateCoord(0, 180, 0);
-  Dress(Sign, nil, Brass);
-  Finish(Sign, False);
-  ShowObj(Sign);
+  BuildSign;
+end;
+
+{ Glowing specks that drift around the lantern: billboards always face the camera. They are
+  transparent, so the renderer draws them after everything solid. }
+procedure BuildFireflies;
+var
+  I: Integer;
+begin
+  for I := 0 to FireflyCount - 1 do
+  begin
+    Fireflies[I] := TBillBoard.Create;
+    Fireflies[I].SetDimensions(0.9, 0.9);
+    { Leave the texture units to the shaders: switching them off behind the texture settings'
+      back would make the shared settings think texturing is still on. }
+    Fireflies[I].DisableOtherTexUnits(False);
+    Fireflies[I].NextShader(Glowing);
+    Fireflies[I].NextShader(Textured);
+    Fireflies[I].NextShader(GlowTex);
+    Fireflies[I].SetTransparency(True);
+    ShowObj(Fireflies[I]);
+  end;
+end;
+
+procedure MoveFireflies;
+var
+  I: Integer;
+  T: Single;
+  Centre: TVec3f;
+begin
+  Lamp.GetPosv(Centre);
+  for I := 0 to FireflyCount - 1 do
+  begin
+    T := Clock * (0.3 + I * 0.037) + I * 2.1;
+    Fireflies[I].SetPos(Centre.X + Sin(T) * (2 + I mod 3), Centre.Y - 3 + Sin(T * 1.7 + I) * 2.5,
+      Centre.Z + Cos(T * 0.8) * (2 + I mod 4));
+  end;
 end;
 
 { ---- bodies ----------------------------------------------------------------------------------- }
@@ -245,7 +348,7 @@ begin
   Mass := Phys[Slot].GetMass;
   if Slot mod 3 = 2 then
   begin
-    Ball := TSphere.Create(0.8, 0, 360, -90, 90, 1, 1, 16, 8, True, True, True);
+    Ball := TSphere.Create(0.8, 0, 360, 0, 180, 1, 1, 16, 8, False, False, False);
     Ball.MakeSphereBody;
     Dress(Ball, MarbleTex, White);
     Bodies[Slot] := Ball;
@@ -439,7 +542,8 @@ begin
 end;
 
 { kxDrawScene step by step, to keep the fog off the lens flares: they are light in the lens,
-  not in the valley. }
+  not in the valley. (No view object is bound, no texture is dynamic and no GPU program runs, so
+  the steps of kxDrawScene left out here have nothing to do.) }
 procedure DrawScene;
 begin
   kxTransform;
@@ -448,6 +552,8 @@ begin
   FogDisable;
   LightDrawFlares;
   FogEnable;
+  { The fireflies leave depth writing off; the next frame's clear needs it on. }
+  glDepthMask(True);
 end;
 
 procedure Frame(Seconds: Double);
@@ -459,6 +565,8 @@ begin
   if KeyPressed(VK_SPACE) then DropWave(12, 26);
   PhysicQuickStep(0.01, Seconds);
   Gear.RotateCoord(0, 0, 40 * Seconds);
+  MoveFireflies;
+  kxAnimate(Round(Seconds * 1000));
   if not SoundIsPlayingPrimary then SoundPlayPrimary;
   DrawScene;
   DrawHud;
@@ -485,6 +593,7 @@ begin
   BuildGround;
   BuildLights;
   BuildLandmarks;
+  BuildFireflies;
 
   KnockSound := SoundGetHandle(Media('bounce.wav'));
   PickSound := SoundGetHandle(Media('pick.wav'));

@@ -17,20 +17,19 @@ namespace kx::mesh {
 namespace {
 
 // Nudges for a ray that passes exactly through an edge or corner of the finer triangles.
-constexpr TVec3f kNudges[8] = {{1, 1, 1},   {-1, 1, 1},   {-1, -1, 1}, {1, -1, 1},
-                               {1, 1, -1},  {-1, 1, -1},  {-1, -1, -1}, {1, -1, -1}};
+constexpr TVec3f kNudges[8] = {{1, 1, 1},  {-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},
+                               {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}};
 
 std::int32_t checkedGroupCount(std::int32_t count) {
     if (count < 1 || count > TEvaluatorSphere::kMaxGroups)
-        throw std::invalid_argument("evaluator sphere group count " + std::to_string(count) + " is outside 1 to " +
-                                    std::to_string(TEvaluatorSphere::kMaxGroups));
+        throw std::invalid_argument("evaluator sphere group count " + std::to_string(count) +
+                                    " is outside 1 to " + std::to_string(TEvaluatorSphere::kMaxGroups));
     return count;
 }
 
 bool cornersNameVertices(const TGeoNode& node, std::size_t vertices) {
-    return std::ranges::all_of(node.Corner, [vertices](std::int32_t c) {
-        return c >= 0 && static_cast<std::size_t>(c) < vertices;
-    });
+    return std::ranges::all_of(
+        node.Corner, [vertices](std::int32_t c) { return c >= 0 && static_cast<std::size_t>(c) < vertices; });
 }
 
 }  // namespace
@@ -84,7 +83,8 @@ void TEvaluatorSphere::BuildEvaluatorSphere() {
     if (mesh->vertices().size() != unit.size() || Moves.size() != unit.size()) return;
     const std::span<TVec3f> vertices = mesh->vertices();
     for (std::size_t i = 0; i < unit.size(); ++i)
-        vertices[i] = math::VectorScale(unit[i], (static_cast<float>(Moves[i]) * MoveScale + BaseRadius) * Radius);
+        vertices[i] =
+            math::VectorScale(unit[i], (static_cast<float>(Moves[i]) * MoveScale + BaseRadius) * Radius);
 
     std::vector<TVec3f>& normals = arrays.Normals;
     normals.assign(vertices.size(), TVec3f{0, 0, 0});
@@ -132,7 +132,8 @@ void TEvaluatorSphere::measureGroup(TSphereGroup& group) const {
     if (corners == 0) return;
     const auto n = static_cast<double>(corners);
     group.Centre = {static_cast<float>(sx / n), static_cast<float>(sy / n), static_cast<float>(sz / n)};
-    forEachCorner([&](const TVec3f& v) { group.Radius = std::max(group.Radius, math::VectorDist(group.Centre, v)); });
+    forEachCorner(
+        [&](const TVec3f& v) { group.Radius = std::max(group.Radius, math::VectorDist(group.Centre, v)); });
 }
 
 void TEvaluatorSphere::drawGroup(const TSphereGroup& group) const {

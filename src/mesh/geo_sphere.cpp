@@ -18,14 +18,14 @@ constexpr float kA = 0.525731086730957f;
 constexpr float kB = 0.8506507873535156f;
 
 constexpr TVec3f kIcosahedronVertices[12] = {
-    {-kA, 0, kB}, {kA, 0, kB}, {-kA, 0, -kB}, {kA, 0, -kB}, {0, kB, kA},  {0, kB, -kA},
-    {0, -kB, kA}, {0, -kB, -kA}, {kB, kA, 0}, {-kB, kA, 0}, {kB, -kA, 0}, {-kB, -kA, 0},
+    {-kA, 0, kB}, {kA, 0, kB},   {-kA, 0, -kB}, {kA, 0, -kB}, {0, kB, kA},  {0, kB, -kA},
+    {0, -kB, kA}, {0, -kB, -kA}, {kB, kA, 0},   {-kB, kA, 0}, {kB, -kA, 0}, {-kB, -kA, 0},
 };
 
 constexpr std::int32_t kIcosahedronFaces[20][3] = {
-    {0, 4, 1},  {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {4, 8, 1},  {8, 10, 1}, {8, 3, 10},
-    {5, 3, 8},  {5, 2, 3},  {2, 7, 3},  {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6},
-    {0, 1, 6},  {6, 1, 10}, {9, 0, 11}, {9, 11, 2}, {9, 2, 5},  {7, 2, 11},
+    {0, 4, 1}, {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {4, 8, 1},  {8, 10, 1}, {8, 3, 10},
+    {5, 3, 8}, {5, 2, 3},  {2, 7, 3},  {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6},
+    {0, 1, 6}, {6, 1, 10}, {9, 0, 11}, {9, 11, 2}, {9, 2, 5},  {7, 2, 11},
 };
 
 // Vertices are merged when all three coordinates are bitwise equal; they are found through
@@ -115,7 +115,8 @@ class GeoSphereBuilder {
         return node.Corner[0];
     }
 
-    std::int32_t addLeaf(const TVec3f& a, const TVec3f& b, const TVec3f& c, TGeoNode& node, std::int32_t leaves) {
+    std::int32_t addLeaf(const TVec3f& a, const TVec3f& b, const TVec3f& c, TGeoNode& node,
+                         std::int32_t leaves) {
         const std::int32_t ia = addVertex(a), ib = addVertex(b), ic = addVertex(c);
         sphere_.triangles_.push_back({{ia, ib, ic}});
         node.Corner = {ia, ib, ic};

@@ -27,7 +27,7 @@ using math::TTriIndices;
 using math::TVec3f;
 
 struct TGeoNode {
-    std::array<std::int32_t, 3> Corner{-1, -1, -1};    // vertex indices of the node's triangle
+    std::array<std::int32_t, 3> Corner{-1, -1, -1};     // vertex indices of the node's triangle
     std::array<std::int32_t, 4> Child{-1, -1, -1, -1};  // indices into Nodes; -1 none
 
     bool isLeaf() const { return Child[0] < 0; }

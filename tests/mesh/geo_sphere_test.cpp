@@ -23,7 +23,8 @@ TEST(GeoSphere, CountsAndWindingForTheFirstDepths) {
     struct Case {
         std::int32_t depth, vertices, triangles, nodes;
     };
-    for (const Case c : {Case{0, 12, 20, 0}, Case{1, 42, 80, 80}, Case{2, 162, 320, 400}, Case{3, 642, 1280, 1680}}) {
+    for (const Case c :
+         {Case{0, 12, 20, 0}, Case{1, 42, 80, 80}, Case{2, 162, 320, 400}, Case{3, 642, 1280, 1680}}) {
         SCOPED_TRACE(c.depth);
         const TGeoSphere sphere(c.depth);
         EXPECT_EQ(sphere.VertexCount(), c.vertices);
@@ -108,8 +109,8 @@ TEST(GeoSphere, DepthsOutsideTheCacheAreRefused) {
 TEST(GeoSphere, ReportsProgressEvery256Triangles) {
     std::vector<std::string> reports;
     setProgressHook([&](std::int32_t min, std::int32_t max, std::int32_t position, std::string_view text) {
-        reports.push_back(std::to_string(min) + " " + std::to_string(max) + " " + std::to_string(position) + " " +
-                          std::string(text));
+        reports.push_back(std::to_string(min) + " " + std::to_string(max) + " " + std::to_string(position) +
+                          " " + std::string(text));
     });
     const TGeoSphere sphere(2);
     setProgressHook({});
@@ -159,8 +160,9 @@ TEST(EvaluatorSphere, GroupsCoverEveryTriangleAndBoundTheirCorners) {
         next += group.Count;
         for (std::int32_t t = group.First; t < group.First + group.Count; ++t)
             for (std::int32_t c : sphere.GetMesh()->triangles()[static_cast<std::size_t>(t)].v)
-                EXPECT_LE(math::VectorDist(group.Centre, sphere.GetMesh()->vertices()[static_cast<std::size_t>(c)]),
-                          group.Radius + 1e-4f);
+                EXPECT_LE(
+                    math::VectorDist(group.Centre, sphere.GetMesh()->vertices()[static_cast<std::size_t>(c)]),
+                    group.Radius + 1e-4f);
     }
     EXPECT_EQ(sphere.Groups().front().Count, 11);
     EXPECT_EQ(sphere.Groups().back().Count, 14);
