@@ -72,7 +72,7 @@ std::unique_ptr<mesh::TSkinMesh> skinnedArm() {
     std::vector<TVec3f> vertices;
     for (int i = 0; i < kVertices; ++i) {
         vertices.push_back(armPoint(i));
-        m->SkinVerts.push_back({armPoint(i), {0, 0, 1}, armPoint(i).x < 1 ? 0 : 1});
+        m->SkinVerts.add(armPoint(i), {0, 0, 1}, armPoint(i).x < 1 ? 0 : 1);
     }
     m->SetMesh(mesh::meshOf(vertices, {}));
     m->arrays.Normals.assign(vertices.size(), TVec3f{});

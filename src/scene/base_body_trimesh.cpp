@@ -329,9 +329,9 @@ void TBaseBody::CopyToSkinMesh(mesh::TSkinMesh* target, bool moveChildren, bool 
     CopyToTriMesh(target, moveChildren, addToParent);
     const std::span<const TVec3f> positions = target->GetMesh()->vertices();
     const std::vector<TVec3f>& normals = target->arrays.Normals;
-    target->SkinVerts.resize(positions.size());
+    target->SkinVerts.clear();
     for (std::size_t v = 0; v < positions.size(); ++v)
-        target->SkinVerts[v] = {positions[v], normals.empty() ? TVec3f{0, 1, 0} : normals[v], -1};
+        target->SkinVerts.add(positions[v], normals.empty() ? TVec3f{0, 1, 0} : normals[v], -1);
 }
 
 // ---- from a mesh --------------------------------------------------------------------------------

@@ -387,16 +387,15 @@ TEST(BodyTriMeshTest, ASkinMeshGetsOneUnattachedRecordPerVertex) {
     box.CopyToSkinMesh(&skin, false, false);
     ASSERT_EQ(skin.SkinVerts.size(), 24u);
     for (std::size_t v = 0; v < skin.SkinVerts.size(); ++v) {
-        const mesh::TSkinVertex& s = skin.SkinVerts[v];
-        EXPECT_EQ(s.Joint, -1);
-        EXPECT_TRUE(math::veq(s.Position, skin.GetMesh()->vertices()[v]));
-        EXPECT_TRUE(math::veq(s.Normal, skin.arrays.Normals[v]));
+        EXPECT_EQ(skin.SkinVerts.Joints[v], -1);
+        EXPECT_TRUE(math::veq(skin.SkinVerts.Positions[v], skin.GetMesh()->vertices()[v]));
+        EXPECT_TRUE(math::veq(skin.SkinVerts.Normals[v], skin.arrays.Normals[v]));
     }
     // Unattached records keep their places whatever the skeleton does.
     skin.GetMesh()->SetVert(0, 9, 9, 9);
     skin.skin();
-    EXPECT_VEC3_NEAR(skin.GetMesh()->vertices()[0], skin.SkinVerts[0].Position.x,
-                     skin.SkinVerts[0].Position.y, skin.SkinVerts[0].Position.z, 0);
+    const TVec3f& first = skin.SkinVerts.Positions[0];
+    EXPECT_VEC3_NEAR(skin.GetMesh()->vertices()[0], first.x, first.y, first.z, 0);
 }
 
 TEST(BodyTriMeshTest, GeneratingFreesTheMeshOnlyWhenAsked) {
