@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../support/ratio_reporter.h"
 #include "scene/base_body.h"
 #include "scene/primitive_topology.h"
-#include "../support/ratio_reporter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "scene/expression.h"
 #include "../support/ratio_reporter.h"
+#include "scene/expression.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ constexpr int kGrid = 512;
 
 // One formula, written once: stringified it is the script's text, expanded it is C++ over the
 // functions below. It sticks to what reads the same in both (no ^, & or |, no integer division).
-#define TERM(a, b, c)                                                                                  \
-    SIN(X * a + Y * b) * COS(X * b - Y * a) * 0.125 + (X * c - Y) * (X + Y * c) * 0.0625 +             \
-        SQRT(ABS(X * a - Y * b) + 1) * 0.03125 - (X > Y * c) * 0.25 + EXP(0 - (X * X + Y * Y) * c) * 0.5
-#define FORMULA                                                                                        \
-    (TERM(360, 180, 0.5) + TERM(720, 90, 1.5) + TERM(45, 270, 2.5) + TERM(120, 60, 0.75) +             \
-     TERM(30, 450, 1.25) + TERM(210, 15, 3.5) + TERM(540, 35, 0.25)) *                                 \
+#define TERM(a, b, c)                                                                    \
+    SIN(X* a + Y * b) * COS(X* b - Y * a) * 0.125 + (X * c - Y) * (X + Y * c) * 0.0625 + \
+        SQRT(ABS(X* a - Y * b) + 1) * 0.03125 - (X > Y * c) * 0.25 + EXP(0 - (X * X + Y * Y) * c) * 0.5
+#define FORMULA                                                                            \
+    (TERM(360, 180, 0.5) + TERM(720, 90, 1.5) + TERM(45, 270, 2.5) + TERM(120, 60, 0.75) + \
+     TERM(30, 450, 1.25) + TERM(210, 15, 3.5) + TERM(540, 35, 0.25)) *                     \
         (1 + ATAN(X - Y) * 0.1 + ABS(Y) * 0.01)
 #define STRINGIFY2(x) #x
 #define STRINGIFY(x) STRINGIFY2(x)

@@ -33,6 +33,11 @@ const Signature* Compilation::hostSignature(const script::FunctionEntry* fn, Sou
         error(pos, "cannot use host routine '" + fn->decl.name + "': " + err);
         return nullptr;
     }
+    // Round and Trunc give an Int64, as in Free Pascal: the native writes all 64 bits when its
+    // result cell has them.
+    std::string upper = script::upperName(fn->decl.name);
+    if ((upper == "ROUND" || upper == "TRUNC") && sig.result && sig.result->kind == TypeKind::Integer)
+        sig.result = types_.int64();
     // Copy(S, Index) copies to the end, as Pascal programmers expect.
     if (script::upperName(fn->decl.name) == "COPY" && sig.params.size() == 3 && sig.params[2].type &&
         sig.params[2].type->kind == TypeKind::Integer) {

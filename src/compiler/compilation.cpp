@@ -24,6 +24,7 @@ const std::unordered_map<std::string, int>& intrinsicNames() {
         {"RANDOM", kRandom},     {"RANDOMIZE", kRandomize}, {"HI", kHi},        {"LO", kLo},
         {"SWAP", kSwap},         {"CONCAT", kConcat},     {"RUNERROR", kRunError}, {"COPY", kCopy},
         {"INSERT", kInsert},     {"DELETE", kDelete},     {"SLICE", kSlice},
+        {"FILLCHAR", kFillChar},
     };
     return table;
 }

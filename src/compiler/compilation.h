@@ -58,6 +58,7 @@ enum Intrinsic {
     kInsert,
     kDelete,
     kSlice,
+    kFillChar,
 };
 
 class Compilation {
@@ -161,6 +162,8 @@ class Compilation {
     void forStatement(const Stmt* s);
     void forInStatement(const Stmt* s);
     void forInRange(const Stmt* s, const Value& x, const Type* t);
+    void forInBody(const Stmt* s, uint32_t index, CodeWriter::Label top, CodeWriter::Label cont,
+                   CodeWriter::Label end);
     void caseStatement(const Stmt* s, bool tail);
     void tryStatement(const Stmt* s);
     void exceptionHandlers(const Stmt* s);

@@ -394,6 +394,50 @@ Value Compilation::intrinsic(int which, const std::vector<const Expr*>& args, So
         case kInsert:
         case kDelete:
             return arrayRoutine(which, args, pos);
+        case kFillChar: {
+            // FillChar(X, Count, Value) over cells: with 0 it empties X; an array of bytes or
+            // characters gets Value in its first Count elements.
+            if (!argCount(3, 3, "FillChar")) return {};
+            Value target = designator(args[0]);
+            if (target.kind == Value::None) return target;
+            if (target.kind != Value::Operand || !target.lvalue || target.readOnly || !target.type) {
+                error(args[0]->pos, "FillChar needs a variable");
+                return {};
+            }
+            Value count = rvalue(args[1], types_.integer());
+            Value fill = rvalue(args[2]);
+            if (count.kind == Value::None || fill.kind == Value::None) return {};
+            const Type* t = target.type;
+            bool bytes = t->kind == TypeKind::StaticArray && script::baseTypeSize(t->element->base) == 1 &&
+                         (t->element->kind == TypeKind::Integer || t->element->kind == TypeKind::Char ||
+                          t->element->kind == TypeKind::Boolean);
+            if (bytes) {
+                uint32_t base = baseRef(target);
+                Value n = toTemp(count, types_.integer());
+                Value limit = toTemp(intConst(t->count()), types_.integer());
+                Value k = toTemp(intConst(0), types_.integer());
+                Value element = toTemp(fill, t->element);
+                uint32_t stop = pushTemp(types_.boolean());
+                CodeWriter::Label top = code().newLabel(), end = code().newLabel();
+                code().bind(top);
+                code().compare(CompareOp::GreaterEqual, CodeOperand::var(stop), k.op, n.op);
+                code().condGoto(end, CodeOperand::var(stop));
+                code().compare(CompareOp::GreaterEqual, CodeOperand::var(stop), k.op, limit.op);
+                code().condGoto(end, CodeOperand::var(stop));
+                code().assign(CodeOperand::varIndex(base, k.ref), element.op);
+                code().inc(k.op);
+                code().jump(top);
+                code().bind(end);
+                return voidValue();
+            }
+            if (fill.kind == Value::Const && fill.cval.kind == ConstValue::Int && fill.cval.i == 0) {
+                Value empty = toTemp(Value{}, t);
+                code().assign(target.op, empty.op);
+                return voidValue();
+            }
+            error(pos, "FillChar fills arrays of bytes or characters, or empties a variable with 0");
+            return {};
+        }
         case kSlice: {
             // Slice(A, N): the first N elements, for an open-array argument.
             if (!argCount(2, 2, "Slice") || !needResult("Slice")) return {};

@@ -528,6 +528,12 @@ void Compilation::forInStatement(const Stmt* s) {
         code().assign(x.op, CodeOperand::varIndex(base, index));
     }
     popTo(depth);
+    forInBody(s, index, top, cont, end);
+}
+
+// The body of a for-in loop, then the step of its index and the jump back to the test.
+void Compilation::forInBody(const Stmt* s, uint32_t index, CodeWriter::Label top, CodeWriter::Label cont,
+                            CodeWriter::Label end) {
     ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
     statement(s->thenStmt.get());
     ctx_->loops.pop_back();
@@ -554,13 +560,7 @@ void Compilation::forInRange(const Stmt* s, const Value& x, const Type* t) {
                    constOperand(high, wide, s->pos));
     code().condGoto(end, CodeOperand::var(flag));
     code().assign(x.op, CodeOperand::var(index));
-    ctx_->loops.push_back({end, cont, ctx_->depth, ctx_->tries.size()});
-    statement(s->thenStmt.get());
-    ctx_->loops.pop_back();
-    code().bind(cont);
-    code().inc(CodeOperand::var(index));
-    code().jump(top);
-    code().bind(end);
+    forInBody(s, index, top, cont, end);
 }
 
 void Compilation::forStatement(const Stmt* s) {

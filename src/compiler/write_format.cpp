@@ -202,7 +202,8 @@ void Compilation::flushPendingWrite() {
     Value none = compare(Tok::Eq, pending, constValue(empty, types_.string(), {}), {}, false);
     CodeWriter::Label done = code().newLabel();
     code().condGoto(done, none.op);
-    callNamed("WRITELN", {pending}, {});
+    // Where the host can write text without ending the line (kx run), the text stays as it is.
+    callNamed(registry_.findFunction("CONSOLEWRITE") ? "CONSOLEWRITE" : "WRITELN", {pending}, {});
     code().assign(pending.op, constOperand(empty, types_.string(), {}));
     code().bind(done);
     popTo(depth);

@@ -2,6 +2,7 @@
 
 #include "host/high_res_counter.h"
 #include "host/register_framework.h"
+#include "render/picking.h"
 
 #include <chrono>
 #include <thread>
@@ -111,6 +112,10 @@ void TFormFramework::keyWentDown(std::uint16_t key) {
 
 void TFormFramework::keyWentUp(std::uint16_t key) {
     keyDown_[static_cast<std::uint8_t>(key & 0xFF)] = 0;
+}
+
+scene::TObj* TFormFramework::NEARESTOBJAT(std::int32_t x, std::int32_t y) {
+    return render::nearestObjectAt(x, y);
 }
 
 bool TFormFramework::CHANGEDISPLAYSETTINGS(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,

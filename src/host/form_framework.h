@@ -64,6 +64,9 @@ class TFormFramework : public TFramework {
     double RANDOM() override { return random_.random(); }
     std::int32_t RANDINT(std::int32_t n) override { return random_.randInt(n); }
 
+    // --- picking ---
+    scene::TObj* NEARESTOBJAT(std::int32_t x, std::int32_t y) override;
+
     // --- display modes ---
     bool CHANGEDISPLAYSETTINGS(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
                                std::int32_t frequency) override;

@@ -119,8 +119,10 @@ void TformGL::initGL() {
     } else {
         gl::glViewport(0, 0, lastClientWidth_, lastClientHeight_);
     }
-    if (hooks_.rebuildObjects) hooks_.rebuildObjects();
+    // Assets first: a body's list records its shaders' own lists and textures by name, so those
+    // must already exist in this context when the bodies are compiled again.
     if (hooks_.recompileAssets) hooks_.recompileAssets();
+    if (hooks_.rebuildObjects) hooks_.rebuildObjects();
     gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (hooks_.drawScene) hooks_.drawScene();
     swapBuffers();

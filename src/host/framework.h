@@ -15,6 +15,10 @@ namespace kx::render {
 class TTexture2D;
 }
 
+namespace kx::scene {
+class TObj;
+}
+
 namespace kx::host {
 
 class TFramework : public core::TObject {
@@ -40,6 +44,9 @@ class TFramework : public core::TObject {
     virtual void SETRANDSEED(std::int32_t seed) = 0;
     virtual double RANDOM() = 0;
     virtual std::int32_t RANDINT(std::int32_t n) = 0;
+
+    // --- picking: the shown object nearest to the viewer under a client point, or null ---
+    virtual scene::TObj* NEARESTOBJAT(std::int32_t x, std::int32_t y) = 0;
 
     // --- display modes ---
     virtual bool CHANGEDISPLAYSETTINGS(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,

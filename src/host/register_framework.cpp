@@ -3,6 +3,7 @@
 #include "host/framework.h"
 #include "render/static_textures.h"
 #include "host/virtual_keys.h"
+#include "scene/obj.h"
 
 #include <stdexcept>
 
@@ -67,6 +68,9 @@ void registerServices(script::Registry& reg) {
                  "function ChangeDisplaySettings(Width, Height, BitsPerPixel, Frequency: Integer): Boolean;");
     reg.function("RESETDISPLAYSETTINGS", call<&F::RESETDISPLAYSETTINGS>(), "procedure ResetDisplaySettings;");
     reg.function("RESOURCEFILE", call<&F::RESOURCEFILE>(), "function ResourceFile(Name: string): string;");
+    // Needs the scene's classes, registered before the framework in the player.
+    if (reg.findClass("TOBJ") != nullptr)
+        reg.function("NEARESTOBJAT", call<&F::NEARESTOBJAT>(), "function NearestObjAt(X, Y: Integer): TObj;");
 }
 
 void registerWindow(script::Registry& reg) {

@@ -3,6 +3,8 @@
 #include "render/asset_registries.h"
 #include "render/gl/register_gl.h"
 #include "render/render_context.h"
+#include "render/renderer.h"
+#include "render/renderer_view.h"
 #include "scene/display_list.h"
 #if KX_WITH_SOUND
 #include "sound/midi_source.h"
@@ -20,8 +22,11 @@ void connectSubsystemsToContext(GLContextHooks& hooks) {
         render::glContextCreated();
         render::startRenderContext();
     };
+    hooks.startRenderer = [](int width, int height) { render::startRenderer(width, height); };
     hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
     hooks.recompileAssets = [] { render::compileAllAssets(); };
+    hooks.drawScene = [] { render::kxDrawScene(); };
+    hooks.resizeViewport = [](int width, int height) { render::kxResizeViewport(width, height); };
 }
 
 namespace {

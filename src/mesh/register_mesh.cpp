@@ -1,8 +1,14 @@
 #include "mesh/register_mesh.h"
 
+#include <string>
 #include <vector>
 
+#include "mesh/ani_mesh.h"
 #include "mesh/mesh.h"
+#include "mesh/skin_mesh.h"
+#include "mesh/tri_mesh.h"
+#include "mesh/vertex_buffer_mesh.h"
+#include "scene/shader.h"
 #include "scene/register_scene.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/streams.h"
@@ -30,6 +36,121 @@ void writeToStream(TMesh* self, TStream* stream) {
     core::ByteWriter out;
     self->WriteToStream(out);
     scene::writeRecord(stream, out);
+}
+
+// ---- triangle meshes ---------------------------------------------------------------------------
+
+template <typename T>
+T* createByFile(const core::AssetReader& assets, const core::Log& log, const std::string& name) {
+    auto* mesh = new T;
+    std::string error;
+    if (!mesh->LoadByFile(name, assets, error)) log.tagged("Mesh", error);
+    return mesh;
+}
+
+void writeTriMesh(TTriMesh* self, TStream* stream, bool flag) {
+    if (stream == nullptr) return;
+    core::ByteWriter out;
+    self->WriteToStream(out, flag, stream->GetPosition());
+    scene::writeRecord(stream, out);
+}
+
+void readTriMesh(TTriMesh* self, TStream* stream) {
+    scene::readStreamRecord(stream, "triangle-mesh record", [self](core::ByteReader& in) { self->ReadFromStream(in); });
+}
+
+void registerTriMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.cls<TTriMesh, scene::TObj>("TTRIMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TTriMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .virtualMethod("WRITETOSTREAM", writeTriMesh, "procedure WriteToStream(Stream: TStream; Flag: Boolean);")
+        .virtualMethod("READFROMSTREAM", readTriMesh, "procedure ReadFromStream(Stream: TStream);")
+        .method("ENABLECLIENTSTATEARRAYS", &TTriMesh::EnableClientStateArrays, "procedure EnableClientStateArrays;")
+        .method("DISABLECLIENTSTATEARRAYS", &TTriMesh::DisableClientStateArrays, "procedure DisableClientStateArrays;")
+        .method("FREECLIENTSTATEARRAYS", &TTriMesh::FreeClientStateArrays, "procedure FreeClientStateArrays;")
+        .method("SETTEXUNIT", &TTriMesh::SetTexUnit, "procedure SetTexUnit(Index, TexUnit: Integer);")
+        .method("SETTEXUNITS", &TTriMesh::SetTexUnits, "procedure SetTexUnits(Count: Integer);")
+        .method("SETATTRIBINDEX", &TTriMesh::SetAttribIndex, "procedure SetAttribIndex(Index, AttribIndex: Integer);")
+        .method("SETATTRIBS", &TTriMesh::SetAttribs, "procedure SetAttribs(Count: Integer);")
+        .method("GETTRILISTNUM", &TTriMesh::GetTriListNum, "function GetTriListNum: Integer;")
+        .method("SETTRILIST",
+                [](TTriMesh* self, std::int32_t index, std::int32_t first, std::int32_t last) {
+                    self->SetTriList(index, first, last);
+                },
+                "procedure SetTriList(Index, First, Last: Integer);")
+        .method("ADDSHADER",
+                [](TTriMesh* self, std::int32_t index, scene::TShader* shader) { self->AddShader(index, shader); },
+                "procedure AddShader(Index: Integer; Shader: TShader);")
+        .virtualMethod("COMPACTVERTCOMPONENTS", &TTriMesh::CompactVertComponents,
+                       "function CompactVertComponents: Integer;")
+        .method("COPYTMDATA", &TTriMesh::CopyTMData, "procedure CopyTMData(Dest: TTriMesh);");
+}
+
+void registerVertexBufferMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.cls<TVertexBufferMesh, TTriMesh>("TVERTEXBUFFERMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TVertexBufferMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .method("USEVERTEXBUFFERS", &TVertexBufferMesh::UseVertexBuffers, "procedure UseVertexBuffers;")
+        .method("ENABLECLIENTSTATEBUFFERS", &TVertexBufferMesh::EnableClientStateBuffers,
+                "procedure EnableClientStateBuffers;")
+        .method("DISABLECLIENTSTATEBUFFERS", &TVertexBufferMesh::DisableClientStateBuffers,
+                "procedure DisableClientStateBuffers;")
+        .method("FREECLIENTSTATEBUFFERS", &TVertexBufferMesh::FreeClientStateBuffers,
+                "procedure FreeClientStateBuffers;");
+}
+
+using FrameProcedure = script::Callback<void(scene::TObj*, std::int32_t)>;
+
+FrameAnimationCallback frameCallback(FrameProcedure procedure) {
+    if (!procedure) return {};
+    return [procedure](scene::TObj* obj, std::int32_t anim) { procedure(obj, anim); };
+}
+
+void registerAniMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.type("TANIMATIONCALLBACK", "procedure(Obj: TObj; Anim: Integer);");
+    reg.cls<TAniMesh, TTriMesh>("TANIMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TAniMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .method("SETMINMAX", &TAniMesh::SetMinMax, "procedure SetMinMax;")
+        .method("CREATEFRAMEANIMATIONDATA",
+                [](TAniMesh* self, std::int32_t anim, std::int32_t keys, bool loop) {
+                    self->CreateFrameAnimationData(anim, keys, loop);
+                },
+                "procedure CreateFrameAnimationData(Anim, KeyCount: Integer; Loop: Boolean);")
+        .method("SETANIMATIONFRAME",
+                [](TAniMesh* self, std::int32_t anim, std::int32_t key, std::int32_t frame, std::int32_t time) {
+                    self->SetAnimationFrame(anim, key, frame, time);
+                },
+                "procedure SetAnimationFrame(Anim, Key, Frame, Time: Integer);")
+        .method("SETRUNANIMATIONCALLBACK",
+                [](TAniMesh* self, std::int32_t anim, FrameProcedure procedure) {
+                    self->SetRunAnimationCallback(anim, frameCallback(procedure));
+                },
+                "procedure SetRunAnimationCallback(Anim: Integer; Callback: TAnimationCallback);")
+        .method("SETENDANIMATIONCALLBACK",
+                [](TAniMesh* self, std::int32_t anim, FrameProcedure procedure) {
+                    self->SetEndAnimationCallback(anim, frameCallback(procedure));
+                },
+                "procedure SetEndAnimationCallback(Anim: Integer; Callback: TAnimationCallback);")
+        .method("COMPUTEMINMAX", &TAniMesh::ComputeMinMax, "procedure ComputeMinMax;")
+        .method("COMPACTVERTICES", &TAniMesh::CompactVertices, "function CompactVertices: Integer;")
+        .method("COMPACTFRAMES", &TAniMesh::CompactFrames, "function CompactFrames: Integer;")
+        .method("COPYAMDATA", &TAniMesh::CopyAMData, "procedure CopyAMData(Dest: TAniMesh);");
+}
+
+void registerSkinMesh(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    reg.cls<TSkinMesh, TTriMesh>("TSKINMESH")
+        .constructor<>("CREATE", "constructor Create;")
+        .factory("CREATEBYFILE",
+                 [assets, log](const std::string& name) { return createByFile<TSkinMesh>(assets, log, name); },
+                 "constructor CreateByFile(FileName: string);")
+        .method("COPYSMDATA", &TSkinMesh::CopySMData, "procedure CopySMData(Dest: TSkinMesh);");
 }
 
 }  // namespace
@@ -76,6 +197,13 @@ void registerMesh(script::Registry& reg) {
         .method("REMOVEVERTEX", &TMesh::RemoveVertex, "procedure RemoveVertex;")
         .method("CLONE", cloneWithOwnMatrix, "function Clone(const Matrix: TMat4f): TMesh;")
         .method("WRITETOSTREAM", writeToStream, "procedure WriteToStream(Stream: TStream);");
+}
+
+void registerTriMeshes(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
+    registerTriMesh(reg, assets, log);
+    registerVertexBufferMesh(reg, assets, log);
+    registerAniMesh(reg, assets, log);
+    registerSkinMesh(reg, assets, log);
 }
 
 }  // namespace kx::mesh

@@ -1,5 +1,10 @@
-// Registers the mesh classes with the script engine: TMesh and its members.
+// Registers the mesh classes with the script engine: TMesh and its members (before the scene
+// objects), and the triangle meshes (after TObj and the shading assets, whose classes their
+// declarations name). CreateByFile reads files through `assets` and logs what it cannot load.
 #pragma once
+
+#include "core/asset_reader.h"
+#include "core/log.h"
 
 namespace kx::script {
 class Registry;
@@ -8,5 +13,6 @@ class Registry;
 namespace kx::mesh {
 
 void registerMesh(script::Registry& reg);
+void registerTriMeshes(script::Registry& reg, const core::AssetReader& assets, const core::Log& log);
 
 }  // namespace kx::mesh

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/log.h"
+#include "mesh/evaluator_2d.h"
 #include "mesh/mesh.h"
 #include "physics/body.h"
 #include "physics/geom_cone.h"
@@ -13,10 +14,12 @@
 #include "physics/joint_group.h"
 #include "physics/joint_kinds.h"
 #include "physics/mass.h"
+#include "physics/physics_error.h"
 #include "physics/physics_state.h"
 #include "physics/space.h"
 #include "physics/stepping.h"
 #include "physics/surface.h"
+#include "physics/terrain_from_surface.h"
 #include "physics/world.h"
 #include "scene/obj.h"
 #include "script/bridge/host_bridge.h"
@@ -420,6 +423,25 @@ void registerGeomKinds(script::Registry& reg) {
         .method("SETINFO", &TPhysGeomTransform::SetInfo, "procedure SetInfo(Mode: Integer);");
 }
 
+// The evaluated surface as the terrain sampling reads it.
+class SurfaceHeights : public HeightSource {
+  public:
+    explicit SurfaceHeights(const mesh::TEvaluator2D& surface) : surface_(surface) {}
+    float originX() const override { return surface_.originX(); }
+    float originZ() const override { return surface_.originZ(); }
+    float sizeX() const override { return surface_.sizeX(); }
+    float sizeZ() const override { return surface_.sizeZ(); }
+    float heightAt(float x, float z) const override { return surface_.evaluate(x, z).y; }
+
+  private:
+    const mesh::TEvaluator2D& surface_;
+};
+
+TPhysGeomTerrainY* terrainBySurface(mesh::TEvaluator2D* surface, std::int32_t n, bool finite) {
+    if (surface == nullptr) throw PhysicsError("PhysGeomTerrainByEvaluator2D needs a surface, not nil");
+    return PhysGeomTerrainByEvaluator2D(SurfaceHeights(*surface), n, finite);
+}
+
 void registerFunctions(script::Registry& reg) {
     reg.record<TPhysSurface>("TPHYSSURFACE",
                              "record Priority, Mode: Cardinal; Mu, Mu2, Bounce, BounceVel, SoftERP, SoftCFM, "
@@ -435,6 +457,13 @@ void registerFunctions(script::Registry& reg) {
                  "procedure PhysicStepFast(StepSize: Single; MaxIterations: Integer);");
     reg.function("PHYSICSETMAXTIMESTEP", PhysicSetMaxTimeStep, "procedure PhysicSetMaxTimeStep(T: Single);");
     reg.function("PHYSICINITIALIZE", PhysicInitialize, "function PhysicInitialize: Boolean;");
+    // Terrain from the evaluated surface, where the surfaces are registered (the player registers
+    // them before physics).
+    if (reg.findClass(typeid(mesh::TEvaluator2D)) != nullptr) {
+        reg.function("PHYSGEOMTERRAINBYEVALUATOR2D", terrainBySurface,
+                     "function PhysGeomTerrainByEvaluator2D(Evaluator: TEvaluator2D; N: Integer; "
+                     "Finite: Boolean): TPhysGeomTerrainY;");
+    }
 }
 
 }  // namespace

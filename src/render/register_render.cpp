@@ -17,6 +17,7 @@
 #include "render/occlusion.h"
 #include "render/program.h"
 #include "render/program_environment.h"
+#include "render/register_renderer.h"
 #include "render/render_settings.h"
 #include "render/sky_box.h"
 #include "render/static_textures.h"
@@ -623,6 +624,9 @@ void registerRender(script::Registry& reg, const core::Log& log, const core::Ass
     reg.function("POINTISOCCLUDED", PointIsOccluded, "function PointIsOccluded(const P: TVec3f): Boolean;");
     reg.function("RECTISOCCLUDED", RectIsOccluded,
                  "function RectIsOccluded(const P: TVec3f; HalfWidth, HalfHeight: Integer): Single;");
+
+    // ---- the scene renderer, lights, fog and flares -------------------------------------
+    registerRenderer(reg);
 }
 
 void registerRender(script::Registry& reg) {

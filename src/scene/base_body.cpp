@@ -24,12 +24,18 @@ constexpr float kOrigin4[] = {0, 0, 0, 1};
 ComponentPool poolOfChannel(Channel c) {
     using Kind = ComponentPool::Kind;
     switch (c) {
-    case kPositionChannel: return ComponentPool(3, kPlainQuantum);
-    case kNormalChannel: return ComponentPool(3, kPlainQuantum, Kind::UnitVector);
-    case kColorChannel: return ComponentPool(4, kPlainQuantum);
-    case kSecondaryColorChannel: return ComponentPool(3, kPlainQuantum);
-    case kFogCoordChannel: return ComponentPool(1, kPlainQuantum);
-    default: return ComponentPool(4, kFineQuantum);  // texture coordinates and attributes
+        case kPositionChannel:
+            return ComponentPool(3, kPlainQuantum);
+        case kNormalChannel:
+            return ComponentPool(3, kPlainQuantum, Kind::UnitVector);
+        case kColorChannel:
+            return ComponentPool(4, kPlainQuantum);
+        case kSecondaryColorChannel:
+            return ComponentPool(3, kPlainQuantum);
+        case kFogCoordChannel:
+            return ComponentPool(1, kPlainQuantum);
+        default:
+            return ComponentPool(4, kFineQuantum);  // texture coordinates and attributes
     }
 }
 
@@ -42,12 +48,18 @@ T valueOr(const ComponentPool& pool, std::int32_t index, const T& fallback) {
 
 std::span<const float> channelDefault(Channel c) {
     switch (c) {
-    case kPositionChannel: return kZero3;
-    case kNormalChannel: return kUp;
-    case kColorChannel: return kWhite4;
-    case kSecondaryColorChannel: return kWhite3;
-    case kFogCoordChannel: return kZero1;
-    default: return kOrigin4;
+        case kPositionChannel:
+            return kZero3;
+        case kNormalChannel:
+            return kUp;
+        case kColorChannel:
+            return kWhite4;
+        case kSecondaryColorChannel:
+            return kWhite3;
+        case kFogCoordChannel:
+            return kZero1;
+        default:
+            return kOrigin4;
     }
 }
 
@@ -69,14 +81,19 @@ TBaseBody::TBaseBody() {
 
 bool TBaseBody::channelEnabled(Channel c) const {
     switch (c) {
-    case kPositionChannel: return true;
-    case kNormalChannel: return NormsEnabled;
-    case kColorChannel: return ColorsEnabled;
-    case kSecondaryColorChannel: return SecondaryColorsEnabled;
-    case kFogCoordChannel: return FogCoordsEnabled;
-    default:
-        if (c < kFirstAttribChannel) return TexCoordsEnabled && c - kFirstTexCoordChannel < TexUnits;
-        return AttribsEnabled && c - kFirstAttribChannel < AttribArrays;
+        case kPositionChannel:
+            return true;
+        case kNormalChannel:
+            return NormsEnabled;
+        case kColorChannel:
+            return ColorsEnabled;
+        case kSecondaryColorChannel:
+            return SecondaryColorsEnabled;
+        case kFogCoordChannel:
+            return FogCoordsEnabled;
+        default:
+            if (c < kFirstAttribChannel) return TexCoordsEnabled && c - kFirstTexCoordChannel < TexUnits;
+            return AttribsEnabled && c - kFirstAttribChannel < AttribArrays;
     }
 }
 
@@ -105,7 +122,8 @@ void TBaseBody::SetTexCoordComponents(std::int32_t set, std::int32_t n) {
 }
 
 void TBaseBody::SetAttribComponents(std::int32_t set, std::int32_t n) {
-    if (set >= 0 && set < AttribArrays && n >= 1 && n <= 4) AttribComponents[static_cast<std::size_t>(set)] = n;
+    if (set >= 0 && set < AttribArrays && n >= 1 && n <= 4)
+        AttribComponents[static_cast<std::size_t>(set)] = n;
 }
 
 std::int32_t TBaseBody::GetTexCoordNum(std::int32_t set) const {
@@ -145,7 +163,8 @@ float TBaseBody::GetFogCoord(std::int32_t index) const {
 }
 
 void TBaseBody::GetTexCoord(std::int32_t set, std::int32_t index, TTexCoord4f& t) const {
-    t = validSet(set) ? valueOr(pool(texCoordChannel(set)), index, TTexCoord4f{0, 0, 0, 1}) : TTexCoord4f{0, 0, 0, 1};
+    t = validSet(set) ? valueOr(pool(texCoordChannel(set)), index, TTexCoord4f{0, 0, 0, 1})
+                      : TTexCoord4f{0, 0, 0, 1};
 }
 
 void TBaseBody::GetAttrib(std::int32_t set, std::int32_t index, TVec4f& a) const {
@@ -213,11 +232,14 @@ void TBaseBody::GetPrimitiveFogCoord(std::int32_t prim, std::int32_t vertex, flo
     f = primitiveValue<float>(*this, prim, kFogCoordChannel, vertex);
 }
 
-void TBaseBody::GetPrimitiveTexCoord(std::int32_t prim, std::int32_t set, TTexCoord4f& t, std::int32_t vertex) const {
-    t = validSet(set) ? primitiveValue<TTexCoord4f>(*this, prim, texCoordChannel(set), vertex) : TTexCoord4f{0, 0, 0, 1};
+void TBaseBody::GetPrimitiveTexCoord(std::int32_t prim, std::int32_t set, TTexCoord4f& t,
+                                     std::int32_t vertex) const {
+    t = validSet(set) ? primitiveValue<TTexCoord4f>(*this, prim, texCoordChannel(set), vertex)
+                      : TTexCoord4f{0, 0, 0, 1};
 }
 
-void TBaseBody::GetPrimitiveAttrib(std::int32_t prim, std::int32_t set, TVec4f& a, std::int32_t vertex) const {
+void TBaseBody::GetPrimitiveAttrib(std::int32_t prim, std::int32_t set, TVec4f& a,
+                                   std::int32_t vertex) const {
     a = validSet(set) ? primitiveValue<TVec4f>(*this, prim, attribChannel(set), vertex) : TVec4f{0, 0, 0, 1};
 }
 
@@ -233,7 +255,8 @@ void TBaseBody::PrimitiveExpandIndex(std::int32_t prim, std::int32_t& first, std
 std::vector<TVec3f> TBaseBody::primitivePositions(const Primitive& p) const {
     std::vector<TVec3f> positions(static_cast<std::size_t>(p.VertexCount), TVec3f{0, 0, 0});
     for (std::int32_t j = 0; j < p.VertexCount; ++j)
-        positions[static_cast<std::size_t>(j)] = valueOr(verts(), indexOf(p, kPositionChannel, j), TVec3f{0, 0, 0});
+        positions[static_cast<std::size_t>(j)] =
+            valueOr(verts(), indexOf(p, kPositionChannel, j), TVec3f{0, 0, 0});
     return positions;
 }
 
@@ -253,20 +276,36 @@ namespace {
 void sendTexCoord(std::int32_t unit, std::int32_t components, const float* t) {
     if (unit == kGLTexture0) {
         switch (components) {
-        case 1: gl::glTexCoord1fv(t); break;
-        case 2: gl::glTexCoord2fv(t); break;
-        case 3: gl::glTexCoord3fv(t); break;
-        default: gl::glTexCoord4fv(t); break;
+            case 1:
+                gl::glTexCoord1fv(t);
+                break;
+            case 2:
+                gl::glTexCoord2fv(t);
+                break;
+            case 3:
+                gl::glTexCoord3fv(t);
+                break;
+            default:
+                gl::glTexCoord4fv(t);
+                break;
         }
         return;
     }
     if (!gl::glCapabilities().gl13) return;
     const auto target = static_cast<GLenum>(unit);
     switch (components) {
-    case 1: gl::glMultiTexCoord1fv(target, t); break;
-    case 2: gl::glMultiTexCoord2fv(target, t); break;
-    case 3: gl::glMultiTexCoord3fv(target, t); break;
-    default: gl::glMultiTexCoord4fv(target, t); break;
+        case 1:
+            gl::glMultiTexCoord1fv(target, t);
+            break;
+        case 2:
+            gl::glMultiTexCoord2fv(target, t);
+            break;
+        case 3:
+            gl::glMultiTexCoord3fv(target, t);
+            break;
+        default:
+            gl::glMultiTexCoord4fv(target, t);
+            break;
     }
 }
 
@@ -274,10 +313,18 @@ void sendAttrib(std::int32_t id, std::int32_t components, const float* a) {
     if (!gl::glCapabilities().arbVertexProgram) return;
     const auto index = static_cast<GLuint>(id);
     switch (components) {
-    case 1: gl::glVertexAttrib1fvARB(index, a); break;
-    case 2: gl::glVertexAttrib2fvARB(index, a); break;
-    case 3: gl::glVertexAttrib3fvARB(index, a); break;
-    default: gl::glVertexAttrib4fvARB(index, a); break;
+        case 1:
+            gl::glVertexAttrib1fvARB(index, a);
+            break;
+        case 2:
+            gl::glVertexAttrib2fvARB(index, a);
+            break;
+        case 3:
+            gl::glVertexAttrib3fvARB(index, a);
+            break;
+        default:
+            gl::glVertexAttrib4fvARB(index, a);
+            break;
     }
 }
 
@@ -294,22 +341,26 @@ void TBaseBody::drawVertexComponents(const Primitive& p, std::int32_t vertex,
         if (!pool(c).contains(i)) continue;
         const float* value = pool(c).entry(i).data();
         switch (c) {
-        case kNormalChannel: gl::glNormal3fv(value); break;
-        case kColorChannel: ColorComponents == 4 ? gl::glColor4fv(value) : gl::glColor3fv(value); break;
-        case kSecondaryColorChannel:
-            if (gl::glCapabilities().gl14) gl::glSecondaryColor3fv(value);
-            break;
-        case kFogCoordChannel:
-            if (gl::glCapabilities().gl14) gl::glFogCoordf(value[0]);
-            break;
-        default:
-            if (c < kFirstAttribChannel) {
-                const auto set = static_cast<std::size_t>(c - kFirstTexCoordChannel);
-                sendTexCoord(TexUnitIds[set], TexCoordComponents[set], value);
-            } else {
-                const auto set = static_cast<std::size_t>(c - kFirstAttribChannel);
-                sendAttrib(AttribIds[set], AttribComponents[set], value);
-            }
+            case kNormalChannel:
+                gl::glNormal3fv(value);
+                break;
+            case kColorChannel:
+                ColorComponents == 4 ? gl::glColor4fv(value) : gl::glColor3fv(value);
+                break;
+            case kSecondaryColorChannel:
+                if (gl::glCapabilities().gl14) gl::glSecondaryColor3fv(value);
+                break;
+            case kFogCoordChannel:
+                if (gl::glCapabilities().gl14) gl::glFogCoordf(value[0]);
+                break;
+            default:
+                if (c < kFirstAttribChannel) {
+                    const auto set = static_cast<std::size_t>(c - kFirstTexCoordChannel);
+                    sendTexCoord(TexUnitIds[set], TexCoordComponents[set], value);
+                } else {
+                    const auto set = static_cast<std::size_t>(c - kFirstAttribChannel);
+                    sendAttrib(AttribIds[set], AttribComponents[set], value);
+                }
         }
     }
 }

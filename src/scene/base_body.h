@@ -26,6 +26,11 @@
 #include "scene/poly_lists.h"
 #include "scene/shader.h"
 
+namespace kx::mesh {
+class TSkinMesh;
+class TTriMesh;
+}  // namespace kx::mesh
+
 namespace kx::scene {
 
 using math::TColor3f;
@@ -33,9 +38,9 @@ using math::TColor4f;
 using math::TTexCoord4f;
 using math::TVec4f;
 
-inline constexpr std::int32_t kMaxSets = 32;           // texture-coordinate and attribute sets
+inline constexpr std::int32_t kMaxSets = 32;  // texture-coordinate and attribute sets
 inline constexpr std::int32_t kMaxPrimitiveShaders = 64;
-inline constexpr std::int32_t kGLTexture0 = 33984;     // GL_TEXTURE0
+inline constexpr std::int32_t kGLTexture0 = 33984;  // GL_TEXTURE0
 
 using Channel = std::int32_t;
 inline constexpr Channel kPositionChannel = 0;
@@ -63,7 +68,10 @@ struct Primitive {
     // Per channel, one pool index per vertex; empty when the primitive has no such list.
     std::array<std::vector<std::int32_t>, kChannelCount> lists;
 
-    bool has(Channel c) const { return VertexCount > 0 && lists[static_cast<std::size_t>(c)].size() == static_cast<std::size_t>(VertexCount); }
+    bool has(Channel c) const {
+        return VertexCount > 0 &&
+               lists[static_cast<std::size_t>(c)].size() == static_cast<std::size_t>(VertexCount);
+    }
     std::vector<std::int32_t>& list(Channel c) { return lists[static_cast<std::size_t>(c)]; }
     const std::vector<std::int32_t>& list(Channel c) const { return lists[static_cast<std::size_t>(c)]; }
     std::vector<std::int32_t>& VertIdx() { return list(kPositionChannel); }
@@ -83,8 +91,8 @@ class TBaseBody : public TDisplayList {
     bool FogCoordsEnabled = false;
     bool TexCoordsEnabled = false;
     bool AttribsEnabled = false;
-    std::int32_t ColorComponents = 3;  // 3 or 4
-    std::int32_t TexUnits = 0;         // texture-coordinate sets in use
+    std::int32_t ColorComponents = 3;                         // 3 or 4
+    std::int32_t TexUnits = 0;                                // texture-coordinate sets in use
     std::array<std::int32_t, kMaxSets> TexUnitIds{};          // GL_TEXTURE0 + set
     std::array<std::int32_t, kMaxSets> TexCoordComponents{};  // 2
     std::int32_t AttribArrays = 0;                            // attribute sets in use
@@ -129,7 +137,9 @@ class TBaseBody : public TDisplayList {
     std::int32_t AttribIndex(std::int32_t set, const TVec4f& a);
     void SendNorms(bool on) { NormsEnabled = on && !pool(kNormalChannel).empty(); }
     void SendColors(bool on) { ColorsEnabled = on && !pool(kColorChannel).empty(); }
-    void SendSecondaryColors(bool on) { SecondaryColorsEnabled = on && !pool(kSecondaryColorChannel).empty(); }
+    void SendSecondaryColors(bool on) {
+        SecondaryColorsEnabled = on && !pool(kSecondaryColorChannel).empty();
+    }
     void SendFogCoords(bool on) { FogCoordsEnabled = on && !pool(kFogCoordChannel).empty(); }
     void SendTexCoords(bool on) { TexCoordsEnabled = on; }
     void SendAttribs(bool on) { AttribsEnabled = on; }
@@ -147,7 +157,9 @@ class TBaseBody : public TDisplayList {
     void SetVert(std::int32_t index, const TVec3f& v) { setEntry(kPositionChannel, index, &v.x); }
     void SetNorm(std::int32_t index, const TVec3f& n) { setEntry(kNormalChannel, index, &n.x); }
     void SetColor(std::int32_t index, const TColor4f& c) { setEntry(kColorChannel, index, &c.r); }
-    void SetSecondaryColor(std::int32_t index, const TColor3f& c) { setEntry(kSecondaryColorChannel, index, &c.r); }
+    void SetSecondaryColor(std::int32_t index, const TColor3f& c) {
+        setEntry(kSecondaryColorChannel, index, &c.r);
+    }
     void SetFogCoord(std::int32_t index, float f) { setEntry(kFogCoordChannel, index, &f); }
     void SetTexCoord(std::int32_t set, std::int32_t index, const TTexCoord4f& t);
     void SetAttrib(std::int32_t set, std::int32_t index, const TVec4f& a);
@@ -165,8 +177,10 @@ class TBaseBody : public TDisplayList {
     virtual void GetPrimitiveColor(std::int32_t prim, std::int32_t vertex, TColor4f& c) const;
     virtual void GetPrimitiveSecondaryColor(std::int32_t prim, std::int32_t vertex, TColor3f& c) const;
     virtual void GetPrimitiveFogCoord(std::int32_t prim, std::int32_t vertex, float& f) const;
-    virtual void GetPrimitiveTexCoord(std::int32_t prim, std::int32_t set, TTexCoord4f& t, std::int32_t vertex) const;
-    virtual void GetPrimitiveAttrib(std::int32_t prim, std::int32_t set, TVec4f& a, std::int32_t vertex) const;
+    virtual void GetPrimitiveTexCoord(std::int32_t prim, std::int32_t set, TTexCoord4f& t,
+                                      std::int32_t vertex) const;
+    virtual void GetPrimitiveAttrib(std::int32_t prim, std::int32_t set, TVec4f& a,
+                                    std::int32_t vertex) const;
     // The primitive when it exists, else all of them.
     virtual void PrimitiveExpandIndex(std::int32_t prim, std::int32_t& first, std::int32_t& last) const;
     // The pool index of a component of one vertex, -1 when there is none.
@@ -197,7 +211,8 @@ class TBaseBody : public TDisplayList {
     // Moves primitive `from` to position `to`; nothing unless both exist.
     virtual void PrimitiveReposition(std::int32_t to, std::int32_t from);
     virtual void PrimitiveSwapComponents(std::int32_t prim, std::int32_t a, std::int32_t b);
-    virtual void PrimitiveLinTransformComponents(std::int32_t prim, std::int32_t mask, float offset, float factor);
+    virtual void PrimitiveLinTransformComponents(std::int32_t prim, std::int32_t mask, float offset,
+                                                 float factor);
     virtual void PrimitiveCopyInto(std::int32_t prim, TBaseBody* body) const;
     virtual void PrimitiveDelete(std::int32_t prim);
     virtual void ConvertToTriangles();
@@ -226,6 +241,20 @@ class TBaseBody : public TDisplayList {
     // The geometry (flags, layout, pools, primitives) of another body.
     void copyGeometryFrom(const TBaseBody& other);
 
+    // ---- triangle meshes (base_body_trimesh.cpp) ----------------------------------------------
+    // The object state of the mesh (its children moved here), then one triangle primitive per
+    // triangle list with the list's shaders, every component the mesh has values for entered
+    // into the pools; compiled. The mesh is freed when `free` is set, unless this body lies in
+    // its subtree (freeing it would free the body too).
+    void GenerateFromTriMesh(mesh::TTriMesh* source, bool free);
+    // The object state into the mesh, then the geometry: one triangle list per primitive (with
+    // its shaders), corners welded into vertices equal in position and every component the body
+    // sends; the mesh's arrays take the body's layout. Reports progress through the mesh
+    // progress hook, once per primitive.
+    void CopyToTriMesh(mesh::TTriMesh* target, bool moveChildren, bool addToParent);
+    // CopyToTriMesh, then one skin record per vertex: its position and normal, no joint.
+    void CopyToSkinMesh(mesh::TSkinMesh* target, bool moveChildren, bool addToParent);
+
   protected:
     void setEntry(Channel c, std::int32_t index, const float* value);
     // Calls f(primitive) for the primitives of prim's range.
@@ -245,7 +274,8 @@ class TBaseBody : public TDisplayList {
     bool carriedByConversion(Channel c) const;
     // Removes the triangles (consecutive triples) with two equal positions from every list.
     void dropDegenerateTriangles(Primitive& p);
-    void drawVertexComponents(const Primitive& p, std::int32_t vertex, std::array<std::int32_t, kChannelCount>& last) const;
+    void drawVertexComponents(const Primitive& p, std::int32_t vertex,
+                              std::array<std::int32_t, kChannelCount>& last) const;
 };
 
 // The default value of a channel's entries where a primitive or pool has none.

@@ -93,7 +93,8 @@ void TBaseBody::RemoveVertex() {
         const std::size_t ka = 3 * static_cast<std::size_t>(a) + k, kb = 3 * static_cast<std::size_t>(b) + k;
         values[ka] = (values[ka] + values[kb]) / 2;
     }
-    values.erase(values.begin() + 3 * static_cast<std::ptrdiff_t>(b), values.begin() + 3 * static_cast<std::ptrdiff_t>(b) + 3);
+    values.erase(values.begin() + 3 * static_cast<std::ptrdiff_t>(b),
+                 values.begin() + 3 * static_cast<std::ptrdiff_t>(b) + 3);
     for (Primitive& p : Primitives) {
         for (std::int32_t& i : p.VertIdx())
             i = i == b ? a : (i > b ? i - 1 : i);

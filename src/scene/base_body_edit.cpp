@@ -25,9 +25,9 @@ std::optional<ComponentCode> componentOfCode(std::int32_t code) {
         Channel channel;
     };
     static constexpr Range kRanges[] = {
-        {0, 3, kPositionChannel},          {3, 3, kNormalChannel},    {6, 4, kColorChannel},
-        {10, 4, texCoordChannel(0)},       {14, 3, kSecondaryColorChannel}, {17, 1, kFogCoordChannel},
-        {18, 4, attribChannel(0)},         {22, 4, attribChannel(1)},
+        {0, 3, kPositionChannel},    {3, 3, kNormalChannel},          {6, 4, kColorChannel},
+        {10, 4, texCoordChannel(0)}, {14, 3, kSecondaryColorChannel}, {17, 1, kFogCoordChannel},
+        {18, 4, attribChannel(0)},   {22, 4, attribChannel(1)},
     };
     for (const Range& r : kRanges)
         if (code >= r.first && code < r.first + r.count) return ComponentCode{r.channel, code - r.first};
@@ -100,10 +100,12 @@ void TBaseBody::PrimitiveSwapComponents(std::int32_t prim, std::int32_t a, std::
             }
             Entry ea = entryOf(pool(ca->channel), ia), eb = entryOf(pool(cb->channel), ib);
             if (ca->channel == cb->channel) {
-                std::swap(ea[static_cast<std::size_t>(ca->element)], ea[static_cast<std::size_t>(cb->element)]);
+                std::swap(ea[static_cast<std::size_t>(ca->element)],
+                          ea[static_cast<std::size_t>(cb->element)]);
                 ia = ib = pool(ca->channel).enter(ea.data());
             } else {
-                std::swap(ea[static_cast<std::size_t>(ca->element)], eb[static_cast<std::size_t>(cb->element)]);
+                std::swap(ea[static_cast<std::size_t>(ca->element)],
+                          eb[static_cast<std::size_t>(cb->element)]);
                 ia = pool(ca->channel).enter(ea.data());
                 ib = pool(cb->channel).enter(eb.data());
             }
@@ -112,7 +114,8 @@ void TBaseBody::PrimitiveSwapComponents(std::int32_t prim, std::int32_t a, std::
     });
 }
 
-void TBaseBody::PrimitiveLinTransformComponents(std::int32_t prim, std::int32_t mask, float offset, float factor) {
+void TBaseBody::PrimitiveLinTransformComponents(std::int32_t prim, std::int32_t mask, float offset,
+                                                float factor) {
     // The selected elements of each channel, all changed together.
     std::array<std::array<bool, 4>, kChannelCount> selected{};
     for (std::int32_t code = 0; code < 26; ++code)

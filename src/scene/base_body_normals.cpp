@@ -24,6 +24,21 @@ void addTo(std::vector<TVec3f>& sums, std::int32_t vertex, const TVec3f& n) {
     s = VectorAdd(s, n);
 }
 
+// Adds a face normal to `count` consecutive vertices from `first`.
+void addFace(std::vector<TVec3f>& sums, std::int32_t first, std::int32_t count, const TVec3f& face) {
+    for (std::int32_t j = first; j < first + count; ++j)
+        addTo(sums, j, face);
+}
+
+// Groups of `size` consecutive vertices, each with the normal of its first three.
+void groupNormals(const std::vector<TVec3f>& P, std::vector<TVec3f>& sums, std::int32_t size) {
+    const auto n = static_cast<std::int32_t>(P.size());
+    for (std::int32_t k = 0; k + size <= n; k += size)
+        addFace(sums, k, size,
+                TriNormal(P[static_cast<std::size_t>(k)], P[static_cast<std::size_t>(k + 1)],
+                          P[static_cast<std::size_t>(k + 2)]));
+}
+
 void quadStripNormals(const std::vector<TVec3f>& P, std::vector<TVec3f>& sums, bool mergeClosingPair) {
     const auto n = static_cast<std::int32_t>(P.size());
     auto at = [&](std::int32_t i) { return P[static_cast<std::size_t>(i)]; };
@@ -36,16 +51,15 @@ void quadStripNormals(const std::vector<TVec3f>& P, std::vector<TVec3f>& sums, b
             b = at(i + 1);
             c = at(i);
         }
-        const TVec3f face = TriNormal(a, b, c);
-        for (std::int32_t k = i - 2; k <= i + 1; ++k)
-            addTo(sums, k, face);
+        addFace(sums, i - 2, 4, TriNormal(a, b, c));
     }
     if (!mergeClosingPair || n < 4) return;
     // A strip that closes onto itself shares the normals of its first and last pair.
     for (const std::int32_t first : {1, 0}) {
         const std::int32_t last = n - 2 + first;
         if (VectorDist(at(first), at(last)) >= kCoincident) continue;
-        const TVec3f sum = VectorAdd(sums[static_cast<std::size_t>(first)], sums[static_cast<std::size_t>(last)]);
+        const TVec3f sum =
+            VectorAdd(sums[static_cast<std::size_t>(first)], sums[static_cast<std::size_t>(last)]);
         sums[static_cast<std::size_t>(first)] = sums[static_cast<std::size_t>(last)] = sum;
     }
 }
@@ -56,45 +70,31 @@ std::vector<TVec3f> faceNormalSums(std::int32_t mode, const std::vector<TVec3f>&
     std::vector<TVec3f> sums(P.size(), TVec3f{0, 0, 0});
     auto at = [&](std::int32_t i) { return P[static_cast<std::size_t>(i)]; };
     switch (mode) {
-    case kTriangles:
-        for (std::int32_t k = 0; k + 2 < n; k += 3) {
-            const TVec3f face = TriNormal(at(k), at(k + 1), at(k + 2));
-            for (std::int32_t j = k; j < k + 3; ++j)
-                addTo(sums, j, face);
-        }
-        break;
-    case kTriangleStrip:
-        for (std::int32_t t = 0; t + 2 < n; ++t) {
-            const TVec3f p0 = at(t % 2 == 0 ? t : t + 1), p1 = at(t % 2 == 0 ? t + 1 : t), p2 = at(t + 2);
-            const bool degenerate = math::veq(p0, p1) || math::veq(p1, p2) || math::veq(p0, p2);
-            const TVec3f face = degenerate ? TVec3f{0, 0, 0} : TriNormal(p0, p1, p2);
-            for (std::int32_t j = t; j < t + 3; ++j)
-                addTo(sums, j, face);
-        }
-        break;
-    case kTriangleFan:
-        for (std::int32_t i = 2; i < n; ++i) {
-            const TVec3f face = TriNormal(at(0), at(i - 1), at(i));
-            for (std::int32_t j = i - 2; j <= i; ++j)
-                addTo(sums, j, face);
-        }
-        break;
-    case kQuads:
-        for (std::int32_t k = 0; k + 3 < n; k += 4) {
-            const TVec3f face = TriNormal(at(k), at(k + 1), at(k + 2));
-            for (std::int32_t j = k; j < k + 4; ++j)
-                addTo(sums, j, face);
-        }
-        break;
-    case kQuadStrip: quadStripNormals(P, sums, mergeClosingPair); break;
-    case kPolygon:
-        if (n >= 3) {
-            const TVec3f face = TriNormal(at(0), at(1), at(2));
-            for (std::int32_t j = 0; j < n; ++j)
-                addTo(sums, j, face);
-        }
-        break;
-    default: break;
+        case kTriangles:
+            groupNormals(P, sums, 3);
+            break;
+        case kTriangleStrip:
+            for (std::int32_t t = 0; t + 2 < n; ++t) {
+                const TVec3f p0 = at(t % 2 == 0 ? t : t + 1), p1 = at(t % 2 == 0 ? t + 1 : t), p2 = at(t + 2);
+                const bool degenerate = math::veq(p0, p1) || math::veq(p1, p2) || math::veq(p0, p2);
+                addFace(sums, t, 3, degenerate ? TVec3f{0, 0, 0} : TriNormal(p0, p1, p2));
+            }
+            break;
+        case kTriangleFan:
+            for (std::int32_t i = 2; i < n; ++i)
+                addFace(sums, i - 2, 3, TriNormal(at(0), at(i - 1), at(i)));
+            break;
+        case kQuads:
+            groupNormals(P, sums, 4);
+            break;
+        case kQuadStrip:
+            quadStripNormals(P, sums, mergeClosingPair);
+            break;
+        case kPolygon:
+            if (n >= 3) groupNormals(P, sums, n);
+            break;
+        default:
+            break;
     }
     return sums;
 }
@@ -144,8 +144,8 @@ void TBaseBody::PrimitiveComputeSmoothNormalVectors(std::int32_t prim) {
         normals.resize(static_cast<std::size_t>(p.VertexCount));
         for (std::int32_t j = 0; j < p.VertexCount; ++j) {
             const std::int32_t v = indexOf(p, kPositionChannel, j);
-            normals[static_cast<std::size_t>(j)] = NormIndex(verts().contains(v) ? sums[static_cast<std::size_t>(v)]
-                                                                                 : TVec3f{0, 0, 0});
+            normals[static_cast<std::size_t>(j)] =
+                NormIndex(verts().contains(v) ? sums[static_cast<std::size_t>(v)] : TVec3f{0, 0, 0});
         }
     });
     RemoveUnusedNormals();

@@ -109,7 +109,8 @@ void TBaseBody::PrimitiveScreenTexCoords(std::int32_t prim) {
             const TVec3f& v = positions[static_cast<std::size_t>(j)];
             GLdouble x = 0, y = 0, z = 0;
             gl::gluProject(v.x, v.y, v.z, model, projection, viewport, &x, &y, &z);
-            return TVec3f{static_cast<float>(x / height), static_cast<float>(y / height), static_cast<float>(z / height)};
+            return TVec3f{static_cast<float>(x / height), static_cast<float>(y / height),
+                          static_cast<float>(z / height)};
         });
     });
     RemoveUnusedTexCoords(0);
@@ -120,7 +121,8 @@ void TBaseBody::ComputeTangent() {
     AttribIds[0] = 6;
     pool(attribChannel(0)).clear();
     const auto positions = static_cast<std::size_t>(GetVertNum());
-    std::vector<TVec3f> sDirections(positions, TVec3f{0, 0, 0}), tDirections = sDirections, normals = sDirections;
+    std::vector<TVec3f> sDirections(positions, TVec3f{0, 0, 0}), tDirections = sDirections,
+                                                                 normals = sDirections;
     for (std::int32_t prim = 0; prim < primitiveCount(); ++prim) {
         const Primitive& p = Primitives[static_cast<std::size_t>(prim)];
         forEachTriangle(p.Mode, p.VertexCount, [&](std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -132,7 +134,8 @@ void TBaseBody::ComputeTangent() {
                 GetPrimitiveNorm(prim, corners[k], N[k]);
                 GetPrimitiveTexCoord(prim, 0, T[k], corners[k]);
             }
-            const float s1 = T[1].s - T[0].s, s2 = T[2].s - T[0].s, t1 = T[1].t - T[0].t, t2 = T[2].t - T[0].t;
+            const float s1 = T[1].s - T[0].s, s2 = T[2].s - T[0].s, t1 = T[1].t - T[0].t,
+                        t2 = T[2].t - T[0].t;
             const float determinant = s1 * t2 - s2 * t1;
             if (determinant == 0) return;  // no texture gradient: no direction to add
             const float r = 1 / determinant;
@@ -162,8 +165,8 @@ void TBaseBody::ComputeTangent() {
         list.assign(static_cast<std::size_t>(p.VertexCount), 0);
         for (std::int32_t j = 0; j < p.VertexCount; ++j) {
             const std::int32_t v = indexOf(p, kPositionChannel, j);
-            list[static_cast<std::size_t>(j)] =
-                AttribIndex(0, verts().contains(v) ? tangents[static_cast<std::size_t>(v)] : TVec4f{0, 0, 1, 1});
+            list[static_cast<std::size_t>(j)] = AttribIndex(
+                0, verts().contains(v) ? tangents[static_cast<std::size_t>(v)] : TVec4f{0, 0, 1, 1});
         }
     }
 }

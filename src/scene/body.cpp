@@ -20,6 +20,16 @@ namespace {
 // quadratic in the point count).
 constexpr std::int32_t kMiniballLimit = 8192;
 
+// Every entry of a pool of vectors, transformed in place (VectorTransform).
+void transformEntries(ComponentPool& pool, const TMat4f& m) {
+    std::vector<float>& values = pool.edit();
+    for (std::size_t k = 0; k + 2 < values.size(); k += 3) {
+        TVec3f v{values[k], values[k + 1], values[k + 2]};
+        math::VectorTransform(v, m);
+        std::copy_n(&v.x, 3, values.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
+
 bool kindIn(const TShader* shader, std::span<const std::int32_t> kinds) {
     return shader != nullptr && std::find(kinds.begin(), kinds.end(), shader->GetIdentity()) != kinds.end();
 }
@@ -109,23 +119,9 @@ void TBody::Localize() {
     // The same matrix as the fixed-function stack would build, left loaded as it would be.
     gl::glMatrixMode(GL_MODELVIEW);
     gl::glLoadMatrixf(local.m);
-    std::vector<float>& positions = verts().edit();
-    for (std::size_t k = 0; k + 2 < positions.size(); k += 3) {
-        TVec3f p{positions[k], positions[k + 1], positions[k + 2]};
-        math::VectorTransform(p, local);
-        positions[k] = p.x;
-        positions[k + 1] = p.y;
-        positions[k + 2] = p.z;
-    }
+    transformEntries(verts(), local);
     UnScaledNormalVectors();
-    std::vector<float>& normals = pool(kNormalChannel).edit();
-    for (std::size_t k = 0; k + 2 < normals.size(); k += 3) {
-        TVec3f n{normals[k], normals[k + 1], normals[k + 2]};
-        math::VectorTransform(n, RMatrix);
-        normals[k] = n.x;
-        normals[k + 1] = n.y;
-        normals[k + 2] = n.z;
-    }
+    transformEntries(pool(kNormalChannel), RMatrix);
     Position = {0, 0, 0};
     RMatrix = math::MatrixTranslation(0, 0, 0);
     Scale = {1, 1, 1};
@@ -207,8 +203,9 @@ TShader* TBody::GetShader(std::int32_t prim, std::int32_t i) const {
 }
 
 std::int32_t TBody::GetShaders(std::int32_t prim) const {
-    return validPrimitive(prim) ? static_cast<std::int32_t>(Primitives[static_cast<std::size_t>(prim)].shaders.size())
-                                : 0;
+    return validPrimitive(prim)
+               ? static_cast<std::int32_t>(Primitives[static_cast<std::size_t>(prim)].shaders.size())
+               : 0;
 }
 
 void TBody::AddShader(std::int32_t prim, TShader* shader) {
@@ -301,7 +298,9 @@ void TBody::SetTexUnits(std::int32_t n) {
             for (Primitive& p : Primitives) {
                 const std::vector<std::int32_t>& first = p.list(texCoordChannel(0));
                 p.list(texCoordChannel(set)) =
-                    p.has(texCoordChannel(0)) ? first : std::vector<std::int32_t>(static_cast<std::size_t>(p.VertexCount), 0);
+                    p.has(texCoordChannel(0))
+                        ? first
+                        : std::vector<std::int32_t>(static_cast<std::size_t>(p.VertexCount), 0);
             }
             if (!pool(texCoordChannel(0)).empty()) pool(texCoordChannel(set)) = pool(texCoordChannel(0));
         }
@@ -311,7 +310,8 @@ void TBody::SetTexUnits(std::int32_t n) {
 
 void TBody::ExpandTexUnits() {
     for (Primitive& p : Primitives)
-        if (!p.has(texCoordChannel(0))) p.list(texCoordChannel(0)).assign(static_cast<std::size_t>(p.VertexCount), 0);
+        if (!p.has(texCoordChannel(0)))
+            p.list(texCoordChannel(0)).assign(static_cast<std::size_t>(p.VertexCount), 0);
     for (std::int32_t set = 1; set < TexUnits; ++set)
         CopyTexCoords(0, set);
 }
@@ -344,10 +344,12 @@ bool sameLayout(const TBody& a, const TBody& b) {
     for (Channel c = kPositionChannel; c < kFirstTexCoordChannel; ++c)
         if (a.pool(c).size() != b.pool(c).size()) return false;
     for (std::int32_t set = 0; set < a.TexUnits; ++set)
-        if (a.GetTexCoordComponents(set) != b.GetTexCoordComponents(set) || a.GetTexCoordNum(set) != b.GetTexCoordNum(set))
+        if (a.GetTexCoordComponents(set) != b.GetTexCoordComponents(set) ||
+            a.GetTexCoordNum(set) != b.GetTexCoordNum(set))
             return false;
     for (std::int32_t set = 0; set < a.AttribArrays; ++set)
-        if (a.GetAttribComponents(set) != b.GetAttribComponents(set) || a.GetAttribNum(set) != b.GetAttribNum(set))
+        if (a.GetAttribComponents(set) != b.GetAttribComponents(set) ||
+            a.GetAttribNum(set) != b.GetAttribNum(set))
             return false;
     if ((a.GetMesh() == nullptr) != (b.GetMesh() == nullptr)) return false;
     return a.GetMesh() == nullptr || a.GetMesh()->GetVertNum() == b.GetMesh()->GetVertNum();

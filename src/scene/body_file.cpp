@@ -12,7 +12,8 @@ namespace kx::scene {
 
 namespace {
 
-void writeFloats(core::ByteWriter& out, std::uint16_t code, std::span<const float> values, std::size_t count) {
+void writeFloats(core::ByteWriter& out, std::uint16_t code, std::span<const float> values,
+                 std::size_t count) {
     out.write(code);
     for (std::size_t k = 0; k < count; ++k)
         out.write(values[k]);
@@ -28,24 +29,31 @@ std::size_t componentsToWrite(std::int32_t components, std::span<const float> v)
 
 void writeComponent(core::ByteWriter& out, const TBody& body, Channel c, std::span<const float> value) {
     switch (c) {
-    case kNormalChannel: writeFloats(out, kNormal, value, 3); break;
-    case kColorChannel:
-        if (body.ColorComponents == 4 && value[3] != 1)
-            writeFloats(out, kColor4, value, 4);
-        else
-            writeFloats(out, kColor3, value, 3);
-        break;
-    case kSecondaryColorChannel: writeFloats(out, kSecondaryColor, value, 3); break;
-    case kFogCoordChannel: writeFloats(out, kFogCoord, value, 1); break;
-    default: {
-        const bool texture = c < kFirstAttribChannel;
-        const std::int32_t set = c - (texture ? kFirstTexCoordChannel : kFirstAttribChannel);
-        const std::int32_t components = texture ? body.TexCoordComponents[static_cast<std::size_t>(set)]
-                                                : body.AttribComponents[static_cast<std::size_t>(set)];
-        const std::size_t n = componentsToWrite(components, value);
-        const auto code = static_cast<std::uint16_t>((texture ? kTexCoordBase : kAttribBase) + 10 * set + n);
-        writeFloats(out, code, value, n);
-    }
+        case kNormalChannel:
+            writeFloats(out, kNormal, value, 3);
+            break;
+        case kColorChannel:
+            if (body.ColorComponents == 4 && value[3] != 1)
+                writeFloats(out, kColor4, value, 4);
+            else
+                writeFloats(out, kColor3, value, 3);
+            break;
+        case kSecondaryColorChannel:
+            writeFloats(out, kSecondaryColor, value, 3);
+            break;
+        case kFogCoordChannel:
+            writeFloats(out, kFogCoord, value, 1);
+            break;
+        default: {
+            const bool texture = c < kFirstAttribChannel;
+            const std::int32_t set = c - (texture ? kFirstTexCoordChannel : kFirstAttribChannel);
+            const std::int32_t components = texture ? body.TexCoordComponents[static_cast<std::size_t>(set)]
+                                                    : body.AttribComponents[static_cast<std::size_t>(set)];
+            const std::size_t n = componentsToWrite(components, value);
+            const auto code =
+                static_cast<std::uint16_t>((texture ? kTexCoordBase : kAttribBase) + 10 * set + n);
+            writeFloats(out, code, value, n);
+        }
     }
 }
 
@@ -98,9 +106,7 @@ std::string objectFileBytes(const TBody& body) {
         mesh->WriteToStream(out);
     }
     const auto jointOffset = static_cast<std::uint32_t>(out.size());
-    // The joint-animation stream of an object without joints or animations.
-    out.write(std::int32_t{0});
-    out.write(std::int32_t{0});
+    body.WriteJointAnimStream(out);
     std::string bytes = out.take();
     patchInt32(bytes, 0, meshOffset);
     patchInt32(bytes, 4, jointOffset);

@@ -33,8 +33,8 @@ std::vector<std::int32_t> range(std::int32_t first, std::int32_t count) {
 }
 
 // Triangles or quads one by one: a group with any vertex below goes below.
-void divideGroups(const TBody& body, std::int32_t prim, std::int32_t groupSize, const std::vector<bool>& below,
-                  Side& lower, Side& upper) {
+void divideGroups(const TBody& body, std::int32_t prim, std::int32_t groupSize,
+                  const std::vector<bool>& below, Side& lower, Side& upper) {
     const Primitive& p = body.Primitives[static_cast<std::size_t>(prim)];
     std::vector<std::int32_t> low, high;
     for (std::int32_t k = 0; k + groupSize <= p.VertexCount; k += groupSize) {
@@ -49,7 +49,8 @@ void divideGroups(const TBody& body, std::int32_t prim, std::int32_t groupSize, 
 }
 
 // A quad strip in runs of quads on one side, each run a strip of its own.
-void divideStrip(const TBody& body, std::int32_t prim, const std::vector<bool>& below, Side& lower, Side& upper) {
+void divideStrip(const TBody& body, std::int32_t prim, const std::vector<bool>& below, Side& lower,
+                 Side& upper) {
     const Primitive& p = body.Primitives[static_cast<std::size_t>(prim)];
     const std::int32_t quads = (p.VertexCount - 2) / 2;
     auto quadBelow = [&](std::int32_t q) {

@@ -71,7 +71,8 @@ std::int32_t ComponentPool::enter(const float* value) {
     float key[4];
     quantise(value, key);
     // Half full at most, so probes stay short.
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(64, 2 * (static_cast<std::size_t>(size()) + 1)));
+    const std::size_t wanted =
+        std::bit_ceil(std::max<std::size_t>(64, 2 * (static_cast<std::size_t>(size()) + 1)));
     if (!indexed_ || table_.size() < wanted) rebuildTable(std::max(wanted, table_.size()));
     const std::size_t slot = slotOf(key);
     if (table_[slot] != kEmpty) return table_[slot];

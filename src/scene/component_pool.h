@@ -58,12 +58,10 @@ class ComponentPool {
         indexed_ = false;
         return values_;
     }
-    const std::vector<float>& values() const { return values_; }
 
     void clear();
     // Entry count only (for the renumbering of RemoveUnused); the values follow `keep`.
     void keepEntries(const std::vector<bool>& keep);
-    void reserve(std::int32_t entries) { values_.reserve(static_cast<std::size_t>(entries) * width_); }
 
   private:
     void quantise(const float* value, float* out) const;

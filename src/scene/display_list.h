@@ -7,6 +7,11 @@
 // creation) gives every object that owns its list a fresh name in the new context, moves objects
 // that had adopted such a list to its new name, and compiles the owners again; adopting objects
 // are not compiled, so they cannot wipe a list they share.
+//
+// Picking never replays the list (see TObj::DrawForSelection): an object whose list Compile
+// recorded draws DrawList directly; a list recorded elsewhere (adopted, or written by a script
+// into a list that Compile never filled) is unknown, and the object is picked by a stand-in in
+// immediate mode: its mesh, else its bounding box, else its bounding sphere's box.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +38,17 @@ class TDisplayList : public TObj {
     void Compile();
 
     void DrawObj() override;
+    void DrawForSelection() override;
     void RebuildGLObjects() override;
 
   private:
     friend void rebuildGLObjects();
 
+    void drawSelectionStandIn() const;
+
     bool ownsList_ = true;
+    // Whether the list holds what DrawList draws (Compile recorded it).
+    bool recordedDrawList_ = false;
     std::uint32_t listId_ = 0;
 };
 

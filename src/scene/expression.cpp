@@ -8,10 +8,12 @@ namespace kx::scene {
 
 // The binary operators and the functions, in one list each, so that every one of them gets its
 // own instruction (and the operators a second one with a constant right operand).
+// clang-format off
 #define KX_EXPRESSION_OPERATORS(X) \
     X(GreaterEqual) X(Greater) X(LessEqual) X(Less) X(Equal) X(And) X(Or) X(Xor) X(Add) X(Sub) X(Mul) X(Div) X(Pow)
 #define KX_EXPRESSION_FUNCTIONS(X) \
     X(Abs) X(Atan) X(Cos) X(Deg) X(Fac) X(Frac) X(Exp) X(Int) X(Ln) X(Not) X(Sign) X(Sin) X(Sqrt) X(Tan)
+// clang-format on
 
 // Postfix code: each instruction pops its operands and pushes one value.
 enum class Expression::Op : std::uint8_t {
@@ -25,7 +27,9 @@ enum class Expression::Op : std::uint8_t {
     KX_EXPRESSION_OPERATORS(KX_BINARY)
 #undef KX_BINARY
 #define KX_FUNCTION(name) name,  // x := f(x)
+    // clang-format off
     KX_EXPRESSION_FUNCTIONS(KX_FUNCTION)
+// clang-format on
 #undef KX_FUNCTION
 };
 
@@ -44,9 +48,9 @@ struct FunctionName {
 };
 
 constexpr FunctionName kFunctions[] = {
-    {"ABS", Op::Abs}, {"ATAN", Op::Atan}, {"COS", Op::Cos},   {"DEG", Op::Deg},   {"FAC", Op::Fac},
-    {"FRAC", Op::Frac}, {"EXP", Op::Exp}, {"INT", Op::Int},   {"LN", Op::Ln},     {"NOT", Op::Not},
-    {"SIGN", Op::Sign}, {"SIN", Op::Sin}, {"SQRT", Op::Sqrt}, {"TAN", Op::Tan},
+    {"ABS", Op::Abs},   {"ATAN", Op::Atan}, {"COS", Op::Cos},   {"DEG", Op::Deg}, {"FAC", Op::Fac},
+    {"FRAC", Op::Frac}, {"EXP", Op::Exp},   {"INT", Op::Int},   {"LN", Op::Ln},   {"NOT", Op::Not},
+    {"SIGN", Op::Sign}, {"SIN", Op::Sin},   {"SQRT", Op::Sqrt}, {"TAN", Op::Tan},
 };
 
 struct OperatorToken {
@@ -63,18 +67,30 @@ OperatorToken operatorAt(std::string_view text, std::size_t pos) {
         return OperatorToken{OperatorToken::Known, op, precedence, length};
     };
     switch (text[pos]) {
-    case '>': return equalsNext ? known(Op::GreaterEqual, 1, 2) : known(Op::Greater, 1);
-    case '<': return equalsNext ? known(Op::LessEqual, 2, 2) : known(Op::Less, 2);
-    case '=': return known(Op::Equal, 3);
-    case '&': return known(Op::And, 4);
-    case '|': return known(Op::Or, 4);
-    case '%': return known(Op::Xor, 5);
-    case '+': return known(Op::Add, 6);
-    case '-': return known(Op::Sub, 6);
-    case '*': return known(Op::Mul, 7);
-    case '/': return known(Op::Div, 7);
-    case '^': return known(Op::Pow, 8);
-    default: return {OperatorToken::Unknown, Op::Constant, 127, 0};
+        case '>':
+            return equalsNext ? known(Op::GreaterEqual, 1, 2) : known(Op::Greater, 1);
+        case '<':
+            return equalsNext ? known(Op::LessEqual, 2, 2) : known(Op::Less, 2);
+        case '=':
+            return known(Op::Equal, 3);
+        case '&':
+            return known(Op::And, 4);
+        case '|':
+            return known(Op::Or, 4);
+        case '%':
+            return known(Op::Xor, 5);
+        case '+':
+            return known(Op::Add, 6);
+        case '-':
+            return known(Op::Sub, 6);
+        case '*':
+            return known(Op::Mul, 7);
+        case '/':
+            return known(Op::Div, 7);
+        case '^':
+            return known(Op::Pow, 8);
+        default:
+            return {OperatorToken::Unknown, Op::Constant, 127, 0};
     }
 }
 
@@ -108,40 +124,69 @@ long double factorial(long double x) {
 
 inline long double applyFunction(Op f, long double x) {
     switch (f) {
-    case Op::Abs: return std::fabs(x);
-    case Op::Atan: return std::atan(x);
-    case Op::Cos: return std::cos(degrees(x));
-    case Op::Deg: return degrees(x);
-    case Op::Fac: return factorial(x);
-    case Op::Frac: return x - std::trunc(x);
-    case Op::Exp: return std::exp(x);
-    case Op::Int: return std::trunc(x);
-    case Op::Ln: return std::log(x);
-    case Op::Not: return x == 0 ? 1 : 0;
-    case Op::Sign: return x > 0 ? 1 : (x < 0 ? -1 : 0);
-    case Op::Sin: return std::sin(degrees(x));
-    case Op::Sqrt: return std::sqrt(x);
-    case Op::Tan: return std::sin(degrees(x)) / std::cos(degrees(x));
-    default: return x;
+        case Op::Abs:
+            return std::fabs(x);
+        case Op::Atan:
+            return std::atan(x);
+        case Op::Cos:
+            return std::cos(degrees(x));
+        case Op::Deg:
+            return degrees(x);
+        case Op::Fac:
+            return factorial(x);
+        case Op::Frac:
+            return x - std::trunc(x);
+        case Op::Exp:
+            return std::exp(x);
+        case Op::Int:
+            return std::trunc(x);
+        case Op::Ln:
+            return std::log(x);
+        case Op::Not:
+            return x == 0 ? 1 : 0;
+        case Op::Sign:
+            return x > 0 ? 1 : (x < 0 ? -1 : 0);
+        case Op::Sin:
+            return std::sin(degrees(x));
+        case Op::Sqrt:
+            return std::sqrt(x);
+        case Op::Tan:
+            return std::sin(degrees(x)) / std::cos(degrees(x));
+        default:
+            return x;
     }
 }
 
 inline long double applyOperator(Op op, long double a, long double b) {
     switch (op) {
-    case Op::GreaterEqual: return a >= b ? 1 : 0;
-    case Op::Greater: return a > b ? 1 : 0;
-    case Op::LessEqual: return a <= b ? 1 : 0;
-    case Op::Less: return a < b ? 1 : 0;
-    case Op::Equal: return a == b ? 1 : 0;
-    case Op::And: return a != 0 && b != 0 ? 1 : 0;
-    case Op::Or: return a != 0 || b != 0 ? 1 : 0;
-    case Op::Xor: return (a != 0) != (b != 0) ? 1 : 0;
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Mul: return a * b;
-    case Op::Div: return a / b;
-    case Op::Pow: return std::exp(b * std::log(a));
-    default: return a;
+        case Op::GreaterEqual:
+            return a >= b ? 1 : 0;
+        case Op::Greater:
+            return a > b ? 1 : 0;
+        case Op::LessEqual:
+            return a <= b ? 1 : 0;
+        case Op::Less:
+            return a < b ? 1 : 0;
+        case Op::Equal:
+            return a == b ? 1 : 0;
+        case Op::And:
+            return a != 0 && b != 0 ? 1 : 0;
+        case Op::Or:
+            return a != 0 || b != 0 ? 1 : 0;
+        case Op::Xor:
+            return (a != 0) != (b != 0) ? 1 : 0;
+        case Op::Add:
+            return a + b;
+        case Op::Sub:
+            return a - b;
+        case Op::Mul:
+            return a * b;
+        case Op::Div:
+            return a / b;
+        case Op::Pow:
+            return std::exp(b * std::log(a));
+        default:
+            return a;
     }
 }
 
@@ -158,27 +203,41 @@ long double execute(const Instruction* code, std::size_t count, long double* sta
     long double* top = stack - 1;
     for (const Instruction* in = code; in != code + count; ++in) {
         switch (in->op) {
-        case Op::Constant: *++top = in->value; break;
-        case Op::Variable: *++top = variables[in->index]; break;
-        case Op::Random: *++top = expressionRandom(); break;
-        case Op::DropRight: --top; break;
-        case Op::Finish: *top = finish(*top); break;
-        case Op::FailAfterDraws:
-            for (std::uint32_t k = 0; k < in->index; ++k)
-                expressionRandom();
-            *++top = 1;
-            break;
-#define KX_BINARY(name)                                                \
-    case Op::name:                                                     \
-        top[-1] = applyOperator(Op::name, top[-1], top[0]);            \
-        --top;                                                         \
-        break;                                                         \
-    case Op::name##Constant: *top = applyOperator(Op::name, *top, in->value); break;
-            KX_EXPRESSION_OPERATORS(KX_BINARY)
+            case Op::Constant:
+                *++top = in->value;
+                break;
+            case Op::Variable:
+                *++top = variables[in->index];
+                break;
+            case Op::Random:
+                *++top = expressionRandom();
+                break;
+            case Op::DropRight:
+                --top;
+                break;
+            case Op::Finish:
+                *top = finish(*top);
+                break;
+            case Op::FailAfterDraws:
+                for (std::uint32_t k = 0; k < in->index; ++k)
+                    expressionRandom();
+                *++top = 1;
+                break;
+#define KX_BINARY(name)                                     \
+    case Op::name:                                          \
+        top[-1] = applyOperator(Op::name, top[-1], top[0]); \
+        --top;                                              \
+        break;                                              \
+    case Op::name##Constant:                                \
+        *top = applyOperator(Op::name, *top, in->value);    \
+        break;
+                KX_EXPRESSION_OPERATORS(KX_BINARY)
 #undef KX_BINARY
-#define KX_FUNCTION(name) \
-    case Op::name: *top = applyFunction(Op::name, *top); break;
-            KX_EXPRESSION_FUNCTIONS(KX_FUNCTION)
+#define KX_FUNCTION(name)                     \
+    case Op::name:                            \
+        *top = applyFunction(Op::name, *top); \
+        break;
+                KX_EXPRESSION_FUNCTIONS(KX_FUNCTION)
 #undef KX_FUNCTION
         }
     }
@@ -188,18 +247,24 @@ long double execute(const Instruction* code, std::size_t count, long double* sta
 // How many values an instruction leaves on the stack beyond those it takes.
 int stackEffect(Op op) {
     switch (op) {
-    case Op::Constant:
-    case Op::Variable:
-    case Op::Random:
-    case Op::FailAfterDraws: return 1;
-    case Op::DropRight: return -1;
-    case Op::Finish: return 0;
-#define KX_BINARY(name) \
-    case Op::name: return -1; \
-    case Op::name##Constant: return 0;
-        KX_EXPRESSION_OPERATORS(KX_BINARY)
+        case Op::Constant:
+        case Op::Variable:
+        case Op::Random:
+        case Op::FailAfterDraws:
+            return 1;
+        case Op::DropRight:
+            return -1;
+        case Op::Finish:
+            return 0;
+#define KX_BINARY(name)      \
+    case Op::name:           \
+        return -1;           \
+    case Op::name##Constant: \
+        return 0;
+            KX_EXPRESSION_OPERATORS(KX_BINARY)
 #undef KX_BINARY
-    default: return 0;  // the functions
+        default:
+            return 0;  // the functions
     }
 }
 
@@ -347,8 +412,8 @@ class Translator {
         const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
         const std::size_t first = mantissa.find_first_not_of("0.");
         if (first == std::string_view::npos) return false;
-        const long order = first < point ? static_cast<long>(point - first - 1)
-                                         : -static_cast<long>(first - point);
+        const long order =
+            first < point ? static_cast<long>(point - first - 1) : -static_cast<long>(first - point);
         return order + exponent > 0;
     }
 
@@ -359,8 +424,7 @@ class Translator {
         const std::string_view word = text_.substr(pos_, end - pos_);
         pos_ = end;
         for (const FunctionName& f : kFunctions)
-            if (word == f.name)
-                return withInstruction(primary(), {f.function, 0, 0}, 1);
+            if (word == f.name) return withInstruction(primary(), {f.function, 0, 0}, 1);
         if (word == "PI") return Operand::constant(kPi);
         if (word == "RND") {
             ++draws_;
@@ -424,18 +488,23 @@ std::string PrepareExpression(std::string_view text) {
         const auto code = static_cast<unsigned char>(c);
         if (code <= 32) continue;
         switch (c) {
-        case ',': prepared += '.'; break;
-        case '[':
-        case '{': prepared += '('; break;
-        case ']':
-        case '}': prepared += ')'; break;
-        default: prepared += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            case ',':
+                prepared += '.';
+                break;
+            case '[':
+            case '{':
+                prepared += '(';
+                break;
+            case ']':
+            case '}':
+                prepared += ')';
+                break;
+            default:
+                prepared += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         }
     }
     return prepared;
 }
-
-Expression::Expression() : Expression(std::string_view{}) {}
 
 Expression::Expression(std::string_view prepared) {
     std::uint32_t draws = 0;

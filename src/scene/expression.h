@@ -30,8 +30,6 @@ std::string PrepareExpression(std::string_view text);
 
 class Expression {
   public:
-    // The empty text: evaluates to 1 with error BadNumber.
-    Expression();
     explicit Expression(std::string_view prepared);
 
     // The value of the text with the current variables; sets the shared error state.

@@ -14,9 +14,11 @@ double* expressionVariable(char letter) {
 }
 
 double expressionRandom() {
-    ExpressionState& state = expressionState();
-    if (state.random) return state.random();
-    // Without a player (tools, tests) a linear congruential generator of its own.
+    const ExpressionState& state = expressionState();
+    return state.random ? state.random() : ownExpressionRandom();
+}
+
+double ownExpressionRandom() {
     static std::uint32_t seed = 0;
     seed = seed * 134775813u + 1u;
     return static_cast<double>(seed) / 4294967296.0;

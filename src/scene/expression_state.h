@@ -32,5 +32,7 @@ double* expressionVariable(char letter);
 
 // One RND draw: the connected source, or the state's own generator when none is connected.
 double expressionRandom();
+// The state's own generator (a 32-bit linear congruential one), for programs without a player.
+double ownExpressionRandom();
 
 }  // namespace kx::scene

@@ -25,8 +25,8 @@ constexpr std::size_t kProfileCursor = 0;
 constexpr std::size_t kPathCursor = 1;
 
 // A cap of the cross-section at one path point: copies of the strip vertices there.
-void addCap(TPolyLists& lists, const Polygon& strip, std::size_t onPath, std::vector<std::int32_t> profilePoints,
-            const TVec3f& normal) {
+void addCap(TPolyLists& lists, const Polygon& strip, std::size_t onPath,
+            std::vector<std::int32_t> profilePoints, const TVec3f& normal) {
     std::vector<PolyVertex> cap;
     for (const std::int32_t j : profilePoints) {
         PolyVertex v = strip.Vertices[2 * static_cast<std::size_t>(j) + onPath];
@@ -48,7 +48,8 @@ TExtrusion::TExtrusion(std::int32_t points1, std::int32_t points2, bool close, b
     SetDimensions(points1, points2, close, top, bottom);
 }
 
-void TExtrusion::SetDimensions(std::int32_t points1, std::int32_t points2, bool close, bool top, bool bottom) {
+void TExtrusion::SetDimensions(std::int32_t points1, std::int32_t points2, bool close, bool top,
+                               bool bottom) {
     if (points1 >= 0) {
         Points1 = points1;
         profile.assign(static_cast<std::size_t>(points1), math::TVec2f{0, 0});
@@ -94,14 +95,8 @@ void TExtrusion::MakeExtrusionBody() {
                           static_cast<float>(i) / static_cast<float>(pathCount - 1), 0, 1};
             return v;
         };
-        for (std::int32_t i = 0; i < strips; ++i) {
-            std::vector<PolyVertex> strip;
-            for (std::int32_t j = 0; j <= e; ++j) {
-                strip.push_back(vertex(j, i));
-                strip.push_back(vertex(j, i + 1));
-            }
-            lists.addPolygon(kQuadStrip, std::move(strip));
-        }
+        for (std::int32_t i = 0; i < strips; ++i)
+            addGridStrip(lists, e, i, vertex);
         // With a single path point there is no strip to take the cross-section from.
         if (strips == 0) return;
         std::vector<std::int32_t> forward, backward;

@@ -17,10 +17,14 @@ constexpr std::array<char32_t, 32> kAnsiHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Face names never hold a slash; a name that does is a file path, found or not.
 bool isFontFilePath(const std::string& name) {
-    if (name.find('/') == std::string::npos) return false;
+    return name.find('/') != std::string::npos;
+}
+
+bool isRegularFile(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(name, error);
+    return std::filesystem::is_regular_file(path, error);
 }
 
 // Builds the fontconfig pattern, lets fontconfig substitute defaults and returns its best match.
@@ -58,7 +62,10 @@ char32_t ansiToUnicode(std::uint8_t byte) {
 }
 
 std::optional<FontFile> findFontFile(const FontRequest& request) {
-    if (isFontFilePath(request.family)) return FontFile{request.family, 0};
+    if (isFontFilePath(request.family)) {
+        if (!isRegularFile(request.family)) return std::nullopt;
+        return FontFile{request.family, 0};
+    }
     return matchWithFontconfig(request);
 }
 
@@ -89,6 +96,7 @@ std::uint32_t FontFace::glyphIndexOfByte(std::uint8_t byte) const {
 
 std::unique_ptr<FontFace> openFontFace(const FontRequest& request) {
     const std::optional<FontFile> file = findFontFile(request);
+    if (!file && isFontFilePath(request.family)) throw std::runtime_error("the font file " + request.family + " does not exist");
     if (!file) throw std::runtime_error("no font file found for the face \"" + request.family + "\"");
     return std::make_unique<FontFace>(*file);
 }

@@ -2,8 +2,9 @@
 // font file and the one owner of FreeType handles. 3D text builds its outlines from it and
 // `kx font` renders bitmap fonts from it.
 //
-// A face name that is the path of an existing file opens that file as it is, so callers (and
-// tests) can pin a font and never depend on what fontconfig happens to choose.
+// A face name with a slash in it is the path of a font file, opened as it is (and never replaced
+// by another face when it is missing), so callers and tests can pin a font and never depend on
+// what fontconfig happens to choose.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ struct FontFile {
 };
 
 // The file fontconfig chooses for the request (its best match, which may be another family when
-// none has the name), or the named file itself; nullopt when nothing can be found.
+// none has the name), or the named file itself; nullopt when nothing can be found or the named
+// file does not exist.
 std::optional<FontFile> findFontFile(const FontRequest& request);
 
 class FontFace {

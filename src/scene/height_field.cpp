@@ -82,33 +82,30 @@ void THeightField::MakeHeightFieldBody() {
             x = px;
             y = py;
             if (!image) {
-                const double height = z.evaluate(), red = r.evaluate(), green = g.evaluate(), blue = b.evaluate();
+                const double height = z.evaluate(), red = r.evaluate(), green = g.evaluate(),
+                             blue = b.evaluate();
                 const double s0 = s.evaluate(), t0 = t.evaluate();
                 v.Position = {px, py, static_cast<float>(height)};
                 v.Color = {static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 1};
                 v.TexCoord = {static_cast<float>(s0), static_cast<float>(t0), 0, 1};
                 return v;
             }
-            const std::int32_t column = static_cast<std::int32_t>(static_cast<std::int64_t>(j) * image->width / (XSteps + 1));
-            const std::int32_t line = static_cast<std::int32_t>(static_cast<std::int64_t>(row) * image->height / (YSteps + 1));
+            const std::int32_t column =
+                static_cast<std::int32_t>(static_cast<std::int64_t>(j) * image->width / (XSteps + 1));
+            const std::int32_t line =
+                static_cast<std::int32_t>(static_cast<std::int64_t>(row) * image->height / (YSteps + 1));
             const std::uint8_t* texel = image->texel(column, line);
             const double wR = r.evaluate(), wG = g.evaluate(), wB = b.evaluate(), wZ = z.evaluate();
-            const double height = wR * ofByte(texel[0]) + wG * ofByte(texel[1]) + wB * ofByte(texel[2]) +
-                                  wZ * ofByte(texel[3]);
+            const double height =
+                wR * ofByte(texel[0]) + wG * ofByte(texel[1]) + wB * ofByte(texel[2]) + wZ * ofByte(texel[3]);
             v.Position = {px, py, static_cast<float>(height)};
             v.Color = {ofByte(texel[0]), ofByte(texel[1]), ofByte(texel[2]), 1};
             v.TexCoord = {static_cast<float>(j) / static_cast<float>(XSteps),
                           static_cast<float>(row) / static_cast<float>(YSteps), 0, 1};
             return v;
         };
-        for (std::int32_t i = 0; i < YSteps; ++i) {
-            std::vector<PolyVertex> strip;
-            for (std::int32_t j = 0; j <= XSteps; ++j) {
-                strip.push_back(vertex(j, i));
-                strip.push_back(vertex(j, i + 1));
-            }
-            lists.addPolygon(kQuadStrip, std::move(strip));
-        }
+        for (std::int32_t i = 0; i < YSteps; ++i)
+            addGridStrip(lists, XSteps, i, vertex);
     });
 }
 

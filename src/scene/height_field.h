@@ -15,10 +15,12 @@ namespace kx::scene {
 class THeightField : public TBody {
   public:
     THeightField();  // Standard: the texts "0", no image, nothing generated
-    THeightField(float xStart, float xEnd, float yStart, float yEnd, std::int32_t xSteps, std::int32_t ySteps);
+    THeightField(float xStart, float xEnd, float yStart, float yEnd, std::int32_t xSteps,
+                 std::int32_t ySteps);
 
     // Steps below 1 become 1. No generation.
-    void SetDimensions(float xStart, float xEnd, float yStart, float yEnd, std::int32_t xSteps, std::int32_t ySteps);
+    void SetDimensions(float xStart, float xEnd, float yStart, float yEnd, std::int32_t xSteps,
+                       std::int32_t ySteps);
     void SetFunctions(const std::string& z, const std::string& r, const std::string& g, const std::string& b,
                       const std::string& s, const std::string& t);
     // Replaces the height image: a file of another type leaves none, an unreadable one gives

@@ -136,6 +136,7 @@ void TObj::SetChild(std::int32_t index, TObj* child) {
 void TObj::RemoveChild(TObj* child) {
     forgetChild(child);
     if (child != nullptr && child->parent_ == this) child->orphan();
+    if (child != nullptr) disconnectJoints(child);
 }
 
 void TObj::RemoveChildIndex(std::int32_t index) {
@@ -143,9 +144,11 @@ void TObj::RemoveChildIndex(std::int32_t index) {
     TObj* removed = children_[static_cast<std::size_t>(index)];
     children_.erase(children_.begin() + index);
     if (removed != nullptr) removed->orphan();
+    if (removed != nullptr) disconnectJoints(removed);
 }
 
 void TObj::RemoveChildrenTbl() {
+    disconnectAllJoints();
     for (TObj* child : std::exchange(children_, {})) {
         if (child == nullptr) continue;
         child->inParentTable_ = false;

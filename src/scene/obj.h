@@ -27,8 +27,11 @@
 // the references of the child table as it was when the walk began. Scripts hold references the
 // bridge checks the same way, so a freed object is an engine error, never a dangling pointer.
 //
-// Joint and animation storage of the object (skeleton, keyframe animations) joins this class
-// later; RemoveChild, RemoveChildIndex and RemoveChildrenTbl then also clear joint connections.
+// Joint animation: the object owns a skeleton of joints and keyframe animations (joints.h,
+// animation.h, ik.h); the nine animation operations are virtual, so that animated meshes can
+// extend them. RemoveChild, RemoveChildIndex and RemoveChildrenTbl also clear the joint
+// connections to the children they remove, and a destroyed object leaves every joint connection
+// and the running-animation list (both subscribe to the destroyed notification).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,7 @@
 #include "core/object.h"
 #include "math/types.h"
 #include "mesh/mesh.h"
+#include "scene/joints.h"
 
 namespace kx::scene {
 
@@ -188,6 +192,31 @@ class TObj : public core::TObject {
     // The same from the bytes of an object file; a header shorter than 64 bytes changes nothing.
     bool SetMeshFromObjectFile(std::string_view file, std::string_view name, std::string& error);
 
+    // ---- joint animation (obj_animation.cpp) -----------------------------------------------
+    Skeleton& skeleton() { return skeleton_; }
+    const Skeleton& skeleton() const { return skeleton_; }
+    // The object the joint moves (null disconnects); false for an index that names no joint.
+    bool SetJointConnection(std::int32_t joint, TObj* obj);
+    virtual void CreateAnimations(std::int32_t count);
+    virtual void SetupAnimations();
+    // Nothing for an index that names no animation.
+    virtual void Animate(std::int32_t anim, std::int32_t delta);
+    virtual void AnimateIK(std::int32_t joint);
+    virtual void ResetAnimation(std::int32_t anim);
+    // Adds the animation to the running list (once); refused for an index that names none.
+    virtual void ShowAnimation(std::int32_t anim);
+    virtual void HideAnimation(std::int32_t anim);
+    virtual void ReplaceAnimation(std::int32_t oldAnim, std::int32_t newAnim, std::int32_t blendLength);
+    virtual void CompactAnimations();
+    void WriteJointAnimStream(core::ByteWriter& out) const;
+    // Replaces the skeleton with the stream's; a malformed stream throws core::StreamError and
+    // leaves the object unchanged.
+    void ReadJointAnimStream(core::ByteReader& in);
+    // Loads the joint-animation section of an object file; false, and nothing changed, when the
+    // file cannot be read or the section is malformed. A file without the section changes nothing.
+    bool SetJointAnimByFile(std::string_view name, const core::AssetReader& assets, std::string& error);
+    bool SetJointAnimFromObjectFile(std::string_view file, std::string_view name, std::string& error);
+
     // ---- stream record (obj_stream.cpp) --------------------------------------------------------
     void WriteBasicInfo(core::ByteWriter& out) const;
     // A malformed record throws core::StreamError and leaves the object unchanged.
@@ -208,8 +237,14 @@ class TObj : public core::TObject {
     // Display of every child, in table order; for subclasses that draw differently but descend
     // alike.
     void DisplayChildren();
-    // The picking traversal: loads the registry index as the selection name and draws.
+    // The picking traversal: loads the registry index as the selection name and draws with
+    // DrawForSelection.
     void FillSelectionBuffer();
+    // The object's geometry in selection mode; DrawObj here. NOTE: Mesa crashes when a display
+    // list replayed in selection or feedback mode holds three or more consecutive begin/end
+    // blocks of different primitive types with nothing between them, so an object that draws
+    // through display lists must draw here without them (TDisplayList does).
+    virtual void DrawForSelection() { DrawObj(); }
     // After a new OpenGL context: rebuild whatever GL objects the object owns (display lists,
     // surface patches). Nothing here.
     virtual void RebuildGLObjects() {}
@@ -218,6 +253,9 @@ class TObj : public core::TObject {
     friend void UpdateGlobalMatrix(TObj& obj, const TMat4f* parentMatrix);
 
     void forgetChild(const TObj* child);
+    // Clear the joint connections to one object, and all of them.
+    void disconnectJoints(const TObj* object);
+    void disconnectAllJoints();
     void destroyChildren();
     void releaseFormerChildren();
     bool refusesAsChild(const TObj* child) const;
@@ -236,6 +274,7 @@ class TObj : public core::TObject {
     // Objects left in RemoveChildrenTbl (or by ObjCopy) that still name this object as parent.
     std::vector<core::ObjectRef> formerChildren_;
     mesh::TMesh* mesh_ = nullptr;
+    Skeleton skeleton_;
     BeforeDrawCallback beforeDraw_;
     AfterDrawCallback afterDraw_;
 };
@@ -244,7 +283,8 @@ class TObj : public core::TObject {
 void UpdateGlobalMatrix(TObj& obj, const TMat4f* parentMatrix = nullptr);
 
 // Copies one object's state into another (transform, bounds, flags, matrices, a clone of the
-// mesh, name and tag), optionally moving the children and adding the copy to Src's parent.
+// mesh, the skeleton and animations, name and tag), optionally moving the children and adding the
+// copy to Src's parent. A copied joint stays connected only to descendants of Dst.
 void ObjCopy(TObj* src, TObj* dst, bool moveChildren, bool addToParent);
 
 }  // namespace kx::scene

@@ -25,6 +25,13 @@ void ObjCopy(TObj* src, TObj* dst, bool moveChildren, bool addToParent) {
     dst->GlobalScale = src->GlobalScale;
     dst->SetMesh(src->GetMesh() != nullptr ? src->GetMesh()->Clone(nullptr) : nullptr);
     dst->EyeDepth = src->EyeDepth;
+    // Joints and animations by value (cycle callbacks as they are); a copied joint keeps its
+    // connection only to a descendant of the copy.
+    dst->skeleton() = src->skeleton();
+    for (std::int32_t j = 0; j < dst->skeleton().jointCount(); ++j) {
+        TObj* connected = dst->skeleton().Joints[static_cast<std::size_t>(j)].ConnectedObj;
+        dst->SetJointConnection(j, dst->IsChild(connected) ? connected : nullptr);
+    }
     dst->SetName(src->GetName());
     dst->Tag = src->Tag;
 }

@@ -108,7 +108,7 @@ void TObj::FillSelectionBuffer() {
         gl::glLoadMatrixf(renderer.viewMatrix.m);
         gl::glMultMatrixf(GlobalMatrix.m);
         gl::glLoadName(static_cast<GLuint>(index_));
-        DrawObj();
+        DrawForSelection();
     }
     for (std::size_t i = 0; i < children_.size(); ++i)
         if (TObj* child = children_[i]) child->FillSelectionBuffer();

@@ -113,16 +113,10 @@ void TParameter::MakeParameterBody() {
         const auto along = [](double start, double end, std::int32_t k, std::int32_t steps) {
             return start + (end - start) * k / steps;
         };
-        for (std::int32_t i = 0; i < Steps2; ++i) {
-            std::vector<PolyVertex> strip;
-            const double b0 = along(Start2, End2, i, Steps2), b1 = along(Start2, End2, i + 1, Steps2);
-            for (std::int32_t j = 0; j <= Steps1; ++j) {
-                const double a = along(Start1, End1, j, Steps1);
-                strip.push_back(vertex(a, b0));
-                strip.push_back(vertex(a, b1));
-            }
-            lists.addPolygon(kQuadStrip, std::move(strip));
-        }
+        for (std::int32_t i = 0; i < Steps2; ++i)
+            addGridStrip(lists, Steps1, i, [&](std::int32_t j, std::int32_t row) {
+                return vertex(along(Start1, End1, j, Steps1), along(Start2, End2, row, Steps2));
+            });
     };
     const auto normals = [&] {
         if (!given[kNormalX] && !given[kNormalX + 1] && !given[kNormalX + 2]) ComputeFlatNormalVectors();

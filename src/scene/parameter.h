@@ -17,7 +17,7 @@ inline constexpr std::size_t kParameterComponents = 14;  // of the 26 component 
 class TParameter : public TBody {
   public:
     // Component entries: 0-2 position, 3-5 normal, 6-9 colour, 10-13 texture coordinate.
-    enum ComponentText : std::size_t { kPositionX = 0, kNormalX = 3, kRed = 6, kTextureS = 10 };
+    static constexpr std::size_t kNormalX = 3;
 
     // The defaults (a flat 10 x 10 grid over -1 .. 1 in the XY plane), generated.
     TParameter();

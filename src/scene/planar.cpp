@@ -32,11 +32,16 @@ TBody* cloneNGon(const TBody& source) {
 
 std::int32_t modeOfPoints(std::size_t count) {
     switch (count) {
-    case 1: return kPoints;
-    case 2: return kLines;
-    case 3: return kTriangles;
-    case 4: return kQuads;
-    default: return kPolygon;
+        case 1:
+            return kPoints;
+        case 2:
+            return kLines;
+        case 3:
+            return kTriangles;
+        case 4:
+            return kQuads;
+        default:
+            return kPolygon;
     }
 }
 
@@ -85,7 +90,9 @@ void TPlanar::MakePlanarBody() {
             const TVec2f& p = points[k];
             lists.NextVertex(p.x, p.y, 0);
             lists.VertexNormal(0, 0, -1);
-            if (textured) lists.VertexTexCoord(across(p.x, low.x, high.x - low.x), across(p.y, low.y, high.y - low.y), 0, 1);
+            if (textured)
+                lists.VertexTexCoord(across(p.x, low.x, high.x - low.x), across(p.y, low.y, high.y - low.y),
+                                     0, 1);
         }
     });
 }
@@ -96,7 +103,8 @@ TNGon::TNGon() {
     MakeNGonBody();
 }
 
-TNGon::TNGon(std::int32_t edges, float startAngle, float sweepAngle, float xRad, float yRad, bool connectCenter) {
+TNGon::TNGon(std::int32_t edges, float startAngle, float sweepAngle, float xRad, float yRad,
+             bool connectCenter) {
     Identity = kNGonIdentity;
     SetName("NGon");
     SetDimensions(edges, startAngle, sweepAngle, xRad, yRad, connectCenter);

@@ -9,6 +9,7 @@
 
 #include "core/object.h"
 #include "math/types.h"
+#include "scene/primitive_topology.h"
 
 namespace kx::scene {
 
@@ -64,5 +65,17 @@ class TPolyLists : public core::TObject {
   private:
     PolyVertex* lastVertex();
 };
+
+// Appends a quad strip between two rows of a grid: for each column j = 0 .. columns the vertex
+// vertexAt(j, row), then vertexAt(j, row + 1).
+template <typename VertexAt>
+void addGridStrip(TPolyLists& lists, std::int32_t columns, std::int32_t row, VertexAt&& vertexAt) {
+    std::vector<PolyVertex> strip;
+    for (std::int32_t j = 0; j <= columns; ++j) {
+        strip.push_back(vertexAt(j, row));
+        strip.push_back(vertexAt(j, row + 1));
+    }
+    lists.addPolygon(kQuadStrip, std::move(strip));
+}
 
 }  // namespace kx::scene

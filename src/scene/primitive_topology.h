@@ -27,13 +27,18 @@ enum PrimitiveMode : std::int32_t {
 // forEachTriangle delivers.
 inline std::int32_t triangleCount(std::int32_t mode, std::int32_t n) {
     switch (mode) {
-    case kTriangles: return n >= 3 ? n / 3 : 0;
-    case kTriangleStrip:
-    case kTriangleFan:
-    case kPolygon: return n >= 3 ? n - 2 : 0;
-    case kQuads: return n >= 4 ? 2 * (n / 4) : 0;
-    case kQuadStrip: return n >= 4 ? 2 * ((n - 2) / 2) : 0;
-    default: return 0;
+        case kTriangles:
+            return n >= 3 ? n / 3 : 0;
+        case kTriangleStrip:
+        case kTriangleFan:
+        case kPolygon:
+            return n >= 3 ? n - 2 : 0;
+        case kQuads:
+            return n >= 4 ? 2 * (n / 4) : 0;
+        case kQuadStrip:
+            return n >= 4 ? 2 * ((n - 2) / 2) : 0;
+        default:
+            return 0;
     }
 }
 
@@ -43,32 +48,33 @@ inline std::int32_t triangleCount(std::int32_t mode, std::int32_t n) {
 template <typename F>
 void forEachTriangle(std::int32_t mode, std::int32_t n, F&& f) {
     switch (mode) {
-    case kTriangles:
-        for (std::int32_t k = 0; k + 2 < n; k += 3)
-            f(k, k + 1, k + 2);
-        break;
-    case kTriangleStrip:
-        for (std::int32_t k = 2; k < n; ++k)
-            f(k - 2, k - 1, k);
-        break;
-    case kTriangleFan:
-    case kPolygon:
-        for (std::int32_t k = 2; k < n; ++k)
-            f(0, k - 1, k);
-        break;
-    case kQuads:
-        for (std::int32_t k = 0; k + 3 < n; k += 4) {
-            f(k, k + 1, k + 2);
-            f(k, k + 2, k + 3);
-        }
-        break;
-    case kQuadStrip:
-        for (std::int32_t k = 0; 2 * k + 3 < n; ++k) {
-            f(2 * k, 2 * k + 1, 2 * k + 3);
-            f(2 * k, 2 * k + 3, 2 * k + 2);
-        }
-        break;
-    default: break;
+        case kTriangles:
+            for (std::int32_t k = 0; k + 2 < n; k += 3)
+                f(k, k + 1, k + 2);
+            break;
+        case kTriangleStrip:
+            for (std::int32_t k = 2; k < n; ++k)
+                f(k - 2, k - 1, k);
+            break;
+        case kTriangleFan:
+        case kPolygon:
+            for (std::int32_t k = 2; k < n; ++k)
+                f(0, k - 1, k);
+            break;
+        case kQuads:
+            for (std::int32_t k = 0; k + 3 < n; k += 4) {
+                f(k, k + 1, k + 2);
+                f(k, k + 2, k + 3);
+            }
+            break;
+        case kQuadStrip:
+            for (std::int32_t k = 0; 2 * k + 3 < n; ++k) {
+                f(2 * k, 2 * k + 1, 2 * k + 3);
+                f(2 * k, 2 * k + 3, 2 * k + 2);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -78,21 +84,24 @@ template <typename T>
 void invertOrientation(std::int32_t mode, std::span<T> items) {
     const std::size_t n = items.size();
     switch (mode) {
-    case kTriangles:
-        for (std::size_t k = 0; k + 2 < n; k += 3)
-            std::swap(items[k], items[k + 2]);
-        break;
-    case kTriangleStrip:
-    case kPolygon: std::reverse(items.begin(), items.end()); break;
-    case kTriangleFan:
-        if (n > 1) std::reverse(items.begin() + 1, items.end());
-        break;
-    case kQuads:
-    case kQuadStrip:
-        for (std::size_t k = 0; k + 1 < n; k += 2)
-            std::swap(items[k], items[k + 1]);
-        break;
-    default: break;
+        case kTriangles:
+            for (std::size_t k = 0; k + 2 < n; k += 3)
+                std::swap(items[k], items[k + 2]);
+            break;
+        case kTriangleStrip:
+        case kPolygon:
+            std::reverse(items.begin(), items.end());
+            break;
+        case kTriangleFan:
+            if (n > 1) std::reverse(items.begin() + 1, items.end());
+            break;
+        case kQuads:
+        case kQuadStrip:
+            for (std::size_t k = 0; k + 1 < n; k += 2)
+                std::swap(items[k], items[k + 1]);
+            break;
+        default:
+            break;
     }
 }
 

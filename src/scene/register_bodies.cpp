@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "mesh/skin_mesh.h"
+#include "mesh/tri_mesh.h"
 #include "scene/body.h"
+#include "scene/expression_state.h"
 #include "scene/extrusion.h"
 #include "scene/height_field.h"
 #include "scene/parameter.h"
@@ -71,8 +74,10 @@ void registerPolyLists(script::Registry& reg) {
         .method("VERTEXNORMALV", &TPolyLists::VertexNormalv, "procedure VertexNormalv(const N: TVec3f);")
         .method("VERTEXCOLOR", &TPolyLists::VertexColor, "procedure VertexColor(R, G, B, A: Single);")
         .method("VERTEXCOLORV", &TPolyLists::VertexColorv, "procedure VertexColorv(const C: TColor4f);")
-        .method("VERTEXTEXCOORD", &TPolyLists::VertexTexCoord, "procedure VertexTexCoord(S, T, R, Q: Single);")
-        .method("VERTEXTEXCOORDV", &TPolyLists::VertexTexCoordv, "procedure VertexTexCoordv(const T: TTexCoord4f);")
+        .method("VERTEXTEXCOORD", &TPolyLists::VertexTexCoord,
+                "procedure VertexTexCoord(S, T, R, Q: Single);")
+        .method("VERTEXTEXCOORDV", &TPolyLists::VertexTexCoordv,
+                "procedure VertexTexCoordv(const T: TTexCoord4f);")
         .method("POLYINVERTORIENTATION", &TPolyLists::PolyInvertOrientation,
                 "procedure PolyInvertOrientation(Poly: Integer);");
 }
@@ -88,10 +93,14 @@ void registerBaseBodyPools(script::ClassBuilder<TBaseBody>& b) {
         .method("GETATTRIBINDICES", &B::GetAttribIndices, "function GetAttribIndices: Integer;")
         .method("GETCOLORCOMPONENTS", &B::GetColorComponents, "function GetColorComponents: Integer;")
         .method("SETCOLORCOMPONENTS", &B::SetColorComponents, "procedure SetColorComponents(N: Integer);")
-        .method("GETTEXCOORDCOMPONENTS", &B::GetTexCoordComponents, "function GetTexCoordComponents(SetNo: Integer): Integer;")
-        .method("GETATTRIBCOMPONENTS", &B::GetAttribComponents, "function GetAttribComponents(SetNo: Integer): Integer;")
-        .method("SETTEXCOORDCOMPONENTS", &B::SetTexCoordComponents, "procedure SetTexCoordComponents(SetNo, N: Integer);")
-        .method("SETATTRIBCOMPONENTS", &B::SetAttribComponents, "procedure SetAttribComponents(SetNo, N: Integer);")
+        .method("GETTEXCOORDCOMPONENTS", &B::GetTexCoordComponents,
+                "function GetTexCoordComponents(SetNo: Integer): Integer;")
+        .method("GETATTRIBCOMPONENTS", &B::GetAttribComponents,
+                "function GetAttribComponents(SetNo: Integer): Integer;")
+        .method("SETTEXCOORDCOMPONENTS", &B::SetTexCoordComponents,
+                "procedure SetTexCoordComponents(SetNo, N: Integer);")
+        .method("SETATTRIBCOMPONENTS", &B::SetAttribComponents,
+                "procedure SetAttribComponents(SetNo, N: Integer);")
         .method("GETVERTNUM", &B::GetVertNum, "function GetVertNum: Integer;")
         .method("GETNORMNUM", &B::GetNormNum, "function GetNormNum: Integer;")
         .method("GETCOLORNUM", &B::GetColorNum, "function GetColorNum: Integer;")
@@ -102,13 +111,17 @@ void registerBaseBodyPools(script::ClassBuilder<TBaseBody>& b) {
         .method("VERTINDEX", &B::VertIndex, "function VertIndex(const V: TVec3f): Integer;")
         .method("NORMINDEX", &B::NormIndex, "function NormIndex(const N: TVec3f): Integer;")
         .method("COLORINDEX", &B::ColorIndex, "function ColorIndex(const C: TColor4f): Integer;")
-        .method("SECONDARYCOLORINDEX", &B::SecondaryColorIndex, "function SecondaryColorIndex(const C: TColor3f): Integer;")
+        .method("SECONDARYCOLORINDEX", &B::SecondaryColorIndex,
+                "function SecondaryColorIndex(const C: TColor3f): Integer;")
         .method("FOGCOORDINDEX", &B::FogCoordIndex, "function FogCoordIndex(F: Single): Integer;")
-        .method("TEXCOORDINDEX", &B::TexCoordIndex, "function TexCoordIndex(SetNo: Integer; const T: TTexCoord4f): Integer;")
-        .method("ATTRIBINDEX", &B::AttribIndex, "function AttribIndex(SetNo: Integer; const A: TVec4f): Integer;")
+        .method("TEXCOORDINDEX", &B::TexCoordIndex,
+                "function TexCoordIndex(SetNo: Integer; const T: TTexCoord4f): Integer;")
+        .method("ATTRIBINDEX", &B::AttribIndex,
+                "function AttribIndex(SetNo: Integer; const A: TVec4f): Integer;")
         .method("SENDNORMS", &B::SendNorms, "procedure SendNorms(Send: Boolean);")
         .method("SENDCOLORS", &B::SendColors, "procedure SendColors(Send: Boolean);")
-        .method("SENDSECONDARYCOLORS", &B::SendSecondaryColors, "procedure SendSecondaryColors(Send: Boolean);")
+        .method("SENDSECONDARYCOLORS", &B::SendSecondaryColors,
+                "procedure SendSecondaryColors(Send: Boolean);")
         .method("SENDFOGCOORDS", &B::SendFogCoords, "procedure SendFogCoords(Send: Boolean);")
         .method("SENDTEXCOORDS", &B::SendTexCoords, "procedure SendTexCoords(Send: Boolean);")
         .method("SENDATTRIBS", &B::SendAttribs, "procedure SendAttribs(Send: Boolean);")
@@ -118,22 +131,28 @@ void registerBaseBodyPools(script::ClassBuilder<TBaseBody>& b) {
         .virtualMethod("GETSECONDARYCOLOR", &B::GetSecondaryColor,
                        "procedure GetSecondaryColor(Index: Integer; var C: TColor3f);")
         .virtualMethod("GETFOGCOORD", &B::GetFogCoord, "function GetFogCoord(Index: Integer): Single;")
-        .virtualMethod("GETTEXCOORD", &B::GetTexCoord, "procedure GetTexCoord(SetNo, Index: Integer; var T: TTexCoord4f);")
-        .virtualMethod("GETATTRIB", &B::GetAttrib, "procedure GetAttrib(SetNo, Index: Integer; var A: TVec4f);")
+        .virtualMethod("GETTEXCOORD", &B::GetTexCoord,
+                       "procedure GetTexCoord(SetNo, Index: Integer; var T: TTexCoord4f);")
+        .virtualMethod("GETATTRIB", &B::GetAttrib,
+                       "procedure GetAttrib(SetNo, Index: Integer; var A: TVec4f);")
         .method("SETVERT", &B::SetVert, "procedure SetVert(Index: Integer; const V: TVec3f);")
         .method("SETNORM", &B::SetNorm, "procedure SetNorm(Index: Integer; const N: TVec3f);")
         .method("SETCOLOR", &B::SetColor, "procedure SetColor(Index: Integer; const C: TColor4f);")
-        .method("SETSECONDARYCOLOR", &B::SetSecondaryColor, "procedure SetSecondaryColor(Index: Integer; const C: TColor3f);")
+        .method("SETSECONDARYCOLOR", &B::SetSecondaryColor,
+                "procedure SetSecondaryColor(Index: Integer; const C: TColor3f);")
         .method("SETFOGCOORD", &B::SetFogCoord, "procedure SetFogCoord(Index: Integer; F: Single);")
-        .method("SETTEXCOORD", &B::SetTexCoord, "procedure SetTexCoord(SetNo, Index: Integer; const T: TTexCoord4f);")
+        .method("SETTEXCOORD", &B::SetTexCoord,
+                "procedure SetTexCoord(SetNo, Index: Integer; const T: TTexCoord4f);")
         .method("SETATTRIB", &B::SetAttrib, "procedure SetAttrib(SetNo, Index: Integer; const A: TVec4f);");
 }
 
 void registerBaseBodyPrimitives(script::ClassBuilder<TBaseBody>& b) {
     using B = TBaseBody;
     b.virtualMethod("GETPRIMITIVES", &B::GetPrimitives, "function GetPrimitives: Integer;")
-        .virtualMethod("GETPRIMITIVEVERTS", &B::GetPrimitiveVerts, "function GetPrimitiveVerts(Prim: Integer): Integer;")
-        .virtualMethod("GETPRIMITIVEMODE", &B::GetPrimitiveMode, "function GetPrimitiveMode(Prim: Integer): Integer;")
+        .virtualMethod("GETPRIMITIVEVERTS", &B::GetPrimitiveVerts,
+                       "function GetPrimitiveVerts(Prim: Integer): Integer;")
+        .virtualMethod("GETPRIMITIVEMODE", &B::GetPrimitiveMode,
+                       "function GetPrimitiveMode(Prim: Integer): Integer;")
         .virtualMethod("DRAWPRIMITIVE", &B::DrawPrimitive, "procedure DrawPrimitive(Prim: Integer);")
         .virtualMethod("GETPRIMITIVEVERT", &B::GetPrimitiveVert,
                        "procedure GetPrimitiveVert(Prim, Vertex: Integer; var V: TVec3f);")
@@ -145,23 +164,34 @@ void registerBaseBodyPrimitives(script::ClassBuilder<TBaseBody>& b) {
                        "procedure GetPrimitiveSecondaryColor(Prim, Vertex: Integer; var C: TColor3f);")
         .virtualMethod("GETPRIMITIVEFOGCOORD", &B::GetPrimitiveFogCoord,
                        "procedure GetPrimitiveFogCoord(Prim, Vertex: Integer; var F: Single);")
-        .virtualMethod("GETPRIMITIVETEXCOORD", &B::GetPrimitiveTexCoord,
-                       "procedure GetPrimitiveTexCoord(Prim, SetNo: Integer; var T: TTexCoord4f; Vertex: Integer);")
+        .virtualMethod(
+            "GETPRIMITIVETEXCOORD", &B::GetPrimitiveTexCoord,
+            "procedure GetPrimitiveTexCoord(Prim, SetNo: Integer; var T: TTexCoord4f; Vertex: Integer);")
         .virtualMethod("GETPRIMITIVEATTRIB", &B::GetPrimitiveAttrib,
                        "procedure GetPrimitiveAttrib(Prim, SetNo: Integer; var A: TVec4f; Vertex: Integer);")
         .method("CREATEPOLYLISTS", &B::CreatePolyLists, "function CreatePolyLists: TPolyLists;")
         .method("GENERATEFROMPOLYLISTS", &B::GenerateFromPolyLists,
                 "procedure GenerateFromPolyLists(Lists: TPolyLists; Free: Boolean);")
+        .method("GENERATEFROMTRIMESH", &B::GenerateFromTriMesh,
+                "procedure GenerateFromTriMesh(Mesh: TTriMesh; Free: Boolean);")
         .method("COPYTOBASEBODY", &B::CopyToBaseBody,
                 "procedure CopyToBaseBody(Body: TBaseBody; MoveChildren, AddToParent: Boolean);")
+        .method("COPYTOTRIMESH", &B::CopyToTriMesh,
+                "procedure CopyToTriMesh(Mesh: TTriMesh; MoveChildren, AddToParent: Boolean);")
+        .method("COPYTOSKINMESH", &B::CopyToSkinMesh,
+                "procedure CopyToSkinMesh(Mesh: TSkinMesh; MoveChildren, AddToParent: Boolean);")
         .method("REMOVEUNUSEDVERTICES", &B::RemoveUnusedVertices, "procedure RemoveUnusedVertices;")
         .method("REMOVEUNUSEDNORMALS", &B::RemoveUnusedNormals, "procedure RemoveUnusedNormals;")
         .method("REMOVEUNUSEDCOLORS", &B::RemoveUnusedColors, "procedure RemoveUnusedColors;")
-        .method("REMOVEUNUSEDSECONDARYCOLORS", &B::RemoveUnusedSecondaryColors, "procedure RemoveUnusedSecondaryColors;")
+        .method("REMOVEUNUSEDSECONDARYCOLORS", &B::RemoveUnusedSecondaryColors,
+                "procedure RemoveUnusedSecondaryColors;")
         .method("REMOVEUNUSEDFOGCOORDS", &B::RemoveUnusedFogCoords, "procedure RemoveUnusedFogCoords;")
-        .method("REMOVEUNUSEDTEXCOORDS", &B::RemoveUnusedTexCoords, "procedure RemoveUnusedTexCoords(SetNo: Integer);")
-        .method("REMOVEUNUSEDATTRIBS", &B::RemoveUnusedAttribs, "procedure RemoveUnusedAttribs(SetNo: Integer);")
-        .method("REMOVEUNUSEDVERTCOMPONENTS", &B::RemoveUnusedVertComponents, "procedure RemoveUnusedVertComponents;")
+        .method("REMOVEUNUSEDTEXCOORDS", &B::RemoveUnusedTexCoords,
+                "procedure RemoveUnusedTexCoords(SetNo: Integer);")
+        .method("REMOVEUNUSEDATTRIBS", &B::RemoveUnusedAttribs,
+                "procedure RemoveUnusedAttribs(SetNo: Integer);")
+        .method("REMOVEUNUSEDVERTCOMPONENTS", &B::RemoveUnusedVertComponents,
+                "procedure RemoveUnusedVertComponents;")
         .method("COLLAPSEVERTCOMPONENTS", &B::CollapseVertComponents, "procedure CollapseVertComponents;")
         .method("REMOVEVERTEX", &B::RemoveVertex, "procedure RemoveVertex;")
         .method("PRIMITIVEPLNEXTVERTEX", &B::PrimitivePLNextVertex,
@@ -182,20 +212,27 @@ void registerBaseBodyOperations(script::ClassBuilder<TBaseBody>& b) {
                        "procedure PrimitiveComputeSmoothNormalVectors(Prim: Integer);")
         .virtualMethod("PRIMITIVECOMPUTESPHERICNORMALVECTORS", &B::PrimitiveComputeSphericNormalVectors,
                        "procedure PrimitiveComputeSphericNormalVectors(Prim: Integer);")
-        .virtualMethod("PRIMITIVEREPOSITION", &B::PrimitiveReposition, "procedure PrimitiveReposition(ToPrim, FromPrim: Integer);")
+        .virtualMethod("PRIMITIVEREPOSITION", &B::PrimitiveReposition,
+                       "procedure PrimitiveReposition(ToPrim, FromPrim: Integer);")
         .virtualMethod("PRIMITIVEINVERTNORMALVECTORS", &B::PrimitiveInvertNormalVectors,
                        "procedure PrimitiveInvertNormalVectors(Prim: Integer);")
-        .virtualMethod("PRIMITIVELOCALTEXCOORDS", &B::PrimitiveLocalTexCoords, "procedure PrimitiveLocalTexCoords(Prim: Integer);")
+        .virtualMethod("PRIMITIVELOCALTEXCOORDS", &B::PrimitiveLocalTexCoords,
+                       "procedure PrimitiveLocalTexCoords(Prim: Integer);")
         .virtualMethod("PRIMITIVELOCALCLAMPEDTEXCOORDS", &B::PrimitiveLocalClampedTexCoords,
                        "procedure PrimitiveLocalClampedTexCoords(Prim: Integer);")
-        .virtualMethod("PRIMITIVEOBJECTTEXCOORDS", &B::PrimitiveObjectTexCoords, "procedure PrimitiveObjectTexCoords(Prim: Integer);")
-        .virtualMethod("PRIMITIVENORMALTEXCOORDS", &B::PrimitiveNormalTexCoords, "procedure PrimitiveNormalTexCoords(Prim: Integer);")
-        .virtualMethod("PRIMITIVESCREENTEXCOORDS", &B::PrimitiveScreenTexCoords, "procedure PrimitiveScreenTexCoords(Prim: Integer);")
+        .virtualMethod("PRIMITIVEOBJECTTEXCOORDS", &B::PrimitiveObjectTexCoords,
+                       "procedure PrimitiveObjectTexCoords(Prim: Integer);")
+        .virtualMethod("PRIMITIVENORMALTEXCOORDS", &B::PrimitiveNormalTexCoords,
+                       "procedure PrimitiveNormalTexCoords(Prim: Integer);")
+        .virtualMethod("PRIMITIVESCREENTEXCOORDS", &B::PrimitiveScreenTexCoords,
+                       "procedure PrimitiveScreenTexCoords(Prim: Integer);")
         .virtualMethod("PRIMITIVESWAPCOMPONENTS", &B::PrimitiveSwapComponents,
                        "procedure PrimitiveSwapComponents(Prim, A, B: Integer);")
-        .virtualMethod("PRIMITIVELINTRANSFORMCOMPONENTS", &B::PrimitiveLinTransformComponents,
-                       "procedure PrimitiveLinTransformComponents(Prim, Mask: Integer; Offset, Factor: Single);")
-        .virtualMethod("PRIMITIVECOPYINTO", &B::PrimitiveCopyInto, "procedure PrimitiveCopyInto(Prim: Integer; Body: TBaseBody);")
+        .virtualMethod(
+            "PRIMITIVELINTRANSFORMCOMPONENTS", &B::PrimitiveLinTransformComponents,
+            "procedure PrimitiveLinTransformComponents(Prim, Mask: Integer; Offset, Factor: Single);")
+        .virtualMethod("PRIMITIVECOPYINTO", &B::PrimitiveCopyInto,
+                       "procedure PrimitiveCopyInto(Prim: Integer; Body: TBaseBody);")
         .virtualMethod("PRIMITIVEDELETE", &B::PrimitiveDelete, "procedure PrimitiveDelete(Prim: Integer);")
         .virtualMethod("COMPUTETANGENT", &B::ComputeTangent, "procedure ComputeTangent;")
         .virtualMethod("CONVERTTOTRIANGLES", &B::ConvertToTriangles, "procedure ConvertToTriangles;")
@@ -217,30 +254,36 @@ void registerBodyShaders(script::ClassBuilder<TBody>& b) {
         .virtualMethod("GETSHADERS", &B::GetShaders, "function GetShaders(Prim: Integer): Integer;")
         .virtualMethod("ADDSHADER", &B::AddShader, "procedure AddShader(Prim: Integer; Shader: TShader);")
         .virtualMethod("REMOVESHADER", &B::RemoveShader, "procedure RemoveShader(Prim, I: Integer);")
-        .virtualMethod("POSITIONSHADER", &B::PositionShader, "procedure PositionShader(Prim, FromIndex, ToIndex: Integer);")
+        .virtualMethod("POSITIONSHADER", &B::PositionShader,
+                       "procedure PositionShader(Prim, FromIndex, ToIndex: Integer);")
         .virtualMethod("SWAPSHADERS", &B::SwapShaders, "procedure SwapShaders(Prim, I, J: Integer);")
         .virtualMethod("SETSHADER", &B::SetShader, "procedure SetShader(Prim, I: Integer; Shader: TShader);")
         .method("DEFAULTSHADERS", &B::DefaultShaders, "procedure DefaultShaders;")
-        .method("GETFIRSTPRIMITIVESHADER",
-                [](TBody* self, std::int32_t prim, std::span<const std::int32_t> kinds) {
-                    return self->GetFirstPrimitiveShader(prim, kinds);
-                },
-                "function GetFirstPrimitiveShader(Prim: Integer; const Kinds: array of Integer): TShader;")
+        .method(
+            "GETFIRSTPRIMITIVESHADER",
+            [](TBody* self, std::int32_t prim, std::span<const std::int32_t> kinds) {
+                return self->GetFirstPrimitiveShader(prim, kinds);
+            },
+            "function GetFirstPrimitiveShader(Prim: Integer; const Kinds: array of Integer): TShader;")
         .method("GETFIRSTPRIMITIVERS", firstPrimitiveShader<kRenderSettingsKinds>,
                 "function GetFirstPrimitiveRS(Prim: Integer): TShader;")
         .method("GETFIRSTPRIMITIVETS", firstPrimitiveShader<kTextureSettingsKinds>,
                 "function GetFirstPrimitiveTS(Prim: Integer): TShader;")
-        .method("GETFIRSTPRIMITIVETEX", firstPrimitiveShader<kTextureKinds>, "function GetFirstPrimitiveTex(Prim: Integer): TShader;")
-        .method("GETFIRSTPRIMITIVEMAT", firstPrimitiveShader<kMaterialKinds>, "function GetFirstPrimitiveMat(Prim: Integer): TShader;")
+        .method("GETFIRSTPRIMITIVETEX", firstPrimitiveShader<kTextureKinds>,
+                "function GetFirstPrimitiveTex(Prim: Integer): TShader;")
+        .method("GETFIRSTPRIMITIVEMAT", firstPrimitiveShader<kMaterialKinds>,
+                "function GetFirstPrimitiveMat(Prim: Integer): TShader;")
         .method("GETFIRSTPRIMITIVEVP", firstPrimitiveShader<kVertexProgramKinds>,
                 "function GetFirstPrimitiveVP(Prim: Integer): TShader;")
         .method("GETFIRSTPRIMITIVEFP", firstPrimitiveShader<kFragmentProgramKinds>,
                 "function GetFirstPrimitiveFP(Prim: Integer): TShader;")
-        .method("SETFIRSTPRIMITIVESHADER",
-                [](TBody* self, std::int32_t prim, std::span<const std::int32_t> kinds, TShader* shader) {
-                    self->SetFirstPrimitiveShader(prim, kinds, shader);
-                },
-                "procedure SetFirstPrimitiveShader(Prim: Integer; const Kinds: array of Integer; Shader: TShader);")
+        .method(
+            "SETFIRSTPRIMITIVESHADER",
+            [](TBody* self, std::int32_t prim, std::span<const std::int32_t> kinds, TShader* shader) {
+                self->SetFirstPrimitiveShader(prim, kinds, shader);
+            },
+            "procedure SetFirstPrimitiveShader(Prim: Integer; const Kinds: array of Integer; Shader: "
+            "TShader);")
         .method("SETFIRSTPRIMITIVERS", setFirstPrimitiveShader<kRenderSettingsKinds>,
                 "procedure SetFirstPrimitiveRS(Prim: Integer; Shader: TShader);")
         .method("SETFIRSTPRIMITIVETS", setFirstPrimitiveShader<kTextureSettingsKinds>,
@@ -264,7 +307,8 @@ void registerBodyShaders(script::ClassBuilder<TBody>& b) {
         .method("SETFIRSTTEX", setFirstShader<kTextureKinds>, "procedure SetFirstTex(Shader: TShader);")
         .method("SETFIRSTMAT", setFirstShader<kMaterialKinds>, "procedure SetFirstMat(Shader: TShader);")
         .method("SETFIRSTVP", setFirstShader<kVertexProgramKinds>, "procedure SetFirstVP(Shader: TShader);")
-        .method("SETFIRSTFP", setFirstShader<kFragmentProgramKinds>, "procedure SetFirstFP(Shader: TShader);");
+        .method("SETFIRSTFP", setFirstShader<kFragmentProgramKinds>,
+                "procedure SetFirstFP(Shader: TShader);");
 }
 
 void registerBody(script::Registry& reg) {
@@ -274,10 +318,14 @@ void registerBody(script::Registry& reg) {
         .method("GETIDENTITY", &B::GetIdentity, "function GetIdentity: Integer;")
         .virtualMethod("CLONE", &B::Clone, "function Clone: TBody;")
         .method("SETMINMAX", &B::SetMinMax, "procedure SetMinMax;")
-        .method("COMPUTESTANDARDNORMALVECTORS", &B::ComputeStandardNormalVectors, "procedure ComputeStandardNormalVectors;")
-        .method("COMPUTEFLATNORMALVECTORS", &B::ComputeFlatNormalVectors, "procedure ComputeFlatNormalVectors;")
-        .method("COMPUTESMOOTHNORMALVECTORS", &B::ComputeSmoothNormalVectors, "procedure ComputeSmoothNormalVectors;")
-        .method("COMPUTESPHERICNORMALVECTORS", &B::ComputeSphericNormalVectors, "procedure ComputeSphericNormalVectors;")
+        .method("COMPUTESTANDARDNORMALVECTORS", &B::ComputeStandardNormalVectors,
+                "procedure ComputeStandardNormalVectors;")
+        .method("COMPUTEFLATNORMALVECTORS", &B::ComputeFlatNormalVectors,
+                "procedure ComputeFlatNormalVectors;")
+        .method("COMPUTESMOOTHNORMALVECTORS", &B::ComputeSmoothNormalVectors,
+                "procedure ComputeSmoothNormalVectors;")
+        .method("COMPUTESPHERICNORMALVECTORS", &B::ComputeSphericNormalVectors,
+                "procedure ComputeSphericNormalVectors;")
         .method("INVERTNORMALVECTORS", &B::InvertNormalVectors, "procedure InvertNormalVectors;")
         .method("INVERTORIENTATION", &B::InvertOrientation, "procedure InvertOrientation;")
         .virtualMethod("SCALEDNORMALVECTORS", &B::ScaledNormalVectors, "procedure ScaledNormalVectors;")
@@ -293,13 +341,15 @@ void registerBody(script::Registry& reg) {
     registerBodyShaders(b);
     b.method("SETTEXUNITS", &B::SetTexUnits, "procedure SetTexUnits(N: Integer);")
         .method("EXPANDTEXUNITS", &B::ExpandTexUnits, "procedure ExpandTexUnits;")
-        .virtualMethod("COPYTEXCOORDS", &B::CopyTexCoords, "procedure CopyTexCoords(FromSet, ToSet: Integer);")
+        .virtualMethod("COPYTEXCOORDS", &B::CopyTexCoords,
+                       "procedure CopyTexCoords(FromSet, ToSet: Integer);")
         .virtualMethod("SWAPTEXCOORDS", &B::SwapTexCoords, "procedure SwapTexCoords(A, B: Integer);")
         .method("PUSHSHADERS", &B::PushShaders, "procedure PushShaders;")
         .method("POPSHADERS", &B::PopShaders, "procedure PopShaders;")
         .method("ISSAMEAS", &B::IsSameAs, "function IsSameAs(Other: TBody; IgnoreShaders: Boolean): Boolean;")
-        .method("WRITEBODY", [](TBody* self, const std::string& name) { self->WriteBody(name); },
-                "procedure WriteBody(FileName: string);");
+        .method(
+            "WRITEBODY", [](TBody* self, const std::string& name) { self->WriteBody(name); },
+            "procedure WriteBody(FileName: string);");
 }
 
 // ---- the primitive solids -----------------------------------------------------------------------
@@ -307,17 +357,21 @@ void registerBody(script::Registry& reg) {
 void registerSphere(script::Registry& reg) {
     auto b = reg.cls<TSphere, TBody>("TSPHERE");
     b.constructor<>("STANDARD", "constructor Standard;")
-        .constructor<float, float, float, float, float, float, float, std::int32_t, std::int32_t, bool, bool, bool>(
+        .constructor<float, float, float, float, float, float, float, std::int32_t, std::int32_t, bool, bool,
+                     bool>(
             "CREATE",
             "constructor Create(Rad, LongitudeStart, LongitudeSweep, LatitudeStart, LatitudeEnd, Exponent1, "
             "Exponent2: Single; Slices, Stacks: Integer; Close, Top, Bottom: Boolean);")
         .method("SETDIMENSIONS", &TSphere::SetDimensions,
-                "procedure SetDimensions(Rad, LongitudeStart, LongitudeSweep, LatitudeStart, LatitudeEnd, Exponent1, "
+                "procedure SetDimensions(Rad, LongitudeStart, LongitudeSweep, LatitudeStart, LatitudeEnd, "
+                "Exponent1, "
                 "Exponent2: Single; Slices, Stacks: Integer; Close, Top, Bottom: Boolean);")
         .method("MAKESPHEREBODY", &TSphere::MakeSphereBody, "procedure MakeSphereBody;");
     fieldProperty<&TSphere::Rad>(b, "RAD", "property Rad: Single read write;");
-    fieldProperty<&TSphere::LongitudeStart>(b, "LONGITUDESTART", "property LongitudeStart: Single read write;");
-    fieldProperty<&TSphere::LongitudeSweep>(b, "LONGITUDESWEEP", "property LongitudeSweep: Single read write;");
+    fieldProperty<&TSphere::LongitudeStart>(b, "LONGITUDESTART",
+                                            "property LongitudeStart: Single read write;");
+    fieldProperty<&TSphere::LongitudeSweep>(b, "LONGITUDESWEEP",
+                                            "property LongitudeSweep: Single read write;");
     fieldProperty<&TSphere::LatitudeStart>(b, "LATITUDESTART", "property LatitudeStart: Single read write;");
     fieldProperty<&TSphere::LatitudeEnd>(b, "LATITUDEEND", "property LatitudeEnd: Single read write;");
     fieldProperty<&TSphere::Exponent1>(b, "EXPONENT1", "property Exponent1: Single read write;");
@@ -333,7 +387,8 @@ void registerBox(script::Registry& reg) {
     auto b = reg.cls<TBox, TBody>("TBOX");
     b.constructor<>("STANDARD", "constructor Standard;")
         .constructor<float, float, float>("CREATE", "constructor Create(Length, Width, Height: Single);")
-        .method("SETDIMENSIONS", &TBox::SetDimensions, "procedure SetDimensions(Length, Width, Height: Single);")
+        .method("SETDIMENSIONS", &TBox::SetDimensions,
+                "procedure SetDimensions(Length, Width, Height: Single);")
         .method("MAKEBOXBODY", &TBox::MakeBoxBody, "procedure MakeBoxBody;");
     fieldProperty<&TBox::Length>(b, "LENGTH", "property Length: Single read write;");
     fieldProperty<&TBox::Width>(b, "WIDTH", "property Width: Single read write;");
@@ -372,7 +427,8 @@ void registerRotation(script::Registry& reg) {
             "constructor Create(RotPts: Integer; StartAngle, SweepAngle, Exponent: Single; Slices: Integer; "
             "Close, Top, Bottom: Boolean);")
         .method("SETDIMENSIONS", &TRotation::SetDimensions,
-                "procedure SetDimensions(RotPts: Integer; StartAngle, SweepAngle, Exponent: Single; Slices: Integer; "
+                "procedure SetDimensions(RotPts: Integer; StartAngle, SweepAngle, Exponent: Single; Slices: "
+                "Integer; "
                 "Close, Top, Bottom: Boolean);")
         .method("NEXTPOINT", &TRotation::NextPoint, "procedure NextPoint(R, Z: Single);")
         .method("MAKEROTATIONBODY", &TRotation::MakeRotationBody, "procedure MakeRotationBody;");
@@ -390,7 +446,8 @@ void registerHedron(script::Registry& reg) {
     auto b = reg.cls<THedron, TBody>("THEDRON");
     b.constructor<>("STANDARD", "constructor Standard;")
         .constructor<float, std::int32_t>("CREATE", "constructor Create(Size: Single; Edges: Integer);")
-        .method("SETDIMENSIONS", &THedron::SetDimensions, "procedure SetDimensions(Size: Single; Edges: Integer);")
+        .method("SETDIMENSIONS", &THedron::SetDimensions,
+                "procedure SetDimensions(Size: Single; Edges: Integer);")
         .method("MAKEHEDRONBODY", &THedron::MakeHedronBody, "procedure MakeHedronBody;");
     fieldProperty<&THedron::Size>(b, "SIZE", "property Size: Single read write;");
     fieldProperty<&THedron::Edges>(b, "EDGES", "property Edges: Integer read write;");
@@ -422,14 +479,16 @@ void registerToroid(script::Registry& reg) {
 void registerPipe(script::Registry& reg) {
     auto b = reg.cls<TPipe, TBody>("TPIPE");
     b.constructor<>("STANDARD", "constructor Standard;")
-        .constructor<float, float, float, float, float, float, float, float, float, std::int32_t, std::int32_t, bool,
-                     bool, bool, bool>(
+        .constructor<float, float, float, float, float, float, float, float, float, std::int32_t,
+                     std::int32_t, bool, bool, bool, bool>(
             "CREATE",
-            "constructor Create(BaseIRad, BaseORad, TopIRad, TopORad, Height, StartAngle, SweepAngle, Exponent1, "
+            "constructor Create(BaseIRad, BaseORad, TopIRad, TopORad, Height, StartAngle, SweepAngle, "
+            "Exponent1, "
             "Exponent2: Single; Slices, Stacks: Integer; Top, Bottom, Close1, Close2: Boolean);")
-        .method("SETDIMENSIONS", &TPipe::SetDimensions,
-                "procedure SetDimensions(BaseIRad, BaseORad, TopIRad, TopORad, Height, StartAngle, SweepAngle, "
-                "Exponent1, Exponent2: Single; Slices, Stacks: Integer; Top, Bottom, Close1, Close2: Boolean);")
+        .method(
+            "SETDIMENSIONS", &TPipe::SetDimensions,
+            "procedure SetDimensions(BaseIRad, BaseORad, TopIRad, TopORad, Height, StartAngle, SweepAngle, "
+            "Exponent1, Exponent2: Single; Slices, Stacks: Integer; Top, Bottom, Close1, Close2: Boolean);")
         .method("MAKEPIPEBODY", &TPipe::MakePipeBody, "procedure MakePipeBody;");
     fieldProperty<&TPipe::BaseIRad>(b, "BASEIRAD", "property BaseIRad: Single read write;");
     fieldProperty<&TPipe::BaseORad>(b, "BASEORAD", "property BaseORad: Single read write;");
@@ -451,7 +510,8 @@ void registerPipe(script::Registry& reg) {
 void registerPlane(script::Registry& reg) {
     auto b = reg.cls<TPlane, TBody>("TPLANE");
     b.constructor<>("STANDARD", "constructor Standard;")
-        .constructor<float, float, TVec3f, TVec3f>("CREATE", "constructor Create(Length, Width: Single; const A, B: TVec3f);")
+        .constructor<float, float, TVec3f, TVec3f>(
+            "CREATE", "constructor Create(Length, Width: Single; const A, B: TVec3f);")
         .method("SETDIMENSIONS", &TPlane::SetDimensions,
                 "procedure SetDimensions(Length, Width: Single; const A, B: TVec3f);")
         .method("MAKEPLANEBODY", &TPlane::MakePlaneBody, "procedure MakePlaneBody;");
@@ -465,9 +525,12 @@ void registerGear(script::Registry& reg) {
     auto b = reg.cls<TGear, TBody>("TGEAR");
     b.constructor<>("STANDARD", "constructor Standard;")
         .constructor<float, float, float, float, float, float, std::int32_t>(
-            "CREATE", "constructor Create(StartAngle, SweepAngle, IRad, ORad, Width, ToothDepth: Single; Teeth: Integer);")
+            "CREATE",
+            "constructor Create(StartAngle, SweepAngle, IRad, ORad, Width, ToothDepth: Single; Teeth: "
+            "Integer);")
         .method("SETDIMENSIONS", &TGear::SetDimensions,
-                "procedure SetDimensions(StartAngle, SweepAngle, IRad, ORad, Width, ToothDepth: Single; Teeth: Integer);")
+                "procedure SetDimensions(StartAngle, SweepAngle, IRad, ORad, Width, ToothDepth: Single; "
+                "Teeth: Integer);")
         .method("MAKEGEARBODY", &TGear::MakeGearBody, "procedure MakeGearBody;");
     fieldProperty<&TGear::StartAngle>(b, "STARTANGLE", "property StartAngle: Single read write;");
     fieldProperty<&TGear::SweepAngle>(b, "SWEEPANGLE", "property SweepAngle: Single read write;");
@@ -486,11 +549,13 @@ void textProperty(script::ClassBuilder<TParameter>& b, std::string_view name, st
     b.property(
         name,
         +[](TParameter* self, std::int32_t i) {
-            return i >= 0 && i < static_cast<std::int32_t>(kParameterTexts) ? (self->*Texts)[static_cast<std::size_t>(i)]
-                                                                              : std::string();
+            return i >= 0 && i < static_cast<std::int32_t>(kParameterTexts)
+                       ? (self->*Texts)[static_cast<std::size_t>(i)]
+                       : std::string();
         },
         +[](TParameter* self, std::int32_t i, const std::string& text) {
-            if (i >= 0 && i < static_cast<std::int32_t>(kParameterTexts)) (self->*Texts)[static_cast<std::size_t>(i)] = text;
+            if (i >= 0 && i < static_cast<std::int32_t>(kParameterTexts))
+                (self->*Texts)[static_cast<std::size_t>(i)] = text;
         },
         declaration);
 }
@@ -498,8 +563,10 @@ void textProperty(script::ClassBuilder<TParameter>& b, std::string_view name, st
 void registerParameter(script::Registry& reg) {
     auto b = reg.cls<TParameter, TBody>("TPARAMETER");
     b.constructor<>("CREATE", "constructor Create;")
-        .method("SETV1", &TParameter::SetV1, "procedure SetV1(Letter: Char; Steps: Integer; Start, Finish: Double);")
-        .method("SETV2", &TParameter::SetV2, "procedure SetV2(Letter: Char; Steps: Integer; Start, Finish: Double);")
+        .method("SETV1", &TParameter::SetV1,
+                "procedure SetV1(Letter: Char; Steps: Integer; Start, Finish: Double);")
+        .method("SETV2", &TParameter::SetV2,
+                "procedure SetV2(Letter: Char; Steps: Integer; Start, Finish: Double);")
         .method("MAKEPARAMETERBODY", &TParameter::MakeParameterBody, "procedure MakeParameterBody;");
     fieldProperty<&TParameter::Start1>(b, "START1", "property Start1: Double read write;");
     fieldProperty<&TParameter::End1>(b, "END1", "property End1: Double read write;");
@@ -510,7 +577,8 @@ void registerParameter(script::Registry& reg) {
     fieldProperty<&TParameter::v1>(b, "V1", "property v1: Char read write;");
     fieldProperty<&TParameter::v2>(b, "V2", "property v2: Char read write;");
     textProperty<&TParameter::Variable>(b, "VARIABLE", "property Variable[I: Integer]: string read write;");
-    textProperty<&TParameter::Component>(b, "COMPONENT", "property Component[I: Integer]: string read write;");
+    textProperty<&TParameter::Component>(b, "COMPONENT",
+                                         "property Component[I: Integer]: string read write;");
 }
 
 void registerPlanar(script::Registry& reg) {
@@ -525,16 +593,20 @@ void registerPlanar(script::Registry& reg) {
     auto ngon = reg.cls<TNGon, TPlanar>("TNGON");
     ngon.constructor<>("STANDARD", "constructor Standard;")
         .constructor<std::int32_t, float, float, float, float, bool>(
-            "CREATE", "constructor Create(Edges: Integer; StartAngle, SweepAngle, XRad, YRad: Single; ConnectCenter: Boolean);")
+            "CREATE",
+            "constructor Create(Edges: Integer; StartAngle, SweepAngle, XRad, YRad: Single; ConnectCenter: "
+            "Boolean);")
         .method("SETDIMENSIONS", &TNGon::SetDimensions,
-                "procedure SetDimensions(Edges: Integer; StartAngle, SweepAngle, XRad, YRad: Single; ConnectCenter: Boolean);")
+                "procedure SetDimensions(Edges: Integer; StartAngle, SweepAngle, XRad, YRad: Single; "
+                "ConnectCenter: Boolean);")
         .method("MAKENGONBODY", &TNGon::MakeNGonBody, "procedure MakeNGonBody;");
     fieldProperty<&TNGon::Edges>(ngon, "EDGES", "property Edges: Integer read write;");
     fieldProperty<&TNGon::StartAngle>(ngon, "STARTANGLE", "property StartAngle: Single read write;");
     fieldProperty<&TNGon::SweepAngle>(ngon, "SWEEPANGLE", "property SweepAngle: Single read write;");
     fieldProperty<&TNGon::XRad>(ngon, "XRAD", "property XRad: Single read write;");
     fieldProperty<&TNGon::YRad>(ngon, "YRAD", "property YRad: Single read write;");
-    fieldProperty<&TNGon::ConnectCenter>(ngon, "CONNECTCENTER", "property ConnectCenter: Boolean read write;");
+    fieldProperty<&TNGon::ConnectCenter>(ngon, "CONNECTCENTER",
+                                         "property ConnectCenter: Boolean read write;");
 }
 
 void registerExtrusion(script::Registry& reg) {
@@ -561,9 +633,12 @@ void registerHeightField(script::Registry& reg, const core::AssetReader& assets)
             "CREATE", "constructor Create(XStart, XEnd, YStart, YEnd: Single; XSteps, YSteps: Integer);")
         .method("SETDIMENSIONS", &THeightField::SetDimensions,
                 "procedure SetDimensions(XStart, XEnd, YStart, YEnd: Single; XSteps, YSteps: Integer);")
-        .method("SETFUNCTIONS", &THeightField::SetFunctions, "procedure SetFunctions(Z, R, G, B, S, T: string);")
-        .method("LOADIMAGE", [assets](THeightField* self, const std::string& name) { self->LoadImage(name, assets); },
-                "procedure LoadImage(FileName: string);")
+        .method("SETFUNCTIONS", &THeightField::SetFunctions,
+                "procedure SetFunctions(Z, R, G, B, S, T: string);")
+        .method(
+            "LOADIMAGE",
+            [assets](THeightField* self, const std::string& name) { self->LoadImage(name, assets); },
+            "procedure LoadImage(FileName: string);")
         .method("MAKEHEIGHTFIELDBODY", &THeightField::MakeHeightFieldBody, "procedure MakeHeightFieldBody;");
     fieldProperty<&THeightField::XStart>(b, "XSTART", "property XStart: Single read write;");
     fieldProperty<&THeightField::XEnd>(b, "XEND", "property XEnd: Single read write;");
@@ -581,7 +656,8 @@ void registerHeightField(script::Registry& reg, const core::AssetReader& assets)
 
 }  // namespace
 
-void registerBodies(script::Registry& reg, const core::AssetReader& assets) {
+void registerBodies(script::Registry& reg, const core::AssetReader& assets, std::function<double()> random) {
+    expressionState().random = std::move(random);
     registerPolyLists(reg);
     registerBaseBody(reg);
     registerBody(reg);

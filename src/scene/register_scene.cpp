@@ -1,9 +1,12 @@
 #include "scene/register_scene.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "scene/display_list.h"
 #include "scene/obj.h"
+#include "scene/register_animation.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/streams.h"
 
@@ -147,8 +150,9 @@ void registerObj(script::Registry& reg, const core::AssetReader& assets, const c
                 "function IsChild(Obj: TObj): Boolean;")
         .method("REMOVECHILD", &TObj::RemoveChild, "procedure RemoveChild(Child: TObj);")
         .method("REMOVECHILDINDEX", &TObj::RemoveChildIndex, "procedure RemoveChildIndex(Index: Integer);")
-        .method("REMOVECHILDRENTBL", &TObj::RemoveChildrenTbl, "procedure RemoveChildrenTbl;")
-        .method("WRITEBASICINFO", writeBasicInfo, "procedure WriteBasicInfo(Stream: TStream);")
+        .method("REMOVECHILDRENTBL", &TObj::RemoveChildrenTbl, "procedure RemoveChildrenTbl;");
+    registerJointMembers(reg, obj, assets, log);
+    obj.method("WRITEBASICINFO", writeBasicInfo, "procedure WriteBasicInfo(Stream: TStream);")
         .method("READBASICINFO", readBasicInfo, "procedure ReadBasicInfo(Stream: TStream);")
         .method("GETMIN", getXYZ<&TObj::Min>, "procedure GetMin(var X, Y, Z: Single);")
         .method("GETMINV", getVec<&TObj::Min>, "procedure GetMinv(var V: TVec3f);")
@@ -197,6 +201,7 @@ void registerDisplayList(script::Registry& reg) {
 void registerScene(script::Registry& reg, const core::AssetReader& assets, const core::Log& log) {
     registerObj(reg, assets, log);
     registerDisplayList(reg);
+    registerAnimationFunctions(reg);
 }
 
 void writeRecord(TStream* stream, const core::ByteWriter& out) {
@@ -208,6 +213,22 @@ std::string readRecord(TStream* stream, std::size_t size) {
     std::string bytes;
     if (stream != nullptr) stream->ReadBuffer(bytes, static_cast<std::int32_t>(size));
     return bytes;
+}
+
+void readStreamRecord(TStream* stream, std::string_view source, const std::function<void(core::ByteReader&)>& parse) {
+    if (stream == nullptr) return;
+    const std::int64_t start = stream->GetPosition();
+    const std::int64_t left = std::clamp<std::int64_t>(stream->GetSize() - start, 0, std::numeric_limits<std::int32_t>::max());
+    std::string bytes;
+    stream->Read(bytes, static_cast<std::int32_t>(left));
+    core::ByteReader in(bytes, std::string(source));
+    try {
+        parse(in);
+    } catch (...) {
+        stream->SetPosition(start);
+        throw;
+    }
+    stream->SetPosition(start + static_cast<std::int64_t>(in.position()));
 }
 
 }  // namespace kx::scene

@@ -30,7 +30,8 @@ TCone::TCone(float baseRad, float apexRad, float height, float startAngle, float
              std::int32_t slices, std::int32_t stacks, bool close, bool top, bool bottom) {
     Identity = kConeIdentity;
     SetName("Cone");
-    SetDimensions(baseRad, apexRad, height, startAngle, sweepAngle, exponent, slices, stacks, close, top, bottom);
+    SetDimensions(baseRad, apexRad, height, startAngle, sweepAngle, exponent, slices, stacks, close, top,
+                  bottom);
 }
 
 void TCone::SetDimensions(float baseRad, float apexRad, float height, float startAngle, float sweepAngle,
@@ -56,9 +57,11 @@ void TCone::MakeConeBody() {
             std::vector<math::TVec2f> rings;
             for (std::int32_t i = 0; i <= Stacks; ++i) {
                 const float f = static_cast<float>(i) / static_cast<float>(Stacks);
-                rings.push_back({ApexRad + (BaseRad - ApexRad) * f, Height * static_cast<float>(Stacks - i) / static_cast<float>(Stacks)});
+                rings.push_back({ApexRad + (BaseRad - ApexRad) * f,
+                                 Height * static_cast<float>(Stacks - i) / static_cast<float>(Stacks)});
             }
-            RevolveProfile(lists, rings, Slices, Stacks, {Startangle, SweepAngle, Exponent, Close, Top, Bottom});
+            RevolveProfile(lists, rings, Slices, Stacks,
+                           {Startangle, SweepAngle, Exponent, Close, Top, Bottom});
         },
         [&] { ComputeFlatNormalVectors(); });
 }

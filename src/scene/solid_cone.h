@@ -13,7 +13,8 @@ class TCone : public TBody {
           std::int32_t slices, std::int32_t stacks, bool close, bool top, bool bottom);
 
     void SetDimensions(float baseRad, float apexRad, float height, float startAngle, float sweepAngle,
-                       float exponent, std::int32_t slices, std::int32_t stacks, bool close, bool top, bool bottom);
+                       float exponent, std::int32_t slices, std::int32_t stacks, bool close, bool top,
+                       bool bottom);
     void MakeConeBody();
 
     float BaseRad = 1;  // at z = 0

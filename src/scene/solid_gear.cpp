@@ -54,7 +54,9 @@ class GearOutline {
         return (start_ + sweep_ * static_cast<float>(k) / static_cast<float>(teeth)) * kRadiansPerDegree;
     }
     // Where the rim ends: the sweep's end, or exactly angle 0 for a plain full circle.
-    double rimEnd() const { return start_ == 0 && sweep_ == 360 ? 0.0 : (start_ + sweep_) * kRadiansPerDegree; }
+    double rimEnd() const {
+        return start_ == 0 && sweep_ == 360 ? 0.0 : (start_ + sweep_) * kRadiansPerDegree;
+    }
 
     const std::int32_t teeth;
     const float r0, r1, r2, zf, zb;
@@ -81,8 +83,8 @@ void addDiscsAndTeeth(TPolyLists& lists, const GearOutline& g) {
         backDisc.insert(backDisc.end(), {at(g.r1, t, g.zb), at(g.r0, t, g.zb), at(g.r1, t + 3 * g.d, g.zb),
                                          at(g.r0, t + 2 * g.d, g.zb)});
         if (k == g.teeth) continue;
-        frontTeeth.insert(frontTeeth.end(), {at(g.r1, t, g.zf), at(g.r2, t + g.d, g.zf), at(g.r2, t + 2 * g.d, g.zf),
-                                             at(g.r1, t + 3 * g.d, g.zf)});
+        frontTeeth.insert(frontTeeth.end(), {at(g.r1, t, g.zf), at(g.r2, t + g.d, g.zf),
+                                             at(g.r2, t + 2 * g.d, g.zf), at(g.r1, t + 3 * g.d, g.zf)});
         backTeeth.insert(backTeeth.end(), {at(g.r1, t + 3 * g.d, g.zb), at(g.r2, t + 2 * g.d, g.zb),
                                            at(g.r2, t + g.d, g.zb), at(g.r1, t, g.zb)});
     }
@@ -140,8 +142,8 @@ TGear::TGear(float startAngle, float sweepAngle, float iRad, float oRad, float w
     SetDimensions(startAngle, sweepAngle, iRad, oRad, width, toothDepth, teeth);
 }
 
-void TGear::SetDimensions(float startAngle, float sweepAngle, float iRad, float oRad, float width, float toothDepth,
-                          std::int32_t teeth) {
+void TGear::SetDimensions(float startAngle, float sweepAngle, float iRad, float oRad, float width,
+                          float toothDepth, std::int32_t teeth) {
     StartAngle = startAngle;
     SweepAngle = sweepAngle;
     IRad = iRad;

@@ -12,15 +12,15 @@ class TGear : public TBody {
     TGear(float startAngle, float sweepAngle, float iRad, float oRad, float width, float toothDepth,
           std::int32_t teeth);
 
-    void SetDimensions(float startAngle, float sweepAngle, float iRad, float oRad, float width, float toothDepth,
-                       std::int32_t teeth);
+    void SetDimensions(float startAngle, float sweepAngle, float iRad, float oRad, float width,
+                       float toothDepth, std::int32_t teeth);
     void MakeGearBody();
 
     float StartAngle = 0;
     float SweepAngle = 360;
-    float IRad = 0.6f;  // bore
-    float ORad = 1;     // pitch
-    float Width = 0.3f; // thickness along Z
+    float IRad = 0.6f;   // bore
+    float ORad = 1;      // pitch
+    float Width = 0.3f;  // thickness along Z
     float ToothDepth = 0.2f;
     std::int32_t Teeth = 16;
 };

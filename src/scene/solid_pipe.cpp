@@ -13,8 +13,9 @@ namespace {
 TBody* clonePipe(const TBody& source) {
     const auto* p = dynamic_cast<const TPipe*>(&source);
     if (p == nullptr) return new TBody();
-    return new TPipe(p->BaseIRad, p->BaseORad, p->TopIRad, p->TopORad, p->Height, p->StartAngle, p->SweepAngle,
-                     p->Exponent1, p->Exponent2, p->Slices, p->Stacks, p->Top, p->Bottom, p->Close1, p->Close2);
+    return new TPipe(p->BaseIRad, p->BaseORad, p->TopIRad, p->TopORad, p->Height, p->StartAngle,
+                     p->SweepAngle, p->Exponent1, p->Exponent2, p->Slices, p->Stacks, p->Top, p->Bottom,
+                     p->Close1, p->Close2);
 }
 
 [[maybe_unused]] const bool registered = registerBodyClass(kPipeIdentity, clonePipe);
@@ -29,7 +30,8 @@ class Wall {
         std::vector<math::TVec2f> rings;
         for (std::int32_t i = 0; i <= stacks; ++i) {
             const float f = static_cast<float>(i) / static_cast<float>(stacks);
-            rings.push_back({topRad + (baseRad - topRad) * f, height * static_cast<float>(stacks - i) / static_cast<float>(stacks)});
+            rings.push_back({topRad + (baseRad - topRad) * f,
+                             height * static_cast<float>(stacks - i) / static_cast<float>(stacks)});
         }
         RevolveProfile(lists_, rings, slices, stacks, options);
     }
@@ -52,24 +54,32 @@ class Wall {
     TPolyLists lists_;
 };
 
-// A ring strip pairing two walls at one ring, step by step in strip order.
-void addRingStrip(TPolyLists& lists, const Wall& first, const Wall& second, std::int32_t ring, std::int32_t slices) {
+// A quad strip pairing a vertex of one wall with the same vertex of the other, at the (ring,
+// step) places given in strip order.
+void addPairedStrip(TPolyLists& lists, const Wall& first, const Wall& second,
+                    const std::vector<std::pair<std::int32_t, std::int32_t>>& places) {
     std::vector<PolyVertex> strip;
-    for (std::int32_t m = 0; m <= slices; ++m) {
+    for (const auto& [ring, m] : places) {
         strip.push_back(first.at(ring, m));
         strip.push_back(second.at(ring, m));
     }
     lists.addPolygon(kQuadStrip, std::move(strip));
 }
 
-// A wall face pairing two walls at one longitude step, ring by ring from the top down.
-void addWallFace(TPolyLists& lists, const Wall& first, const Wall& second, std::int32_t m, std::int32_t stacks) {
-    std::vector<PolyVertex> strip;
-    for (std::int32_t ring = 0; ring <= stacks; ++ring) {
-        strip.push_back(first.at(ring, m));
-        strip.push_back(second.at(ring, m));
-    }
-    lists.addPolygon(kQuadStrip, std::move(strip));
+// The steps of one ring in strip order, for a cap.
+std::vector<std::pair<std::int32_t, std::int32_t>> alongRing(std::int32_t ring, std::int32_t slices) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> places;
+    for (std::int32_t m = 0; m <= slices; ++m)
+        places.emplace_back(ring, m);
+    return places;
+}
+
+// The rings at one step from the top down, for a wall face.
+std::vector<std::pair<std::int32_t, std::int32_t>> downWall(std::int32_t m, std::int32_t stacks) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> places;
+    for (std::int32_t ring = 0; ring <= stacks; ++ring)
+        places.emplace_back(ring, m);
+    return places;
 }
 
 }  // namespace
@@ -81,17 +91,18 @@ TPipe::TPipe() {
 }
 
 TPipe::TPipe(float baseIRad, float baseORad, float topIRad, float topORad, float height, float startAngle,
-             float sweepAngle, float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks, bool top,
-             bool bottom, bool close1, bool close2) {
+             float sweepAngle, float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks,
+             bool top, bool bottom, bool close1, bool close2) {
     Identity = kPipeIdentity;
     SetName("Pipe");
-    SetDimensions(baseIRad, baseORad, topIRad, topORad, height, startAngle, sweepAngle, exponent1, exponent2, slices,
-                  stacks, top, bottom, close1, close2);
+    SetDimensions(baseIRad, baseORad, topIRad, topORad, height, startAngle, sweepAngle, exponent1, exponent2,
+                  slices, stacks, top, bottom, close1, close2);
 }
 
 void TPipe::SetDimensions(float baseIRad, float baseORad, float topIRad, float topORad, float height,
-                          float startAngle, float sweepAngle, float exponent1, float exponent2, std::int32_t slices,
-                          std::int32_t stacks, bool top, bool bottom, bool close1, bool close2) {
+                          float startAngle, float sweepAngle, float exponent1, float exponent2,
+                          std::int32_t slices, std::int32_t stacks, bool top, bool bottom, bool close1,
+                          bool close2) {
     BaseIRad = baseIRad;
     BaseORad = baseORad;
     TopIRad = topIRad;
@@ -124,7 +135,7 @@ void TPipe::MakePipeBody() {
             }
             if (Top) {
                 if (TopIRad != 0) {
-                    addRingStrip(lists, inner, outer, 0, Slices);
+                    addPairedStrip(lists, inner, outer, alongRing(0, Slices));
                 } else {  // a disc: the inner wall's first vertex lies on the axis
                     std::vector<PolyVertex> fan{inner.at(0, 0)};
                     for (std::int32_t m = 0; m <= Slices; ++m)
@@ -134,7 +145,7 @@ void TPipe::MakePipeBody() {
             }
             if (Bottom) {
                 if (BaseIRad != 0) {
-                    addRingStrip(lists, outer, inner, Stacks, Slices);
+                    addPairedStrip(lists, outer, inner, alongRing(Stacks, Slices));
                 } else {
                     std::vector<PolyVertex> fan{inner.at(Stacks, 0)};
                     for (std::int32_t m = Slices; m >= 0; --m)
@@ -142,8 +153,8 @@ void TPipe::MakePipeBody() {
                     lists.addPolygon(kTriangleFan, std::move(fan));
                 }
             }
-            if (Close1) addWallFace(lists, outer, inner, 0, Stacks);
-            if (Close2) addWallFace(lists, inner, outer, Slices, Stacks);
+            if (Close1) addPairedStrip(lists, outer, inner, downWall(0, Stacks));
+            if (Close2) addPairedStrip(lists, inner, outer, downWall(Slices, Stacks));
         },
         [&] { ComputeFlatNormalVectors(); });
 }

@@ -10,12 +10,13 @@ class TPipe : public TBody {
   public:
     TPipe();
     TPipe(float baseIRad, float baseORad, float topIRad, float topORad, float height, float startAngle,
-          float sweepAngle, float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks, bool top,
-          bool bottom, bool close1, bool close2);
+          float sweepAngle, float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks,
+          bool top, bool bottom, bool close1, bool close2);
 
-    void SetDimensions(float baseIRad, float baseORad, float topIRad, float topORad, float height, float startAngle,
-                       float sweepAngle, float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks,
-                       bool top, bool bottom, bool close1, bool close2);
+    void SetDimensions(float baseIRad, float baseORad, float topIRad, float topORad, float height,
+                       float startAngle, float sweepAngle, float exponent1, float exponent2,
+                       std::int32_t slices, std::int32_t stacks, bool top, bool bottom, bool close1,
+                       bool close2);
     // Nothing at all when Slices or Stacks is not positive.
     void MakePipeBody();
 

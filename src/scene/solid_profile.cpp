@@ -29,11 +29,13 @@ void addVertex(TPolyLists& lists, const RingVertex& v, const TVec3f& normal) {
 // The vertices of a surface of revolution: ring i at longitude step k.
 class Revolution {
   public:
-    Revolution(std::span<const TVec2f> rings, std::int32_t count, std::int32_t n, const RevolveOptions& options)
+    Revolution(std::span<const TVec2f> rings, std::int32_t count, std::int32_t n,
+               const RevolveOptions& options)
         : rings_(rings), count_(count), n_(n) {
         for (std::int32_t k = 0; k <= count; ++k) {
-            const double phi = (options.start + options.sweep * static_cast<float>(k) / static_cast<float>(count)) *
-                               kRadiansPerDegree;
+            const double phi =
+                (options.start + options.sweep * static_cast<float>(k) / static_cast<float>(count)) *
+                kRadiansPerDegree;
             sines_.push_back(SignedPower(options.exponent, static_cast<float>(std::sin(phi))));
             cosines_.push_back(SignedPower(options.exponent, static_cast<float>(std::cos(phi))));
         }
@@ -43,8 +45,8 @@ class Revolution {
         const TVec2f p = rings_[static_cast<std::size_t>(ring)];
         const auto kk = static_cast<std::size_t>(k);
         return {{p.x * sines_[kk], p.x * cosines_[kk], p.y},
-                {static_cast<float>(ring) / static_cast<float>(n_), static_cast<float>(k) / static_cast<float>(count_),
-                 0, 1}};
+                {static_cast<float>(ring) / static_cast<float>(n_),
+                 static_cast<float>(k) / static_cast<float>(count_), 0, 1}};
     }
 
     // The point on the axis beside a ring vertex; its texture t is 0.5.
@@ -72,7 +74,8 @@ void addCutStrip(TPolyLists& lists, const std::vector<RingVertex>& ringVertices)
         addVertex(lists, v, normal);
 }
 
-void addCap(TPolyLists& lists, const RingVertex& centre, const std::vector<RingVertex>& rim, const TVec3f& normal) {
+void addCap(TPolyLists& lists, const RingVertex& centre, const std::vector<RingVertex>& rim,
+            const TVec3f& normal) {
     lists.NextPoly(kTriangleFan, static_cast<std::int32_t>(rim.size()) + 1);
     addVertex(lists, centre, normal);
     for (const RingVertex& v : rim)

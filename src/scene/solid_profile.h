@@ -36,7 +36,7 @@ struct RevolveOptions {
 // The surface of revolution of the profile rings P[0..n] (r, z) with `count` longitude steps:
 // n quad strips running from the end of the sweep back to its start, then the close strips and
 // the caps that the options ask for. Nothing for count < 1, n < 1 or fewer than n + 1 rings.
-void RevolveProfile(TPolyLists& lists, std::span<const math::TVec2f> rings, std::int32_t count, std::int32_t n,
-                    const RevolveOptions& options);
+void RevolveProfile(TPolyLists& lists, std::span<const math::TVec2f> rings, std::int32_t count,
+                    std::int32_t n, const RevolveOptions& options);
 
 }  // namespace kx::scene

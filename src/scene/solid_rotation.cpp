@@ -12,7 +12,8 @@ namespace {
 TBody* cloneRotation(const TBody& source) {
     const auto* r = dynamic_cast<const TRotation*>(&source);
     if (r == nullptr) return new TBody();
-    auto* clone = new TRotation(-1, r->StartAngle, r->SweepAngle, r->Exponent, r->Slices, r->Close, r->Top, r->Bottom);
+    auto* clone =
+        new TRotation(-1, r->StartAngle, r->SweepAngle, r->Exponent, r->Slices, r->Close, r->Top, r->Bottom);
     clone->RotPts = r->RotPts;
     clone->points = r->points;
     return clone;
@@ -28,8 +29,8 @@ TRotation::TRotation() {
     MakeRotationBody();
 }
 
-TRotation::TRotation(std::int32_t rotPts, float startAngle, float sweepAngle, float exponent, std::int32_t slices,
-                     bool close, bool top, bool bottom) {
+TRotation::TRotation(std::int32_t rotPts, float startAngle, float sweepAngle, float exponent,
+                     std::int32_t slices, bool close, bool top, bool bottom) {
     Identity = kRotationIdentity;
     SetName("RotationBody");
     SetDimensions(rotPts, startAngle, sweepAngle, exponent, slices, close, top, bottom);
@@ -63,8 +64,8 @@ void TRotation::MakeRotationBody() {
     const auto rings = std::min(static_cast<std::int32_t>(points.size()), RotPts);
     generate(
         [&](TPolyLists& lists) {
-            RevolveProfile(lists, std::span(points).first(static_cast<std::size_t>(std::max(rings, 0))), Slices,
-                           rings - 1, {StartAngle, SweepAngle, Exponent, Close, Top, Bottom});
+            RevolveProfile(lists, std::span(points).first(static_cast<std::size_t>(std::max(rings, 0))),
+                           Slices, rings - 1, {StartAngle, SweepAngle, Exponent, Close, Top, Bottom});
         },
         [&] {
             ComputeFlatNormalVectors();

@@ -17,8 +17,8 @@ class TRotation : public TBody {
 
     // rotPts >= 0 replaces the point list by that many points (0, 0); a negative count keeps it.
     // The cursor returns to the first point.
-    void SetDimensions(std::int32_t rotPts, float startAngle, float sweepAngle, float exponent, std::int32_t slices,
-                       bool close, bool top, bool bottom);
+    void SetDimensions(std::int32_t rotPts, float startAngle, float sweepAngle, float exponent,
+                       std::int32_t slices, bool close, bool top, bool bottom);
     // The next point of the list; ignored when the list is full.
     void NextPoint(float r, float z);
     // Fewer than two points give a body without primitives.

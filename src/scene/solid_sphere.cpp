@@ -12,8 +12,8 @@ namespace {
 TBody* cloneSphere(const TBody& source) {
     const auto* s = dynamic_cast<const TSphere*>(&source);
     if (s == nullptr) return new TBody();
-    return new TSphere(s->Rad, s->LongitudeStart, s->LongitudeSweep, s->LatitudeStart, s->LatitudeEnd, s->Exponent1,
-                       s->Exponent2, s->Slices, s->Stacks, s->Close, s->Top, s->Bottom);
+    return new TSphere(s->Rad, s->LongitudeStart, s->LongitudeSweep, s->LatitudeStart, s->LatitudeEnd,
+                       s->Exponent1, s->Exponent2, s->Slices, s->Stacks, s->Close, s->Top, s->Bottom);
 }
 
 [[maybe_unused]] const bool registered = registerBodyClass(kSphereIdentity, cloneSphere);
@@ -26,13 +26,13 @@ TSphere::TSphere() {
     MakeSphereBody();
 }
 
-TSphere::TSphere(float rad, float longitudeStart, float longitudeSweep, float latitudeStart, float latitudeEnd,
-                 float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks, bool close, bool top,
-                 bool bottom) {
+TSphere::TSphere(float rad, float longitudeStart, float longitudeSweep, float latitudeStart,
+                 float latitudeEnd, float exponent1, float exponent2, std::int32_t slices,
+                 std::int32_t stacks, bool close, bool top, bool bottom) {
     Identity = kSphereIdentity;
     SetName("Sphere");
-    SetDimensions(rad, longitudeStart, longitudeSweep, latitudeStart, latitudeEnd, exponent1, exponent2, slices,
-                  stacks, close, top, bottom);
+    SetDimensions(rad, longitudeStart, longitudeSweep, latitudeStart, latitudeEnd, exponent1, exponent2,
+                  slices, stacks, close, top, bottom);
 }
 
 void TSphere::SetDimensions(float rad, float longitudeStart, float longitudeSweep, float latitudeStart,
@@ -58,7 +58,8 @@ void TSphere::MakeSphereBody() {
     generate(
         [&](TPolyLists& lists) {
             const auto rings = ProfilePoints(Stacks, Rad, LatitudeStart, LatitudeEnd, Exponent1);
-            RevolveProfile(lists, rings, Slices, Stacks, {LongitudeStart, LongitudeSweep, Exponent2, Close, Top, Bottom});
+            RevolveProfile(lists, rings, Slices, Stacks,
+                           {LongitudeStart, LongitudeSweep, Exponent2, Close, Top, Bottom});
         },
         // A plain sphere keeps the exact radial normals of the revolution.
         super ? std::function<void()>([&] {

@@ -13,9 +13,9 @@ class TSphere : public TBody {
             float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks, bool close, bool top,
             bool bottom);
 
-    void SetDimensions(float rad, float longitudeStart, float longitudeSweep, float latitudeStart, float latitudeEnd,
-                       float exponent1, float exponent2, std::int32_t slices, std::int32_t stacks, bool close,
-                       bool top, bool bottom);
+    void SetDimensions(float rad, float longitudeStart, float longitudeSweep, float latitudeStart,
+                       float latitudeEnd, float exponent1, float exponent2, std::int32_t slices,
+                       std::int32_t stacks, bool close, bool top, bool bottom);
     void MakeSphereBody();
 
     float Rad = 1;

@@ -60,7 +60,8 @@ TToroid::TToroid(float iRad, float oRad, float startAngle, float sweepAngle, flo
 }
 
 void TToroid::SetDimensions(float iRad, float oRad, float startAngle, float sweepAngle, float exponent1,
-                            float exponent2, std::int32_t slices, std::int32_t stacks, bool top, bool bottom) {
+                            float exponent2, std::int32_t slices, std::int32_t stacks, bool top,
+                            bool bottom) {
     IRad = iRad;
     ORad = oRad;
     StartAngle = startAngle;

@@ -12,8 +12,8 @@ class TToroid : public TBody {
     TToroid(float iRad, float oRad, float startAngle, float sweepAngle, float exponent1, float exponent2,
             std::int32_t slices, std::int32_t stacks, bool top, bool bottom);
 
-    void SetDimensions(float iRad, float oRad, float startAngle, float sweepAngle, float exponent1, float exponent2,
-                       std::int32_t slices, std::int32_t stacks, bool top, bool bottom);
+    void SetDimensions(float iRad, float oRad, float startAngle, float sweepAngle, float exponent1,
+                       float exponent2, std::int32_t slices, std::int32_t stacks, bool top, bool bottom);
     // Nothing at all when Slices or Stacks is not positive.
     void MakeToroidBody();
 
@@ -21,8 +21,8 @@ class TToroid : public TBody {
     float ORad = 1;
     float StartAngle = 0;
     float SweepAngle = 360;
-    float Exponent1 = 1;  // cross-section
-    float Exponent2 = 1;  // sweep
+    float Exponent1 = 1;       // cross-section
+    float Exponent2 = 1;       // sweep
     std::int32_t Slices = 10;  // segments of the cross-section
     std::int32_t Stacks = 20;  // steps along the sweep
     bool Top = false;

@@ -27,9 +27,11 @@ std::optional<TgaImage> decodeTga(std::string_view bytes) {
         const auto height = in.read<std::uint16_t>("height");
         const auto depth = in.read<std::uint8_t>("pixel depth");
         in.skip(1, "descriptor");
-        if (imageType != kTrueColour || depth != kBitsPerPixel || width == 0 || height == 0) return std::nullopt;
+        if (imageType != kTrueColour || depth != kBitsPerPixel || width == 0 || height == 0)
+            return std::nullopt;
         in.skip(idLength, "image id");
-        if (colourMapType != 0) in.skip(static_cast<std::size_t>(colourMapLength) * ((colourMapBits + 7) / 8), "colour map");
+        if (colourMapType != 0)
+            in.skip(static_cast<std::size_t>(colourMapLength) * ((colourMapBits + 7) / 8), "colour map");
         TgaImage image;
         image.width = width;
         image.height = height;

@@ -51,6 +51,7 @@ begin
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity;
   glEnable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
   glTranslatef({4}, {5}, 0);
   Write('Hello');
   FontSetTransparentColor(0, 0, 0);

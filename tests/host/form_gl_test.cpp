@@ -50,7 +50,7 @@ TEST_F(FormGLTest, CreatesTheDefaultWindowAndRunsInitGLInOrder) {
     TformGL form;
     recordHooks(form);
     form.create();
-    EXPECT_EQ(steps, (std::vector<std::string>{"created", "start 512x384", "rebuild", "recompile", "draw"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"created", "start 512x384", "recompile", "rebuild", "draw"}));
     EXPECT_EQ(form.width(), 512);
     EXPECT_EQ(form.height(), 384);
     Rect client = form.clientRect();

@@ -19,7 +19,8 @@ TEST(RegisterFrameworkTest, EveryDeclarationMatchesItsFunction) {
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     for (const char* name :
          {"WRITELN", "SWAPBUFFERS", "KEYPRESSED", "RANDINT", "FORMSETBORDERSTYLE", "SETCAPTION",
-          "FORMCLIENTTOSCREEN", "TIMERGETINTERVAL", "CHANGEDISPLAYSETTINGS", "FONTLOAD", "FONTGETTEXTURE", "WRITE"}) {
+          "FORMCLIENTTOSCREEN", "TIMERGETINTERVAL", "CHANGEDISPLAYSETTINGS", "FONTLOAD", "FONTGETTEXTURE", "WRITE",
+          "NEARESTOBJAT"}) {
         EXPECT_NE(reg.findFunction(name), nullptr) << name;
     }
     const script::ConstantEntry* escape = reg.findConstant("VK_ESCAPE");

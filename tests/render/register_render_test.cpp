@@ -15,6 +15,7 @@
 #include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
+#include "scene/register_scene.h"
 #include "script/exec.h"
 
 namespace kx::render {
@@ -33,9 +34,9 @@ class RegisterRenderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         script::registerBuiltins(reg);
-        math::registerMath(reg);
         mesh::registerMesh(reg);
         scene::registerScene(reg, core::AssetReader(), core::Log());
+        math::registerMath(reg);
         registerRender(reg, core::Log(), core::AssetReader());
         reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
         output().clear();

@@ -2,9 +2,12 @@
 // nine primitive solids, checked by pixels and saved as pictures (test-output/*.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include "mesh/tri_mesh.h"
 #include "scene/gl_scene_fixture.h"
 #include "scene/solid_box.h"
 #include "scene/solid_cone.h"
@@ -40,7 +43,7 @@ class BodiesRenderTest : public testing::GLSceneTest {
         gl::glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     }
 
-    Image draw(TBody& body, float red, float green, float blue) {
+    Image draw(TObj& body, float red, float green, float blue) {
         clear();
         light();
         gl::glColor3f(red, green, blue);
@@ -71,6 +74,43 @@ TEST_F(BodiesRenderTest, ALitSphereIsShadedByItsNormals) {
     EXPECT_TRUE(kx::testing::pixelNear(image, c - 20, c, image.at(c + 20, c), 6));  // symmetric
 }
 
+// The sphere with a colour per position, drawn from its display list and as the triangle mesh
+// CopyToTriMesh makes of it: the same picture up to how the rasteriser splits the quads.
+TEST_F(BodiesRenderTest, ABodyAndItsTriangleMeshDrawAlike) {
+    TSphere sphere(1.5f, 0, 360, 0, 180, 1, 1, 24, 12, false, false, false);
+    sphere.ColorsEnabled = true;
+    for (std::int32_t prim = 0; prim < sphere.primitiveCount(); ++prim) {
+        std::vector<std::int32_t> colours;
+        for (std::int32_t j = 0; j < sphere.GetPrimitiveVerts(prim); ++j) {
+            TVec3f v;
+            sphere.GetPrimitiveVert(prim, j, v);
+            colours.push_back(sphere.ColorIndex({0.5f + v.x / 3, 0.5f + v.y / 3, 0.5f + v.z / 3, 1}));
+        }
+        sphere.Primitives[static_cast<std::size_t>(prim)].list(kColorChannel) = colours;
+    }
+    sphere.Compile();
+    sphere.Position = {0, 0, -5};
+    sphere.RotateCoord(-25, 20, 0);
+    mesh::TTriMesh mesh;
+    sphere.CopyToTriMesh(&mesh, false, false);
+    ASSERT_FALSE(mesh.arrays.Colors.empty());
+
+    const Image fromBody = draw(sphere, 0, 0, 0), fromMesh = draw(mesh, 0, 0, 0);
+    kx::testing::writePng(kx::testing::testOutputPath("sphere_as_body"), fromBody);
+    kx::testing::writePng(kx::testing::testOutputPath("sphere_as_mesh"), fromMesh);
+    const int c = kSize / 2;
+    EXPECT_GT(brightness(fromMesh.at(c, c)), 300);  // the vertex colours, not the black of glColor
+    int differing = 0, largest = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgba a = fromBody.at(x, y), b = fromMesh.at(x, y);
+            const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            largest = std::max(largest, d);
+            if (d > 3) ++differing;
+        }
+    EXPECT_LT(differing, kSize * kSize / 100) << "largest difference " << largest;
+}
+
 struct SolidView {
     const char* name;
     std::function<TBody*()> make;
@@ -83,9 +123,15 @@ struct SolidView {
 // that shows them better), in one picture of 3 x 3 frames.
 TEST_F(BodiesRenderTest, TheNineSolids) {
     const SolidView views[] = {
-        {"sphere", [] { return new TSphere(1.5f, 0, 360, 0, 180, 1, 1, 24, 12, false, false, false); }, {1, 0.3f, 0.3f}, true},
+        {"sphere",
+         [] { return new TSphere(1.5f, 0, 360, 0, 180, 1, 1, 24, 12, false, false, false); },
+         {1, 0.3f, 0.3f},
+         true},
         {"box", [] { return new TBox(1.8f, 1.8f, 1.8f); }, {0.3f, 1, 0.3f}, true},
-        {"cone", [] { return new TCone(1.2f, 0, 2, 0, 360, 1, 24, 4, false, false, true); }, {0.3f, 0.3f, 1}, true},
+        {"cone",
+         [] { return new TCone(1.2f, 0, 2, 0, 360, 1, 24, 4, false, false, true); },
+         {0.3f, 0.3f, 1},
+         true},
         {"rotation",
          [] {
              auto* vase = new TRotation(4, 0, 360, 1, 24, false, false, true);
@@ -94,12 +140,25 @@ TEST_F(BodiesRenderTest, TheNineSolids) {
              vase->MakeRotationBody();
              return vase;
          },
-         {1, 1, 0.3f}, true},
+         {1, 1, 0.3f},
+         true},
         {"hedron", [] { return new THedron(1.5f, 20); }, {1, 0.3f, 1}, true},
-        {"toroid", [] { return new TToroid(0.8f, 1.6f, 0, 360, 1, 1, 16, 32, false, false); }, {0.3f, 1, 1}, false, 36},
-        {"pipe", [] { return new TPipe(0.9f, 1.5f, 0.9f, 1.5f, 1, 0, 360, 1, 1, 24, 2, true, true, false, false); },
-         {1, 0.6f, 0.2f}, false, 46},
-        {"plane", [] { return new TPlane(2.4f, 2.4f, {1, 0, 0}, {0, 1, 0}); }, {0.6f, 0.6f, 1}, true},
+        {"toroid",
+         [] { return new TToroid(0.8f, 1.6f, 0, 360, 1, 1, 16, 32, false, false); },
+         {0.3f, 1, 1},
+         false,
+         36},
+        {"pipe",
+         [] { return new TPipe(0.9f, 1.5f, 0.9f, 1.5f, 1, 0, 360, 1, 1, 24, 2, true, true, false, false); },
+         {1, 0.6f, 0.2f},
+         false,
+         46},
+        {"plane",
+         [] {
+             return new TPlane(2.4f, 2.4f, {1, 0, 0}, {0, 1, 0});
+         },
+         {0.6f, 0.6f, 1},
+         true},
         {"gear", [] { return new TGear(); }, {0.8f, 0.8f, 0.8f}, false, 40},
     };
     Image mosaic;
@@ -119,7 +178,7 @@ TEST_F(BodiesRenderTest, TheNineSolids) {
         if (views[k].centreDrawn) {
             EXPECT_GT(brightness(image.at(c, c)), 150);
         } else {
-            EXPECT_EQ(image.at(c, c), (Rgba{0, 0, 0, 255}));  // the hole
+            EXPECT_EQ(image.at(c, c), (Rgba{0, 0, 0, 255}));             // the hole
             EXPECT_GT(brightness(image.at(c + views[k].ring, c)), 150);  // the ring around it
         }
         const int left = static_cast<int>(k % 3) * kSize, top = static_cast<int>(k / 3) * kSize;

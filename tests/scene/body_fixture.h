@@ -11,7 +11,8 @@
 namespace kx::scene::testing {
 
 // Appends a primitive through the given positions, each entered with VertIndex; returns its index.
-inline std::int32_t addPrimitive(TBaseBody& body, std::int32_t mode, std::initializer_list<TVec3f> positions) {
+inline std::int32_t addPrimitive(TBaseBody& body, std::int32_t mode,
+                                 std::initializer_list<TVec3f> positions) {
     Primitive p;
     p.Mode = mode;
     for (const TVec3f& v : positions)
@@ -22,7 +23,8 @@ inline std::int32_t addPrimitive(TBaseBody& body, std::int32_t mode, std::initia
 }
 
 // A primitive straight from position indexes (which need not exist).
-inline std::int32_t addIndexed(TBaseBody& body, std::int32_t mode, std::initializer_list<std::int32_t> indexes) {
+inline std::int32_t addIndexed(TBaseBody& body, std::int32_t mode,
+                               std::initializer_list<std::int32_t> indexes) {
     Primitive p;
     p.Mode = mode;
     p.VertIdx() = indexes;

@@ -30,14 +30,20 @@ TEST(BodyTest, ConstructorEnablesNormalsAndOneTextureSet) {
     EXPECT_EQ(body.TexUnits, 1);
 }
 
-// 8192 positions get the enclosing sphere, 8193 the mean and the largest distance from it.
+// 8192 positions get the enclosing sphere, 8193 the mean and the largest distance from it. The
+// positions lie in 128 tight clusters (distinct in the pool, one point each for the enclosing
+// sphere, which keeps the test fast) and one far point.
 TEST(BodyTest, BoundsUseTheEnclosingSphereUpTo8192Positions) {
     for (const std::int32_t count : {8192, 8193}) {
         TBody body;
         Primitive p;
         p.Mode = kPoints;
-        for (std::int32_t i = 0; i + 1 < count; ++i)
-            p.VertIdx().push_back(body.VertIndex({static_cast<float>(i % 100) * 0.01f, static_cast<float>(i / 100) * 0.01f, 0}));
+        for (std::int32_t i = 0; i + 1 < count; ++i) {
+            const float cluster = static_cast<float>(i / 64) * 0.1f, step = 0.001f;
+            p.VertIdx().push_back(body.VertIndex({cluster + static_cast<float>(i % 4) * step,
+                                                  static_cast<float>(i / 4 % 4) * step,
+                                                  static_cast<float>(i / 16 % 4) * step}));
+        }
         p.VertIdx().push_back(body.VertIndex({100, 0, 0}));
         p.VertexCount = count;
         body.Primitives.push_back(p);
@@ -49,8 +55,8 @@ TEST(BodyTest, BoundsUseTheEnclosingSphereUpTo8192Positions) {
             EXPECT_NEAR(body.Cent.x, 50, 0.01);
             EXPECT_NEAR(body.BRad, 50, 0.01);
         } else {
-            EXPECT_LT(body.Cent.x, 1);
-            EXPECT_GT(body.BRad, 99);
+            EXPECT_LT(body.Cent.x, 7);
+            EXPECT_GT(body.BRad, 93);
         }
     }
     TBody empty;
@@ -110,7 +116,7 @@ TEST_F(BodyShaderTest, FirstShaderOfAKind) {
     body.AddShader(0, &cube);
     EXPECT_EQ(body.GetFirstPrimitiveShader(0, kTextureKinds), &cube);  // any texture kind
     EXPECT_EQ(body.GetFirstPrimitiveShader(0, kRenderSettingsKinds), nullptr);
-    body.SetFirstPrimitiveShader(0, kRenderSettingsKinds, &rs);  // appended
+    body.SetFirstPrimitiveShader(0, kRenderSettingsKinds, &rs);   // appended
     body.SetFirstPrimitiveShader(0, kRenderSettingsKinds, &rs2);  // replaces
     EXPECT_EQ(kinds(0), (std::vector<std::int32_t>{9, 5, 10}));
     EXPECT_EQ(body.GetFirstPrimitiveShader(0, kRenderSettingsKinds), &rs2);
@@ -171,7 +177,8 @@ TEST(BodyTest, TextureSets) {
 
     body.SetTexUnits(3);
     body.PrimitiveLocalTexCoords(0);
-    EXPECT_EQ(body.Primitives[0].list(texCoordChannel(2)), std::vector<std::int32_t>(3, 0));  // set 0 had none
+    EXPECT_EQ(body.Primitives[0].list(texCoordChannel(2)),
+              std::vector<std::int32_t>(3, 0));  // set 0 had none
     body.TexCoordIndex(2, {9, 9, 0, 1});
     body.SwapTexCoords(0, 2);
     EXPECT_EQ(body.GetTexCoordNum(0), 1);

@@ -24,7 +24,7 @@ TEST(PlanarTest, TheModeFollowsThePointCount) {
     } cases[] = {{0, kPolygon}, {1, kPoints}, {2, kLines}, {3, kTriangles}, {4, kQuads}, {6, kPolygon}};
     for (const auto& c : cases) {
         TPlanar planar(c.points);
-        EXPECT_EQ(planar.GetPrimitives(), 0);  // nothing until generated
+        EXPECT_EQ(planar.GetPrimitives(), 0);            // nothing until generated
         for (std::int32_t k = 0; k < c.points + 2; ++k)  // the extra points are ignored
             planar.NextPoint(static_cast<float>(k), static_cast<float>(k % 2));
         planar.MakePlanarBody();
@@ -130,7 +130,8 @@ TEST(HeightFieldTest, HeightsFromTexts) {
     ASSERT_EQ(field.GetPrimitives(), 1);
     ASSERT_EQ(field.GetPrimitiveVerts(0), 22);
     for (std::int32_t j = 0; j <= 10; ++j)
-        EXPECT_NEAR(primitiveVert(field, 0, 2 * j).z, std::sin(2 * kPi * static_cast<float>(j) / 10), 1e-3) << j;
+        EXPECT_NEAR(primitiveVert(field, 0, 2 * j).z, std::sin(2 * kPi * static_cast<float>(j) / 10), 1e-3)
+            << j;
     EXPECT_FLOAT_EQ(primitiveTexCoord(field, 0, 6).s, 0.6f);
     EXPECT_EQ(primitiveTexCoord(field, 0, 7).t, 1);
     EXPECT_VEC3_NEAR(primitiveNormal(field, 0, 3), 0, 1, 0, 0);  // no normal step
@@ -161,9 +162,9 @@ TEST(HeightFieldTest, TgaImagesAreCheckedAgainstTheirLength) {
     const auto image = decodeTga(tga(2, 32, 2, 1, 8, 3));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 2);
-    EXPECT_EQ(image->texel(1, 0)[0], 200);  // red, from the third byte
-    EXPECT_EQ(image->texel(1, 0)[2], 1);    // blue, from the first
-    EXPECT_FALSE(decodeTga(tga(2, 32, 2, 2, 15)));  // short
+    EXPECT_EQ(image->texel(1, 0)[0], 200);           // red, from the third byte
+    EXPECT_EQ(image->texel(1, 0)[2], 1);             // blue, from the first
+    EXPECT_FALSE(decodeTga(tga(2, 32, 2, 2, 15)));   // short
     EXPECT_FALSE(decodeTga(tga(10, 32, 2, 2, 16)));  // compressed
     EXPECT_FALSE(decodeTga(tga(2, 24, 2, 2, 12)));
     EXPECT_FALSE(decodeTga(tga(2, 32, 0, 2, 0)));

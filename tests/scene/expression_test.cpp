@@ -33,7 +33,7 @@ TEST_F(ExpressionTest, TextGivesValue) {
         {"1.5", 1.5, E::None},
         {"1.", 1, E::None},
         {"2E3", 2000, E::None},
-        {".5", 1, E::UnknownName},  // numbers start with a digit
+        {".5", 1, E::UnknownName},    // numbers start with a digit
         {"1.5E-3", 1, E::BadNumber},  // an exponent has no sign, so 1.5E does not convert
         {"1E", 1, E::BadNumber},
         {"1.2.3", 1, E::BadNumber},
@@ -142,12 +142,9 @@ TEST_F(ExpressionTest, RandomDrawsFollowTheReading) {
         int draws;
         double value;
     } cases[] = {
-        {"RND", 1, 0.25},
-        {"RND+RND*RND", 3, 0.25 + 0.25 * 0.25},
-        {"2RND", 1, 2},
-        {"RND+(1E)", 1, 1},
-        {"(RND+1E)+(2)", 1, 3},
-        {"1E+RND+RND", 1, 1},
+        {"RND", 1, 0.25},       {"RND+RND*RND", 3, 0.25 + 0.25 * 0.25},
+        {"2RND", 1, 2},         {"RND+(1E)", 1, 1},
+        {"(RND+1E)+(2)", 1, 3}, {"1E+RND+RND", 1, 1},
         {"RND+)+RND", 1, 1},
     };
     int draws = 0;

@@ -13,10 +13,10 @@ TEST(PrimitiveTopologyTest, TriangleCountsMatchTheTrianglesDelivered) {
     const struct {
         std::int32_t mode, n, triangles;
     } cases[] = {
-        {kTriangles, 2, 0},  {kTriangles, 7, 2},      {kTriangleStrip, 2, 0}, {kTriangleStrip, 5, 3},
-        {kTriangleFan, 6, 4}, {kPolygon, 5, 3},       {kQuads, 3, 0},         {kQuads, 6, 2},
-        {kQuads, 8, 4},       {kQuadStrip, 3, 0},     {kQuadStrip, 4, 2},     {kQuadStrip, 5, 2},
-        {kQuadStrip, 22, 20}, {kPoints, 9, 0},        {kLineLoop, 9, 0},
+        {kTriangles, 2, 0},   {kTriangles, 7, 2}, {kTriangleStrip, 2, 0}, {kTriangleStrip, 5, 3},
+        {kTriangleFan, 6, 4}, {kPolygon, 5, 3},   {kQuads, 3, 0},         {kQuads, 6, 2},
+        {kQuads, 8, 4},       {kQuadStrip, 3, 0}, {kQuadStrip, 4, 2},     {kQuadStrip, 5, 2},
+        {kQuadStrip, 22, 20}, {kPoints, 9, 0},    {kLineLoop, 9, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(triangleCount(c.mode, c.n), c.triangles) << c.mode << " " << c.n;
@@ -36,7 +36,9 @@ TEST(PrimitiveTopologyTest, TriangleCountsMatchTheTrianglesDelivered) {
 TEST(PrimitiveTopologyTest, TriangleOrderOfEachMode) {
     auto triangles = [](std::int32_t mode, std::int32_t n) {
         std::vector<std::array<std::int32_t, 3>> out;
-        forEachTriangle(mode, n, [&](std::int32_t a, std::int32_t b, std::int32_t c) { out.push_back({a, b, c}); });
+        forEachTriangle(mode, n, [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+            out.push_back({a, b, c});
+        });
         return out;
     };
     using T = std::vector<std::array<std::int32_t, 3>>;

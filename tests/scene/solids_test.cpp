@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "body_fixture.h"
+#include "mesh/mesh.h"
 #include "scene/solid_box.h"
 #include "scene/solid_cone.h"
 #include "scene/solid_gear.h"
@@ -32,6 +33,7 @@ struct SolidCase {
     const char* name;
     std::int32_t identity;
     std::vector<Shape> shapes;  // in primitive order
+    std::int32_t triangles;     // of the collision mesh, degenerate ones (at poles and axes) removed
 };
 
 std::unique_ptr<TRotation> vase(std::int32_t points) {
@@ -45,38 +47,107 @@ std::unique_ptr<TRotation> vase(std::int32_t points) {
 // Primitive counts and sizes of every solid for its edge cases.
 TEST(SolidsTest, PrimitiveShapes) {
     const SolidCase cases[] = {
-        {"standard sphere", [] { return new TSphere(); }, "Sphere", kSphereIdentity, {{kQuadStrip, 22, 5}}},
-        {"closed full sphere", [] { return new TSphere(1, 0, 360, 0, 180, 1, 1, 10, 5, true, false, false); },
-         "Sphere", kSphereIdentity, {{kQuadStrip, 22, 5}, {kQuadStrip, 12, 2}}},
-        {"capped hemisphere", [] { return new TSphere(2, 0, 180, 30, 90, 1, 1, -6, 0, false, true, true); },
-         "Sphere", kSphereIdentity, {{kQuadStrip, 14, 1}, {kTriangleFan, 8, 2}}},
-        {"box", [] { return new TBox(); }, "Box", kBoxIdentity, {{kQuads, 24, 1}}},
-        {"standard cone", [] { return new TCone(); }, "Cone", kConeIdentity, {{kQuadStrip, 22, 5}}},
-        {"rotation without points", [] { return new TRotation(); }, "RotationBody", kRotationIdentity, {}},
-        {"rotation of one point", [] { return vase(1).release(); }, "RotationBody", kRotationIdentity, {}},
-        {"rotation of three points", [] { return vase(3).release(); }, "RotationBody", kRotationIdentity,
-         {{kQuadStrip, 18, 2}}},
-        {"tetrahedron", [] { return new THedron(); }, "Tetrahedron", kHedronIdentity, {{kTriangles, 12, 1}}},
-        {"octahedron", [] { return new THedron(1, 8); }, "Octahedron", kHedronIdentity, {{kTriangles, 24, 1}}},
-        {"dodecahedron", [] { return new THedron(1, 12); }, "Dodecahedron", kHedronIdentity, {{kPolygon, 5, 12}}},
-        {"icosahedron", [] { return new THedron(1, 20); }, "Icosahedron", kHedronIdentity, {{kTriangles, 60, 1}}},
-        {"hedron of 6 faces", [] { return new THedron(1, 6); }, "NewList", kHedronIdentity, {}},
-        {"standard toroid", [] { return new TToroid(); }, "Toroid", kToroidIdentity, {{kQuadStrip, 42, 10}}},
-        {"toroid of few slices, closed", [] { return new TToroid(0.5f, 1, 0, 90, 1, 1, 2, 4, true, true); },
-         "Toroid", kToroidIdentity, {{kQuadStrip, 10, 3}, {kTriangleFan, 5, 2}}},
-        {"standard pipe", [] { return new TPipe(); }, "Pipe", kPipeIdentity, {{kQuadStrip, 42, 10}}},
+        {"standard sphere",
+         [] { return new TSphere(); },
+         "Sphere",
+         kSphereIdentity,
+         {{kQuadStrip, 22, 5}},
+         80},
+        {"closed full sphere",
+         [] { return new TSphere(1, 0, 360, 0, 180, 1, 1, 10, 5, true, false, false); },
+         "Sphere",
+         kSphereIdentity,
+         {{kQuadStrip, 22, 5}, {kQuadStrip, 12, 2}},
+         96},
+        {"capped hemisphere",
+         [] { return new TSphere(2, 0, 180, 30, 90, 1, 1, -6, 0, false, true, true); },
+         "Sphere",
+         kSphereIdentity,
+         {{kQuadStrip, 14, 1}, {kTriangleFan, 8, 2}},
+         24},
+        {"box", [] { return new TBox(); }, "Box", kBoxIdentity, {{kQuads, 24, 1}}, 12},
+        {"standard cone", [] { return new TCone(); }, "Cone", kConeIdentity, {{kQuadStrip, 22, 5}}, 100},
+        {"rotation without points", [] { return new TRotation(); }, "RotationBody", kRotationIdentity, {}, 0},
+        {"rotation of one point", [] { return vase(1).release(); }, "RotationBody", kRotationIdentity, {}, 0},
+        {"rotation of three points",
+         [] { return vase(3).release(); },
+         "RotationBody",
+         kRotationIdentity,
+         {{kQuadStrip, 18, 2}},
+         32},
+        {"tetrahedron",
+         [] { return new THedron(); },
+         "Tetrahedron",
+         kHedronIdentity,
+         {{kTriangles, 12, 1}},
+         4},
+        {"octahedron",
+         [] { return new THedron(1, 8); },
+         "Octahedron",
+         kHedronIdentity,
+         {{kTriangles, 24, 1}},
+         8},
+        {"dodecahedron",
+         [] { return new THedron(1, 12); },
+         "Dodecahedron",
+         kHedronIdentity,
+         {{kPolygon, 5, 12}},
+         36},
+        {"icosahedron",
+         [] { return new THedron(1, 20); },
+         "Icosahedron",
+         kHedronIdentity,
+         {{kTriangles, 60, 1}},
+         20},
+        {"hedron of 6 faces", [] { return new THedron(1, 6); }, "NewList", kHedronIdentity, {}, 0},
+        {"standard toroid",
+         [] { return new TToroid(); },
+         "Toroid",
+         kToroidIdentity,
+         {{kQuadStrip, 42, 10}},
+         400},
+        {"toroid of few slices, closed",
+         [] { return new TToroid(0.5f, 1, 0, 90, 1, 1, 2, 4, true, true); },
+         "Toroid",
+         kToroidIdentity,
+         {{kQuadStrip, 10, 3}, {kTriangleFan, 5, 2}},
+         30},
+        {"standard pipe", [] { return new TPipe(); }, "Pipe", kPipeIdentity, {{kQuadStrip, 42, 10}}, 400},
         {"pipe with disc caps and closed walls",
-         [] { return new TPipe(0, 1, 0, 1, 1, 0, 90, 1, 1, 4, 2, true, true, true, true); }, "Pipe", kPipeIdentity,
-         {{kQuadStrip, 10, 4}, {kTriangleFan, 6, 2}, {kQuadStrip, 6, 2}}},
-        {"pipe with ring caps", [] { return new TPipe(0.5f, 1, 0.1f, 1, 1, 0, 360, 1, 1, 4, 2, true, true, false, false); },
-         "Pipe", kPipeIdentity, {{kQuadStrip, 10, 6}}},
-        {"plane", [] { return new TPlane(); }, "Plane", kPlaneIdentity, {{kQuads, 4, 1}}},
-        {"standard gear", [] { return new TGear(); }, "Gear", kGearIdentity,
-         {{kQuadStrip, 68, 1}, {kQuads, 64, 1}, {kQuadStrip, 68, 1}, {kQuads, 64, 1}, {kQuadStrip, 130, 1},
-          {kQuadStrip, 68, 1}}},
-        {"gear of no teeth", [] { return new TGear(0, 360, 0.6f, 1, 0.3f, 0.2f, 0); }, "Gear", kGearIdentity,
-         {{kQuadStrip, 8, 1}, {kQuads, 4, 1}, {kQuadStrip, 8, 1}, {kQuads, 4, 1}, {kQuadStrip, 10, 1},
-          {kQuadStrip, 8, 1}}},
+         [] { return new TPipe(0, 1, 0, 1, 1, 0, 90, 1, 1, 4, 2, true, true, true, true); },
+         "Pipe",
+         kPipeIdentity,
+         {{kQuadStrip, 10, 4}, {kTriangleFan, 6, 2}, {kQuadStrip, 6, 2}},
+         32},
+        {"pipe with ring caps",
+         [] { return new TPipe(0.5f, 1, 0.1f, 1, 1, 0, 360, 1, 1, 4, 2, true, true, false, false); },
+         "Pipe",
+         kPipeIdentity,
+         {{kQuadStrip, 10, 6}},
+         48},
+        {"plane", [] { return new TPlane(); }, "Plane", kPlaneIdentity, {{kQuads, 4, 1}}, 2},
+        {"standard gear",
+         [] { return new TGear(); },
+         "Gear",
+         kGearIdentity,
+         {{kQuadStrip, 68, 1},
+          {kQuads, 64, 1},
+          {kQuadStrip, 68, 1},
+          {kQuads, 64, 1},
+          {kQuadStrip, 130, 1},
+          {kQuadStrip, 68, 1}},
+         390},
+        {"gear of no teeth",
+         [] { return new TGear(0, 360, 0.6f, 1, 0.3f, 0.2f, 0); },
+         "Gear",
+         kGearIdentity,
+         {{kQuadStrip, 8, 1},
+          {kQuads, 4, 1},
+          {kQuadStrip, 8, 1},
+          {kQuads, 4, 1},
+          {kQuadStrip, 10, 1},
+          {kQuadStrip, 8, 1}},
+         30},
     };
     for (const SolidCase& c : cases) {
         std::unique_ptr<TBody> body(c.make());
@@ -92,6 +163,8 @@ TEST(SolidsTest, PrimitiveShapes) {
         EXPECT_EQ(body->GetPrimitives(), prim) << c.what;
         // Every solid stays usable: bounds, mesh, comparison with its clone.
         body->BuildMesh();
+        EXPECT_EQ(body->GetMesh()->GetTriNum(), c.triangles) << c.what;
+        EXPECT_EQ(body->GetMesh()->GetVertNum(), body->GetVertNum()) << c.what;
         std::unique_ptr<TBody> clone(body->Clone());
         EXPECT_TRUE(clone->IsSameAs(body.get(), false)) << c.what;
         EXPECT_EQ(clone->GetIdentity(), c.identity) << c.what;
@@ -140,7 +213,7 @@ TEST(SolidsTest, BoxFacesAndMirroring) {
 TEST(SolidsTest, ConeToroidPipePlaneSamples) {
     TCone cone(1, 0, 2, 0, 360, 1, 8, 2, false, false, true);
     EXPECT_VEC3_NEAR(primitiveVert(cone, 0, 0), 0, 0, 2, 0);  // ring 0 is the apex
-    EXPECT_EQ(primitiveVert(cone, 2, 0).z, 0);                 // the base cap's centre
+    EXPECT_EQ(primitiveVert(cone, 2, 0).z, 0);                // the base cap's centre
     EXPECT_VEC3_NEAR(primitiveNormal(cone, 2, 3), 0, 0, -1, 1e-6);
 
     TToroid torus;
@@ -173,8 +246,8 @@ TEST(SolidsTest, GearRim) {
     TGear full;
     const std::int32_t rim = 4, last = full.GetPrimitiveVerts(rim) - 2;
     // The closing pair repeats the position of the first rim pair.
-    EXPECT_VEC3_NEAR(primitiveVert(full, rim, last), primitiveVert(full, rim, 0).x, primitiveVert(full, rim, 0).y,
-                     primitiveVert(full, rim, 0).z, 1e-6);
+    EXPECT_VEC3_NEAR(primitiveVert(full, rim, last), primitiveVert(full, rim, 0).x,
+                     primitiveVert(full, rim, 0).y, primitiveVert(full, rim, 0).z, 1e-6);
     EXPECT_VEC3_NEAR(primitiveVert(full, rim, 0), 0.9f, 0, 0.15f, 1e-6);
     EXPECT_VEC3_NEAR(primitiveVert(full, rim, 1), 0.9f, 0, -0.15f, 1e-6);
     // The first root faces along the start of the tooth before it (the last tooth).

@@ -29,4 +29,5 @@ begin
   D := Power(1.5, 2.5);
   WriteLn(D, ' ', Power(9, 0.5), ' ', Power(2, 62):0:0);
   WriteLn(Min(3, 7), ' ', Max(3, 7), ' ', Min(-2.5, 1), ' ', Max(2, 1.5), ' ', Min(Int64(5) shl 40, 3));
+  WriteLn(Round(3e9), ' ', Trunc(-5.5e9), ' ', Round(2.5), ' ', Round(-7.5), ' ', Trunc(1e15 + 0.5));
 end.

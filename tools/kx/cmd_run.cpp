@@ -34,7 +34,9 @@
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
 #include "render/register_render.h"
+#include "scene/register_bodies.h"
 #include "scene/register_scene.h"
+#include "scene/register_text.h"
 #if KX_WITH_PHYSICS
 #include "physics/initialize.h"
 #include "physics/register_physics.h"
@@ -45,6 +47,11 @@ namespace {
 void writeLine(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
+}
+
+// Text Write left without a line end when the program ends or halts.
+void writeText(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // Halt(Code) ends the run where it is, with that exit status.
@@ -93,11 +100,15 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessP
     kx::script::registerBuiltins(registry);
     kx::mesh::registerMesh(registry);
     kx::scene::registerScene(registry, kx::core::AssetReader(), kx::core::Log());
+    kx::scene::registerBodies(registry, kx::core::AssetReader(), {});
+    kx::scene::registerText(registry);
     registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+    registry.function("CONSOLEWRITE", writeText, "procedure ConsoleWrite(S: string);");
     registry.method("HALT", &Halt::halt, &halt, "procedure Halt(Code: Integer);");
     registry.method("RUNERROR", &Halt::runError, &halt, "procedure RunError(Code: Integer);");
     kx::math::registerMath(registry);
     kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
+    kx::mesh::registerTriMeshes(registry, kx::core::AssetReader(), kx::core::Log());
     physics.registerNames(registry);
 }
 

@@ -281,6 +281,12 @@ class ClassBuilder {
     ClassBuilder& virtualConstructor(std::string_view name, std::string_view declaration) {
         return member(MemberKind::VirtualConstructor, name, bindFunction(&construct<A...>), {}, declaration);
     }
+    // A constructor written as a function that returns a new T, for one that needs more than the
+    // script's arguments (a lambda capturing the asset reader).
+    template <typename F>
+    ClassBuilder& factory(std::string_view name, F fn, std::string_view declaration) {
+        return member(MemberKind::Constructor, name, bindFunction(fn), {}, declaration);
+    }
     // Reader and writer may be nullptr for a write-only or read-only property.
     template <typename G, typename S>
     ClassBuilder& property(std::string_view name, G getter, S setter, std::string_view declaration) {

@@ -12,8 +12,35 @@
 namespace kx::script {
 namespace {
 
-std::vector<TPSExec*>& storageOwners() {
-    static std::vector<TPSExec*> owners;
+// An executer and its globals sorted by address. The globals stay where they are from the load
+// on, so the index is rebuilt only when they are other cells (another script was loaded); every
+// entry a look-up uses is checked against the stack again as well.
+struct Owner {
+    TPSExec* exec;
+    std::vector<std::pair<const std::uint8_t*, std::uint32_t>> globals;  // cell address, index
+    const TPSCell* first = nullptr;
+    const TPSCell* last = nullptr;
+
+    bool indexMatches() const {
+        TPSStack& stack = exec->globals();
+        return globals.size() == stack.count() && (globals.empty() || (stack.item(0) == first && stack.top() == last));
+    }
+    void rebuildIndex() {
+        TPSStack& stack = exec->globals();
+        globals.clear();
+        for (std::uint32_t i = 0; i < stack.count(); ++i)
+            globals.emplace_back(reinterpret_cast<const std::uint8_t*>(stack.item(i)), i);
+        std::sort(globals.begin(), globals.end());
+        first = stack.item(0);
+        last = stack.top();
+    }
+    bool entryHolds(const std::pair<const std::uint8_t*, std::uint32_t>& entry) const {
+        return reinterpret_cast<const std::uint8_t*>(exec->globals().item(entry.second)) == entry.first;
+    }
+};
+
+std::vector<Owner>& storageOwners() {
+    static std::vector<Owner> owners;
     return owners;
 }
 
@@ -96,6 +123,29 @@ std::int64_t bytesInCells(TPSStack& stack, const std::uint8_t* address, const st
     return -1;
 }
 
+// The same for the globals, through the owner's index: a binary search instead of a walk, since a
+// script may have thousands of them and every OpenGL pointer is looked up.
+std::int64_t bytesInGlobals(Owner& owner, const std::uint8_t* address, const std::uint8_t* blockBegin,
+                            const std::uint8_t* blockEnd, bool& inStack) {
+    if (!owner.indexMatches()) owner.rebuildIndex();
+    const auto& cells = owner.globals;
+    const auto firstInBlock = std::lower_bound(cells.begin(), cells.end(), std::pair{blockBegin, std::uint32_t{0}});
+    if (firstInBlock == cells.end() || firstInBlock->first >= blockEnd) return -1;
+    inStack = true;
+    auto holder = std::upper_bound(cells.begin(), cells.end(), std::pair{address, UINT32_MAX});
+    if (holder == cells.begin()) return -1;
+    --holder;
+    if (!owner.entryHolds(*firstInBlock) || !owner.entryHolds(*holder)) {
+        owner.rebuildIndex();
+        return bytesInGlobals(owner, address, blockBegin, blockEnd, inStack);
+    }
+    const TPSCell* cell = owner.exec->globals().item(holder->second);
+    const std::uint8_t* data = cell->data();
+    if (address < data || address >= data + cell->type->realSize) return -1;
+    const auto offset = static_cast<std::uint32_t>(address - data);
+    return plainRunEnd(cell->type, offset) - offset;
+}
+
 }  // namespace
 
 std::size_t scriptBytesFrom(const void* address) {
@@ -106,23 +156,22 @@ std::size_t scriptBytesFrom(const void* address) {
     const auto* begin = static_cast<const std::uint8_t*>(payload);
     const std::uint8_t* end = begin + size;
     bool inStack = false;
-    for (TPSExec* exec : storageOwners()) {
-        for (TPSStack* stack : {&exec->globals(), &exec->stack()}) {
-            const std::int64_t bytes = bytesInCells(*stack, at, begin, end, inStack);
-            if (bytes >= 0) return static_cast<std::size_t>(bytes);
-        }
+    for (Owner& owner : storageOwners()) {
+        std::int64_t bytes = bytesInGlobals(owner, at, begin, end, inStack);
+        if (bytes < 0) bytes = bytesInCells(owner.exec->stack(), at, begin, end, inStack);
+        if (bytes >= 0) return static_cast<std::size_t>(bytes);
     }
     // Inside a stack chunk but in no cell: a cell header or the unused part.
     return inStack ? 0 : static_cast<std::size_t>(end - at);
 }
 
 void addStorageOwner(TPSExec& exec) {
-    storageOwners().push_back(&exec);
+    storageOwners().push_back(Owner{&exec, {}});
 }
 
 void removeStorageOwner(TPSExec& exec) {
     auto& owners = storageOwners();
-    owners.erase(std::find(owners.begin(), owners.end(), &exec));
+    owners.erase(std::find_if(owners.begin(), owners.end(), [&](const Owner& owner) { return owner.exec == &exec; }));
 }
 
 }  // namespace kx::script
