@@ -20,14 +20,5 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 shot="$(cd "$build" && pwd)/showcase.png"
-display_fd_file=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$display_fd_file" 2>/dev/null &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -f "$display_fd_file"' EXIT
-for _ in $(seq 100); do
-    [ -s "$display_fd_file" ] && break
-    sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$display_fd_file")"
-ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} "$demo" --frames "$frames" --screenshot "$shot"
+bash "$(dirname "$0")/xvfb_run.sh" "$demo" --frames "$frames" --screenshot "$shot"
 echo "demo: ran $frames frames under Xvfb; screenshot: $shot"

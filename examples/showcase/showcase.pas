@@ -9,7 +9,9 @@ program Showcase;
 
   What it uses:
   - the scene graph: a surface of quadratic patches as the ground, procedural bodies (boxes,
-    spheres, a gear, a torus, 3D text) with textures and materials, a lamp on a tower;
+    spheres, a cone as a tower, 3D text) with textures and materials, a gear turned into a
+    triangle mesh drawn from vertex buffers, a lantern, and billboards as fireflies around it;
+  - joint animation: the sign of 3D letters swings on its hinge;
   - the renderer: a sky box, fog, a sun that casts stencil shadows, a lamp with a lens flare;
   - physics: every body is an ODE body with a geom; the ground is a height field sampled from
     the surface; OnPhysContact plays the knock where it happened;
@@ -21,6 +23,7 @@ program Showcase;
 
 const
   MaxBodies = 24;
+  FireflyCount = 14;
   WaveSize = 8;
   ClientWidth = 800;
   ClientHeight = 600;
@@ -40,8 +43,10 @@ var
   Ground: TEvaluator2D;
   Terrain: TPhysGeomTerrainY;
   Sun, Lamp: TObj;
-  Gear: TGear;
+  Gear: TVertexBufferMesh;
   Sign: TGLText;
+  SignRig: TObj;
+  Fireflies: array[0..FireflyCount - 1] of TBillBoard;
 
   Bodies: array[0..MaxBodies - 1] of TBody;
   Phys: array[0..MaxBodies - 1] of TPhysBody;
@@ -50,6 +55,7 @@ var
   BodyCount, NextSlot: Integer;
 
   Textured, Plain: TTextureSettings;
+  Solid, Glowing: TRenderSettings;
   CrateTex, MarbleTex, GrassTex, RockTex, GlowTex, RingTex: TTexture2D;
   White, Brass, Lantern, Stone: TMaterial;
 
@@ -62,7 +68,8 @@ var
 
 { ---- media ---------------------------------------------------------------------------------- }
 
-{ A packed file by name; outside a package (kx run, a script beside its media) the name itself. }
+{ A packed file by name; when the package has no such file, the name itself (a file beside the
+  player). }
 function Media(const Name: string): string;
 begin
   Result := ResourceFile(Name);
@@ -92,6 +99,18 @@ begin
   Textured.SetTexEnv(1, GL_MODULATE, 0, 0, 0, 0);
   Plain := NewTextureSettings;
   Plain.SetTexture2D(3);
+  { Blending too is each object's own: the fireflies add their light, everything else is solid. }
+  Solid := NewRenderSettings;
+  Solid.SetBlendFunc(3, GL_ONE, GL_ZERO);
+  Solid.SetDepthWrite(1);
+  Solid.SetLighting(1);
+  Solid.SetCullFace(3, GL_BACK);   { two-pass transparency leaves face culling on }
+  Glowing := NewRenderSettings;
+  Glowing.SetBlendFunc(2, GL_ONE, GL_ONE);
+  Glowing.SetDepthWrite(3);
+  Glowing.SetLighting(3);
+  Glowing.SetFog(3);
+  Glowing.SetColor(1, 1, 0.85, 0.4, 1);   { unlit: the colour tints the glow picture }
 
   CrateTex := LoadTexture('crate.png');
   MarbleTex := LoadTexture('marble.png');
@@ -107,13 +126,14 @@ begin
   Lantern.SetEmission(1, 1, 0.75, 0.35, 1);
 end;
 
-{ Every primitive of a body gets the same texture state, texture and material. }
+{ Every primitive of a body gets the same render settings, texture state, texture and material. }
 procedure Dress(Body: TBody; Tex: TTexture; Mat: TMaterial);
 var
   P: Integer;
 begin
   for P := 0 to Body.GetPrimitives - 1 do
   begin
+    Body.SetFirstPrimitiveRS(P, Solid);
     if Tex <> nil then
     begin
       Body.SetFirstPrimitiveTS(P, Textured);
@@ -155,10 +175,13 @@ begin
   Result := P.Y;
 end;
 
+{ The ground is a surface file that the build makes (examples/media/terrain.cpp): 8 x 8
+  quadratic patches, drawn filled from display lists, textured through its default shaders. }
 procedure BuildGround;
 begin
   Ground := TEvaluator2D.CreateByFile(Media('terrain.srf'));
   Ground.SetName('Ground');
+  Ground.AddDefaultShader(Solid);
   Ground.AddDefaultShader(Textured);
   Ground.AddDefaultShader(GrassTex);
   Ground.AddDefaultShader(White);
@@ -195,10 +218,65 @@ begin
   LightFlareOcclusion(1, 3, 3);
 end;
 
+{ A sign of 3D letters hangs from a beam and swings: joint animation. The rig object owns a
+  skeleton of one joint, the hinge, which turns the hanger object between two rotation keys;
+  the letters hang from the hanger. kxAnimate advances the animation by milliseconds. }
+procedure BuildSign;
+var
+  Hanger: TObj;
+  Beam, Post: TBox;
+  Side: Integer;
+begin
+  SignRig := TObj.Create;
+  SignRig.SetPos(0, HeightAt(0, 31) + 7, 31);
+  ShowObj(SignRig);
+  Beam := TBox.Create(9, 0.35, 0.35);
+  Dress(Beam, RockTex, Stone);
+  Finish(Beam, True);
+  SignRig.AddChild(Beam);
+  for Side := -1 to 1 do
+    if Side <> 0 then
+    begin
+      Post := TBox.Create(0.35, 8, 0.35);
+      Dress(Post, RockTex, Stone);
+      Finish(Post, True);
+      Post.SetPos(Side * 4.3, -3.8, 0);
+      SignRig.AddChild(Post);
+    end;
+
+  Hanger := TObj.Create;
+  SignRig.AddChild(Hanger);
+  Sign := TGLText.Create('DejaVu Sans', 0.05, 0.25, 0, 0, 70, 0, 0, 0, 'kx', False);
+  Sign.SetScale(4, 4, 4);
+  Sign.SetPos(2.3, -4, 0);
+  Sign.RotateCoord(0, 180, 0);   { the letters face the valley }
+  Dress(Sign, nil, Brass);
+  Finish(Sign, True);
+  Hanger.AddChild(Sign);
+
+  SignRig.CreateJoints(1);
+  SignRig.CreateJointData(0, 1, 2, 'hinge', -1, 0);
+  SignRig.SetJointOrigin(0, 0, 0, 0, 0, 0, 0);
+  SignRig.SetJointTranslationKey(0, 0, 0, 0, 0);
+  SignRig.SetJointRotationKey(0, 0, -14, 0, 0);
+  SignRig.SetJointRotationKey(0, 1, 14, 0, 0);
+  SignRig.SetJointConnection(0, Hanger);
+  SignRig.CreateAnimations(1);
+  SignRig.CreateAnimationData(0, 1, 'swing', 0);
+  SignRig.CreateCycleData(0, 0, 0, 1, 3, True);
+  SignRig.SetCycleTranslationFrame(0, 0, 0, 0, 0);
+  SignRig.SetCycleRotationFrame(0, 0, 0, 0, 0);      { key 0 at 0 ms }
+  SignRig.SetCycleRotationFrame(0, 0, 1, 1, 1300);   { key 1 at 1.3 s }
+  SignRig.SetCycleRotationFrame(0, 0, 2, 0, 2600);   { back to key 0; the cycle loops }
+  SignRig.SetupAnimations;
+  SignRig.ShowAnimation(0);
+end;
+
 procedure BuildLandmarks;
 var
   Tower: TCone;
   Globe: TSphere;
+  Wheel: TGear;
 begin
   Tower := TCone.Create(1.4, 0.9, 10, 0, 360, 1, 16, 1, True, True, True);
   Tower.MakeConeBody;
@@ -208,29 +286,60 @@ begin
   Finish(Tower, True);
   ShowObj(Tower);
 
-  Globe := TSphere.Create(0.6, 0, 360, -90, 90, 1, 1, 12, 6, True, True, True);
+  Globe := TSphere.Create(0.6, 0, 360, 0, 180, 1, 1, 12, 6, False, False, False);
   Globe.MakeSphereBody;
   Dress(Globe, nil, Lantern);
   Finish(Globe, False);
   Globe.SetPos(0, -0.9, 0);   { below the light itself, or it would hide the flare }
   Lamp.AddChild(Globe);
 
-  { A brass gear turns on the hill behind the valley. }
-  Gear := TGear.Create(0, 360, 1.2, 4, 1.2, 0.7, 14);
-  Gear.MakeGearBody;
-  Gear.SetPos(14, HeightAt(14, 30) + 4.5, 30);
-  Dress(Gear, nil, Brass);
-  Finish(Gear, True);
+  { A brass gear turns on the hill behind the valley: made as a procedural body, then turned into
+    a triangle mesh drawn from vertex buffers (its shaders and shadow come along). }
+  Wheel := TGear.Create(0, 360, 1.2, 4, 1.2, 0.7, 14);
+  Wheel.SetPos(14, HeightAt(14, 30) + 4.5, 30);
+  Dress(Wheel, nil, Brass);
+  Wheel.SetShadowState(1, 1, 1);
+  Wheel.BuildMesh;
+  Gear := TVertexBufferMesh.Create;
+  Wheel.CopyToTriMesh(Gear, False, False);
+  Wheel.Free;
+  Gear.UseVertexBuffers;
   ShowObj(Gear);
 
-  Sign := TGLText.Create('DejaVu Sans', 0.05, 0.25, 0, 0, 70, 0, 0, 0, 'kx', False);
-  Sign.MakeGLTextBody;
-  Sign.SetScale(5, 5, 5);
-  Sign.SetPos(3, HeightAt(0, 31) + 1, 31);
-  Sign.RotateCoord(0, 180, 0);
-  Dress(Sign, nil, Brass);
-  Finish(Sign, False);
-  ShowObj(Sign);
+  BuildSign;
+end;
+
+{ Glowing specks that drift around the lantern: billboards always face the camera. They are
+  transparent, so the renderer draws them after everything solid. }
+procedure BuildFireflies;
+var
+  I: Integer;
+begin
+  for I := 0 to FireflyCount - 1 do
+  begin
+    Fireflies[I] := TBillBoard.Create;
+    Fireflies[I].SetDimensions(0.9, 0.9);
+    Fireflies[I].NextShader(Glowing);
+    Fireflies[I].NextShader(Textured);
+    Fireflies[I].NextShader(GlowTex);
+    Fireflies[I].SetTransparency(True);
+    ShowObj(Fireflies[I]);
+  end;
+end;
+
+procedure MoveFireflies;
+var
+  I: Integer;
+  T: Single;
+  Centre: TVec3f;
+begin
+  Lamp.GetPosv(Centre);
+  for I := 0 to FireflyCount - 1 do
+  begin
+    T := Clock * (0.3 + I * 0.037) + I * 2.1;
+    Fireflies[I].SetPos(Centre.X + Sin(T) * (2 + I mod 3), Centre.Y - 3 + Sin(T * 1.7 + I) * 2.5,
+      Centre.Z + Cos(T * 0.8) * (2 + I mod 4));
+  end;
 end;
 
 { ---- bodies ----------------------------------------------------------------------------------- }
@@ -245,7 +354,7 @@ begin
   Mass := Phys[Slot].GetMass;
   if Slot mod 3 = 2 then
   begin
-    Ball := TSphere.Create(0.8, 0, 360, -90, 90, 1, 1, 16, 8, True, True, True);
+    Ball := TSphere.Create(0.8, 0, 360, 0, 180, 1, 1, 16, 8, False, False, False);
     Ball.MakeSphereBody;
     Dress(Ball, MarbleTex, White);
     Bodies[Slot] := Ball;
@@ -263,6 +372,8 @@ begin
   end;
   Finish(Bodies[Slot], True);
   Bodies[Slot].SetTag(Slot + 1);   { tag 0 marks what is not a body }
+  if Slot mod 3 = 2 then Bodies[Slot].SetName('Ball' + IntToStr(Slot))
+  else Bodies[Slot].SetName('Crate' + IntToStr(Slot));
   ShowObj(Bodies[Slot]);
   Geoms[Slot].SetBody(Phys[Slot]);
   Phys[Slot].SetObj(Bodies[Slot]);
@@ -352,6 +463,7 @@ begin
   Phys[Slot].SetAngularVel(Vec3f(6, 0, 4));
   Phys[Slot].Enable;
   Inc(Score);
+  WriteLn('picked ' + Hit.GetName + ', score ' + IntToStr(Score));   { the log, with LOG }
   SoundPlay(PickSound);
 end;
 
@@ -439,7 +551,8 @@ begin
 end;
 
 { kxDrawScene step by step, to keep the fog off the lens flares: they are light in the lens,
-  not in the valley. }
+  not in the valley. (No view object is bound, no texture is dynamic and no GPU program runs, so
+  the steps of kxDrawScene left out here have nothing to do.) }
 procedure DrawScene;
 begin
   kxTransform;
@@ -448,6 +561,8 @@ begin
   FogDisable;
   LightDrawFlares;
   FogEnable;
+  { The fireflies leave depth writing off; the next frame's clear needs it on. }
+  glDepthMask(True);
 end;
 
 procedure Frame(Seconds: Double);
@@ -459,6 +574,8 @@ begin
   if KeyPressed(VK_SPACE) then DropWave(12, 26);
   PhysicQuickStep(0.01, Seconds);
   Gear.RotateCoord(0, 0, 40 * Seconds);
+  MoveFireflies;
+  kxAnimate(Round(Seconds * 1000));
   if not SoundIsPlayingPrimary then SoundPlayPrimary;
   DrawScene;
   DrawHud;
@@ -485,6 +602,7 @@ begin
   BuildGround;
   BuildLights;
   BuildLandmarks;
+  BuildFireflies;
 
   KnockSound := SoundGetHandle(Media('bounce.wav'));
   PickSound := SoundGetHandle(Media('pick.wav'));
@@ -509,4 +627,6 @@ begin
   Pitch := 14;
   while not KeyPressed(VK_ESCAPE) do
     Frame(LastFrameTime);
+  WriteLn('score ' + IntToStr(Score) + ', camera at ' + IntToStr(Round(CamX)) + ' ' + IntToStr(Round(CamY)) +
+    ' ' + IntToStr(Round(CamZ)));
 end.

@@ -17,6 +17,23 @@ math::TMat4f currentModelview() {
     return m;
 }
 
+// glTexImage2D takes a count of components (1 to 4) for a format, glCopyTexImage2D refuses
+// one and leaves the texture without an image: the count becomes the format it stands for.
+GLenum copyableFormat(std::int32_t components) {
+    switch (components) {
+        case 1:
+            return GL_LUMINANCE;
+        case 2:
+            return GL_LUMINANCE_ALPHA;
+        case 3:
+            return GL_RGB;
+        case 4:
+            return GL_RGBA;
+        default:
+            return static_cast<GLenum>(components);
+    }
+}
+
 // A side as the driver can take it.
 GLsizei drivable(std::int32_t side) {
     return std::clamp<std::int32_t>(side, 1, renderContext().textureSizeLimit);
@@ -100,7 +117,7 @@ void DynamicTexture::endRender(RendererLink& renderer, const std::array<GLint, 4
 
 void DynamicTexture::copyFrameBuffer(GLenum target, std::int32_t width, std::int32_t height) {
     if (resized_)
-        gl::glCopyTexImage2D(target, 0, static_cast<GLenum>(base_.components), 0, 0, width, height, 0);
+        gl::glCopyTexImage2D(target, 0, copyableFormat(base_.components), 0, 0, width, height, 0);
     else
         gl::glCopyTexSubImage2D(target, 0, 0, 0, 0, 0, width, height);
 }

@@ -77,14 +77,17 @@ void putLE(std::string& out, std::uint32_t value, int bytes) {
 PlayedApp playApp(const std::string& app, int frames, const std::vector<MediaFile>& media) {
     kx::testing::ensureDisplay();
     const fs::path folder = freshFolder();
-    fs::copy_file(fs::path(KX_SOURCE_DIR) / "tests" / "integration" / "apps" / (app + ".pas"), folder / (app + ".pas"));
-    std::vector<std::string> argv{std::string(KX_BINARY_DIR) + "/bin/kx", "play", (folder / (app + ".pas")).string()};
+    fs::copy_file(fs::path(KX_SOURCE_DIR) / "tests" / "integration" / "apps" / (app + ".pas"),
+                  folder / (app + ".pas"));
+    std::vector<std::string> argv{std::string(KX_BINARY_DIR) + "/bin/kx", "play",
+                                  (folder / (app + ".pas")).string()};
     for (const MediaFile& file : media) {
         writeFile(folder / file.name, file.bytes);
         argv.insert(argv.end(), {"--media", (folder / file.name).string()});
     }
     const fs::path shot = folder / "frame.png";
-    argv.insert(argv.end(), {"LOG", "--frames", std::to_string(frames), "--screenshot", shot.string(), "--timeout", "30"});
+    argv.insert(argv.end(), {"LOG", "--frames", std::to_string(frames), "--screenshot", shot.string(),
+                             "--timeout", "30"});
     PlayedApp played;
     played.status = run(argv, folder / "stderr.txt");
     played.log = linesOf(readFile(folder / (app + ".log")));
@@ -94,7 +97,8 @@ PlayedApp playApp(const std::string& app, int frames, const std::vector<MediaFil
 }
 
 MediaFile pngFile(const std::string& name, const kx::testing::Image& picture) {
-    const fs::path scratch = fs::temp_directory_path() / ("kx-integration-" + std::to_string(getpid()) + ".png");
+    const fs::path scratch =
+        fs::temp_directory_path() / ("kx-integration-" + std::to_string(getpid()) + ".png");
     kx::testing::writePng(scratch.string(), picture);
     MediaFile file{name, readFile(scratch)};
     fs::remove(scratch);

@@ -17,10 +17,10 @@ struct MediaFile {
 };
 
 struct PlayedApp {
-    int status = -1;                // the exit code of kx play (the player's)
-    std::vector<std::string> log;   // the log lines, without their line ends
-    std::string errors;             // standard error of kx and the player
-    kx::testing::Image frame;       // the last presented frame
+    int status = -1;               // the exit code of kx play (the player's)
+    std::vector<std::string> log;  // the log lines, without their line ends
+    std::string errors;            // standard error of kx and the player
+    kx::testing::Image frame;      // the last presented frame
 };
 
 // Plays apps/APP.pas for `frames` frames with the media files packed beside it.

@@ -10,13 +10,14 @@ using kx::testing::Rgba;
 class SceneApps : public AppTest {};
 
 TEST_F(SceneApps, ABorderChangeRebuildsMaterialsTexturesAndBodies) {
-    const PlayedApp app = playApp("new_context", 6, {pngFile("green.png", plainPicture(16, {0, 255, 0, 255}))});
+    const PlayedApp app =
+        playApp("new_context", 6, {pngFile("green.png", plainPicture(16, {0, 255, 0, 255}))});
     ASSERT_EQ(app.status, 0) << app.errors;
     EXPECT_EQ(app.log, (std::vector<std::string>{"border style 0"}));
     ASSERT_EQ(app.frame.width, 512) << app.errors;
     EXPECT_TRUE(pixelNear(app.frame, 169, 192, {255, 0, 0}, 40));  // the ball faces the light
     EXPECT_TRUE(pixelNear(app.frame, 343, 192, {0, 255, 0}, 40));  // the crate's front face
-    EXPECT_TRUE(pixelNear(app.frame, 256, 40, {0, 0, 102}));        // the background
+    EXPECT_TRUE(pixelNear(app.frame, 256, 40, {0, 0, 102}));       // the background
     kx::testing::saveIfFailed(app.frame, "frame");
 }
 
@@ -31,6 +32,14 @@ TEST_F(SceneApps, ANewContextKeepsTheLightsAndTheFog) {
     EXPECT_GT(lit.g, lit.r + 60);
     EXPECT_TRUE(pixelNear(after.frame, 256, 192, lit, 4));
     kx::testing::saveIfFailed(after.frame, "after");
+}
+
+TEST_F(SceneApps, ADynamicTextureOfThreeComponentsShowsWhatItsEyeSees) {
+    const PlayedApp app = playApp("dynamic_texture", 3);
+    ASSERT_EQ(app.status, 0) << app.errors;
+    EXPECT_TRUE(pixelNear(app.frame, 256, 192, {0, 255, 0}, 60));  // the ball, seen through the screen
+    EXPECT_TRUE(pixelNear(app.frame, 20, 20, {0, 0, 255}));        // the background
+    kx::testing::saveIfFailed(app.frame, "frame");
 }
 
 }  // namespace
