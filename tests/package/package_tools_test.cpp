@@ -50,7 +50,9 @@ TEST_F(PackageToolsTest, PackedPlayerRoundTripsThroughInspectAndExtraction) {
     ::mkdir(folder_.file("media").c_str(), 0700);
     writeFile(folder_.file("media/Theme.MID"), "midi bytes");
     writeFile(folder_.file("Boom.wav"), std::string(100000, 'b'));
-    writeFile(folder_.file("scene.kxs"), "scene bytes");
+    // A scene file holds an empty scene: identity view, no assets, no root, no objects, the end.
+    writeFile(folder_.file("scene.kxs"),
+              kx::package::compressSection(std::string(64 + 6 * 4, '\0') + '\1' + std::string(4, '\0') + '\5'));
     writeFile(folder_.file("libode.so"), "library bytes");
 
     const ToolResult pack =
