@@ -30,7 +30,7 @@ begin
   Green.SetDiffuse(1, 0, 1, 0, 1);
   Glowing := NewMaterial;
   Glowing.SetEmission(1, 1, 1, 1, 1);
-  Ball := TSphere.Create(1, 0, 360, -90, 90, 1, 1, 24, 16, False, True, True);
+  Ball := TSphere.Create(1, 0, 360, 0, 180, 1, 1, 24, 16, False, True, True);
   Ball.SetPos(10, 0, 0);
   Paint(Ball, Plain);
   Paint(Ball, Green);
