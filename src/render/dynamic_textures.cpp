@@ -96,6 +96,8 @@ void DynamicTexture::Bind(scene::TObj* object) {
 }
 
 std::array<GLint, 4> DynamicTexture::beginRender(std::int32_t width, std::int32_t height) {
+    // The object a new context gets has no image yet: the copy must allocate one.
+    if (!hasTexObject()) resized_ = true;
     std::array<GLint, 4> viewport{};
     gl::glGetIntegerv(GL_VIEWPORT, viewport.data());
     gl::glViewport(0, 0, width, height);

@@ -67,7 +67,7 @@ class DynamicTexture : public TTexture {
     std::array<GLint, 4> beginRender(std::int32_t width, std::int32_t height);
     void endRender(RendererLink& renderer, const std::array<GLint, 4>& viewport);
     // Copies the lower-left width × height pixels into `target` (allocating the image the first
-    // time after a size change).
+    // time after a size change or a new context).
     void copyFrameBuffer(GLenum target, std::int32_t width, std::int32_t height);
     void applyOwnParameters();
 

@@ -42,5 +42,12 @@ TEST_F(SceneApps, ADynamicTextureOfThreeComponentsShowsWhatItsEyeSees) {
     kx::testing::saveIfFailed(app.frame, "frame");
 }
 
+TEST_F(SceneApps, ADynamicTextureShowsWhatItsEyeSeesAgainInANewContext) {
+    const PlayedApp app = playApp("dynamic_texture", 6);
+    ASSERT_EQ(app.status, 0) << app.errors;
+    EXPECT_TRUE(pixelNear(app.frame, 256, 192, {0, 255, 0}, 60));
+    kx::testing::saveIfFailed(app.frame, "frame");
+}
+
 }  // namespace
 }  // namespace kx::integration
