@@ -95,26 +95,26 @@ void DynamicTexture::Bind(scene::TObj* object) {
     });
 }
 
-std::array<GLint, 4> DynamicTexture::beginRender(std::int32_t width, std::int32_t height) {
+DynamicTexture::RenderScope::RenderScope(DynamicTexture& texture, RendererLink& renderer, std::int32_t width,
+                                         std::int32_t height)
+    : renderer_(renderer) {
     // The object a new context gets has no image yet: the copy must allocate one.
-    if (!hasTexObject()) resized_ = true;
-    std::array<GLint, 4> viewport{};
-    gl::glGetIntegerv(GL_VIEWPORT, viewport.data());
+    if (!texture.hasTexObject()) texture.resized_ = true;
+    gl::glGetIntegerv(GL_VIEWPORT, viewport_.data());
     gl::glViewport(0, 0, width, height);
     gl::glMatrixMode(GL_PROJECTION);
     gl::glLoadIdentity();
-    gl::gluPerspective(view_.fov, view_.aspRat, view_.nearZ, view_.farZ);
+    gl::gluPerspective(texture.view_.fov, texture.view_.aspRat, texture.view_.nearZ, texture.view_.farZ);
     gl::glMatrixMode(GL_MODELVIEW);
-    if (bound_ != nullptr) {
-        view_.matrix = bound_->GlobalMatrix;
-        math::MatrixInvert(view_.matrix);
+    if (texture.bound_ != nullptr) {
+        texture.view_.matrix = texture.bound_->GlobalMatrix;
+        math::MatrixInvert(texture.view_.matrix);
     }
-    return viewport;
 }
 
-void DynamicTexture::endRender(RendererLink& renderer, const std::array<GLint, 4>& viewport) {
-    gl::glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    renderer.restoreView();
+DynamicTexture::RenderScope::~RenderScope() {
+    gl::glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    renderer_.restoreView();
 }
 
 void DynamicTexture::copyFrameBuffer(GLenum target, std::int32_t width, std::int32_t height) {
@@ -201,14 +201,13 @@ void TDynamicTexture2D::setSizeFields(const std::array<std::int32_t, 4>& fields)
 
 void TDynamicTexture2D::Render(RendererLink& renderer) {
     const GLsizei width = drivable(width_), height = drivable(height_);
-    const std::array<GLint, 4> viewport = beginRender(width, height);
+    const RenderScope scope(*this, renderer, width, height);
     renderer.drawFromView(view().matrix, false);
     bindForUpload();
     applyMipmapGeneration();
     copyFrameBuffer(GL_TEXTURE_2D, width, height);
     resized_ = false;
     applyOwnParameters();
-    endRender(renderer, viewport);
 }
 
 // ---- cube map ----------------------------------------------------------------------------------
@@ -233,7 +232,7 @@ void TDynamicTextureCubemap::setSizeFields(const std::array<std::int32_t, 4>& fi
 
 void TDynamicTextureCubemap::Render(RendererLink& renderer) {
     const GLsizei side = drivable(side_);
-    const std::array<GLint, 4> viewport = beginRender(side, side);
+    const RenderScope scope(*this, renderer, side, side);
     // A cube map that is the sky box must not draw itself into its own faces.
     const bool isSkyBox = scene::rendererState().skyBoxTexture == this;
     for (const CubeFace& face : kFaces) {
@@ -251,7 +250,6 @@ void TDynamicTextureCubemap::Render(RendererLink& renderer) {
     }
     resized_ = false;
     applyOwnParameters();
-    endRender(renderer, viewport);
 }
 
 void TDynamicTextureCubemap::DisplaySkyBox(float size) {
