@@ -17,6 +17,11 @@ math::TMat4f currentModelview() {
     return m;
 }
 
+// A draw callback of the script may free the texture that is drawing the scene.
+bool alive(core::ObjectRef ref) {
+    return core::liveObject(ref) != nullptr;
+}
+
 // glTexImage2D takes a count of components (1 to 4) for a format, glCopyTexImage2D refuses
 // one and leaves the texture without an image: the count becomes the format it stands for.
 GLenum copyableFormat(std::int32_t components) {
@@ -201,8 +206,10 @@ void TDynamicTexture2D::setSizeFields(const std::array<std::int32_t, 4>& fields)
 
 void TDynamicTexture2D::Render(RendererLink& renderer) {
     const GLsizei width = drivable(width_), height = drivable(height_);
+    const core::ObjectRef self = ref();
     const RenderScope scope(*this, renderer, width, height);
     renderer.drawFromView(view().matrix, false);
+    if (!alive(self)) return;
     bindForUpload();
     applyMipmapGeneration();
     copyFrameBuffer(GL_TEXTURE_2D, width, height);
@@ -232,6 +239,7 @@ void TDynamicTextureCubemap::setSizeFields(const std::array<std::int32_t, 4>& fi
 
 void TDynamicTextureCubemap::Render(RendererLink& renderer) {
     const GLsizei side = drivable(side_);
+    const core::ObjectRef self = ref();
     const RenderScope scope(*this, renderer, side, side);
     // A cube map that is the sky box must not draw itself into its own faces.
     const bool isSkyBox = scene::rendererState().skyBoxTexture == this;
@@ -243,6 +251,7 @@ void TDynamicTextureCubemap::Render(RendererLink& renderer) {
         }
         gl::glMultMatrixf(view().matrix.m);
         renderer.drawFromView(currentModelview(), isSkyBox);
+        if (!alive(self)) return;
         gl::glEnable(GL_TEXTURE_CUBE_MAP);
         bindForUpload();
         applyMipmapGeneration();
