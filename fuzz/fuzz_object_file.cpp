@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as an object file through SetMeshByFile: the header, the mesh section and
-// its mesh record must end in a mesh or a clean refusal, never a crash or an unjustified
-// allocation. A mesh that was read is then used (bounds, transform, shadow data).
+// Reads arbitrary bytes as an object file through SetMeshByFile and SetJointAnimByFile: the header,
+// the mesh section with its mesh record and the joint-animation section must end in a mesh or a
+// skeleton, or a clean refusal, never a crash or an unjustified allocation. A mesh that was read
+// is then used (bounds, transform, shadow data), a skeleton set up and every animation stepped.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -23,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             object.GetMesh() != nullptr) {
             object.PrepareCollision();
             object.GetMesh()->CreateShadowInfo();
+        }
+        if (object.SetJointAnimByFile("/proc/self/fd/" + std::to_string(descriptor), kx::core::AssetReader(),
+                                      error)) {
+            object.SetupAnimations();
+            for (std::int32_t anim = 0; anim < object.skeleton().animationCount() && anim < 16; ++anim)
+                object.Animate(anim, 7);
         }
     }
     ::close(descriptor);

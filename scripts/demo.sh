@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Starts the demo application built into BUILD. With no display it runs under its own Xvfb
+# Starts the showcase application built into BUILD. With no display it runs under its own Xvfb
 # for a fixed number of frames and saves a screenshot.
 set -euo pipefail
 build=${1:-build/release}
-demo="$build/examples/demo/demo"
+demo="$build/examples/showcase/showcase"
 frames=${KX_DEMO_FRAMES:-120}
 
 if [ ! -x "$demo" ]; then
-    echo "demo: $demo was not built: the player, the compiler or the demo is not there yet." >&2
+    echo "demo: $demo was not built: the player, the compiler or the showcase is not there yet." >&2
     echo "demo: what exists:" >&2
     for tool in bin/kx bin/kxplayer; do
         [ -x "$build/$tool" ] && echo "  $build/$tool" >&2
@@ -19,15 +19,6 @@ if [ -n "${DISPLAY:-}" ]; then
     exec "$demo"
 fi
 
-shot="$(cd "$build" && pwd)/demo.png"
-display_fd_file=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$display_fd_file" 2>/dev/null &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -f "$display_fd_file"' EXIT
-for _ in $(seq 100); do
-    [ -s "$display_fd_file" ] && break
-    sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$display_fd_file")"
-ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} "$demo" --frames "$frames" --screenshot "$shot"
+shot="$(cd "$build" && pwd)/showcase.png"
+bash "$(dirname "$0")/xvfb_run.sh" "$demo" --frames "$frames" --screenshot "$shot"
 echo "demo: ran $frames frames under Xvfb; screenshot: $shot"

@@ -17,7 +17,8 @@
 // minima, then all maxima), centres and radii; per animation of the object KeyCount, the keys
 // (Frame, Time) and a Loop byte; the colours through the attribute sets (vertex_arrays.h); the
 // joint-animation section. Reading needs the skeleton first (the keys follow its animations), so
-// a file without a joint section in its header can only hold meshes without animations.
+// a file without a joint section in its header can only hold meshes without animations. A record
+// without frames may name at most 2^20 vertices (nothing else in it bounds their number).
 #pragma once
 
 #include <cstdint>
@@ -103,7 +104,6 @@ class TAniMesh : public TTriMesh {
     // The end of a step: bounds and, for shadow casters, the shadow planes.
     void finishStep();
     const TVertexFrame* frame(std::int32_t index) const;
-    void eraseFrameVertex(std::size_t j);
 };
 
 }  // namespace kx::mesh

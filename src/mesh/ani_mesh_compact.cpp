@@ -39,12 +39,6 @@ void dropUnlistedTriangles(TMesh& mesh, std::vector<TTriList>& lists) {
 
 }  // namespace
 
-void TAniMesh::eraseFrameVertex(std::size_t j) {
-    for (TVertexFrame& f : Frames)
-        for (std::vector<TVec3f>* values : {&f.Verts, &f.Normals})
-            if (j < values->size()) values->erase(values->begin() + static_cast<std::ptrdiff_t>(j));
-}
-
 std::int32_t TAniMesh::CompactVertices() {
     TMesh* mesh = GetMesh();
     if (mesh == nullptr) return 0;
@@ -97,6 +91,7 @@ std::int32_t TAniMesh::CompactFrames() {
 std::int32_t TAniMesh::CompactVertComponents() {
     TMesh* mesh = GetMesh();
     if (mesh == nullptr) return 0;
+    const std::span<const TVec3f> v = mesh->vertices();
     auto sameInFrames = [this](std::size_t i, std::size_t j) {
         return std::ranges::all_of(Frames, [&](const TVertexFrame& f) {
             const auto same = [&](const std::vector<TVec3f>& values) {
@@ -105,20 +100,18 @@ std::int32_t TAniMesh::CompactVertComponents() {
             return same(f.Verts) && (!FrameNormals || same(f.Normals));
         });
     };
-    std::int32_t merged = 0;
-    for (std::size_t i = 0; i + 1 < vertexCount(); ++i)
-        for (std::size_t j = i + 1; j < vertexCount();) {
-            // The shown positions too: a mesh without frames would otherwise merge every vertex.
-            const std::span<const TVec3f> v = mesh->vertices();
-            if (!math::veq(v[i], v[j]) || !arrays.sameVertex(i, j, v.size()) || !sameInFrames(i, j)) {
-                ++j;
-                continue;
-            }
-            arrays.eraseVertex(j);
-            eraseFrameVertex(j);
-            eraseVertex(*mesh, j, i);
-            ++merged;
-        }
+    // The shown positions too: a mesh without frames would otherwise merge every vertex.
+    auto same = [&](std::size_t i, std::size_t j) {
+        return math::veq(v[i], v[j]) && arrays.sameVertex(i, j, v.size()) && sameInFrames(i, j);
+    };
+    std::vector<bool> kept;
+    const std::int32_t merged = mergeVertices(*mesh, same, kept, false);
+    if (merged == 0) return 0;
+    arrays.keepVertices(kept);
+    for (TVertexFrame& f : Frames) {
+        keepVertexEntries(f.Verts, kept);
+        keepVertexEntries(f.Normals, kept);
+    }
     return merged;
 }
 

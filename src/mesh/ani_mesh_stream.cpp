@@ -4,10 +4,13 @@
 #include "mesh/ani_mesh.h"
 #include "mesh/mesh_edit.h"
 #include "mesh/mesh_record.h"
+#include "mesh/vector_io.h"
 
 namespace kx::mesh {
 
 namespace {
+
+constexpr std::uint32_t kFramelessVertices = 1 << 20;
 
 // Exactly `count` vectors: missing ones are written as zeros, so the record stays readable.
 void writeExactly(core::ByteWriter& out, const std::vector<TVec3f>& vectors, std::size_t count) {
@@ -66,11 +69,16 @@ void TAniMesh::WriteToStream(core::ByteWriter& out, bool flag, std::int64_t base
 }
 
 void TAniMesh::readObjectRecord(core::ByteReader& in) {
-    const std::uint32_t v = in.count("vertex count", 12);
+    // The frames hold the vertices, so their count bounds V; a mesh without frames has nothing
+    // to fill its vertices with and may name at most kFramelessVertices of them.
+    const std::uint32_t v = in.count("vertex count", 0);
     const std::vector<TTriIndices> triangles = readTriangles(in, v);
     std::vector<TTriList> lists = readTriLists(in, static_cast<std::uint32_t>(triangles.size()));
     // Each frame holds at least its positions and its box, centre and radius.
     const std::uint32_t frameCount = in.count("frame count", std::size_t{12} * v + 40);
+    if (frameCount == 0 && v > kFramelessVertices)
+        in.fail("vertex count", std::to_string(v) + " vertices without frames, more than " +
+                                    std::to_string(kFramelessVertices));
     const bool normals = in.read<std::int32_t>("frame normals flag") != 0;
     std::vector<TVertexFrame> frames(frameCount);
     for (TVertexFrame& f : frames)
@@ -96,9 +104,7 @@ void TAniMesh::readObjectRecord(core::ByteReader& in) {
     if (normals) read.Normals.assign(v, TVec3f{});
 
     const std::vector<TVec3f> vertices(v, TVec3f{});  // written by the first step
-    SetMesh(meshOf(vertices, triangles));
-    TriLists = std::move(lists);
-    arrays = std::move(read);
+    adopt(meshOf(vertices, triangles), std::move(lists), std::move(read));
     Frames = std::move(frames);
     FrameNormals = normals;
     FrameAnims = std::move(animations);

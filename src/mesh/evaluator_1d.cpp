@@ -7,6 +7,7 @@
 #include "mesh/bernstein.h"
 #include "mesh/texture_units.h"
 #include "render/gl/gl_api.h"
+#include "scene/applied_state.h"
 
 namespace kx::mesh {
 
@@ -93,8 +94,7 @@ void TEvaluator1D::Evaluate(float t, TVec3f& p) const {
 void TEvaluator1D::EvaluateDirection(float t, TVec3f& p, TVec3f& q) const {
     const float step = 1.0f / (static_cast<float>(SegmentCount()) * static_cast<float>(Resolution));
     t = unitClamp(t);
-    const bool closed =
-        !points_.empty() && math::VectorDist(points_.front(), points_.back()) < kClosedGap;
+    const bool closed = !points_.empty() && math::VectorDist(points_.front(), points_.back()) < kClosedGap;
     if (t + step < 1) {
         Evaluate(t, p);
         Evaluate(t + step, q);
@@ -121,6 +121,9 @@ void TEvaluator1D::DrawObj() {
         gl::glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 3, &points_[i].x);
         gl::glEvalMesh1(GL_LINE, 0, Resolution);
     }
+    // Colour, lighting and line width changed behind the render settings in effect: they must be
+    // applied again, not skipped.
+    scene::appliedState().renderSettings = 0;
 }
 
 }  // namespace kx::mesh

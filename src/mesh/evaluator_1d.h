@@ -45,7 +45,8 @@ class TEvaluator1D : public scene::TObj {
     // round to the start.
     void EvaluateDirection(float t, TVec3f& p, TVec3f& q) const;
 
-    // Lines in Color, LineWidth wide, untextured and unlit; the states it changes stay changed.
+    // Lines in Color, LineWidth wide, untextured and unlit; the states it changes stay changed,
+    // and the applied-state cache forgets the render and texture settings in effect.
     void DrawObj() override;
 
     std::int32_t PointCount() const { return static_cast<std::int32_t>(points_.size()); }

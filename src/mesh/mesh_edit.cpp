@@ -1,6 +1,9 @@
 #include "mesh/mesh_edit.h"
 
 #include <algorithm>
+#include <numeric>
+
+#include "mesh/progress_hook.h"
 
 namespace kx::mesh {
 
@@ -14,21 +17,31 @@ std::unique_ptr<TMesh> meshOf(std::span<const TVec3f> vertices, std::span<const 
     return mesh;
 }
 
-void eraseVertex(TMesh& mesh, std::size_t j, std::size_t replacement) {
-    const std::span<TVec3f> vertices = mesh.vertices();
-    if (j >= vertices.size()) return;
-    std::move(vertices.begin() + static_cast<std::ptrdiff_t>(j) + 1, vertices.end(),
-              vertices.begin() + static_cast<std::ptrdiff_t>(j));
-    mesh.CreateVertices(static_cast<std::int32_t>(vertices.size() - 1));
-    const auto removed = static_cast<std::int32_t>(j);
-    const auto kept = static_cast<std::int32_t>(replacement);
-    for (TTriIndices& t : mesh.triangles())
-        for (std::int32_t& corner : t.v) {
-            if (corner == removed)
-                corner = kept;
-            else if (corner > removed)
-                --corner;
+std::int32_t mergeVertices(TMesh& mesh, const std::function<bool(std::size_t i, std::size_t j)>& same,
+                           std::vector<bool>& kept, bool report) {
+    const std::size_t v = mesh.vertices().size();
+    kept.assign(v, true);
+    std::vector<std::int32_t> into(v);
+    std::iota(into.begin(), into.end(), 0);
+    std::int32_t merged = 0;
+    for (std::size_t i = 0; i < v; ++i) {
+        if (!kept[i]) continue;
+        if (report)
+            reportProgress(0, static_cast<std::int32_t>(v) - merged, static_cast<std::int32_t>(i), "compacting verts...");
+        for (std::size_t j = i + 1; j < v; ++j) {
+            if (!kept[j] || !same(i, j)) continue;
+            kept[j] = false;
+            into[j] = static_cast<std::int32_t>(i);
+            ++merged;
         }
+    }
+    if (merged == 0) return 0;
+    const auto count = static_cast<std::int32_t>(v);
+    for (TTriIndices& t : mesh.triangles())
+        for (std::int32_t& corner : t.v)
+            if (corner >= 0 && corner < count) corner = into[static_cast<std::size_t>(corner)];
+    keepVertices(mesh, kept);
+    return merged;
 }
 
 void keepVertices(TMesh& mesh, const std::vector<bool>& keep) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -15,9 +16,15 @@ namespace kx::mesh {
 // An owned TMesh with these arrays, its world-space arrays allocated and its boxes computed.
 std::unique_ptr<TMesh> meshOf(std::span<const TVec3f> vertices, std::span<const TTriIndices> triangles);
 
-// Removes vertex j (the following ones move down): in every triangle a corner j becomes
-// `replacement` (taken before the removal), and a corner above j decreases by one.
-void eraseVertex(TMesh& mesh, std::size_t j, std::size_t replacement);
+// Merges vertices: for each vertex i not merged yet, in index order, every later vertex j not
+// merged yet for which same(i, j) holds merges into i (the corners naming j name i). The mesh keeps
+// the other vertices, renumbered; `kept` receives their marks, for the caller's own per-vertex
+// arrays. With `report`, the progress hook hears of each i. Returns the number merged.
+//
+// This is the pairwise merge that removes j and renumbers at once, done as one compaction at the
+// end: the same pairs are compared in the same order, without moving the arrays after each merge.
+std::int32_t mergeVertices(TMesh& mesh, const std::function<bool(std::size_t i, std::size_t j)>& same,
+                           std::vector<bool>& kept, bool report);
 
 // Keeps the vertices marked in `keep` (one mark per vertex) and renumbers the triangles' corners;
 // a corner that named no vertex still names none.

@@ -24,15 +24,23 @@
 
 namespace kx::mesh {
 
-struct TSkinVertex {
-    TVec3f Position{};
-    TVec3f Normal{};
-    std::int32_t Joint = -1;  // -1: attached to no joint
+// The skin records, one per vertex, kept as three parallel arrays (the skinning loop streams
+// through them): the position and normal in the frame of the vertex's joint, and the joint
+// (-1: attached to no joint).
+struct TSkinVertices {
+    std::vector<TVec3f> Positions;
+    std::vector<TVec3f> Normals;
+    std::vector<std::int32_t> Joints;
+
+    // The records that are complete in all three arrays.
+    std::size_t size() const;
+    void add(const TVec3f& position, const TVec3f& normal, std::int32_t joint);
+    void clear();
 };
 
 class TSkinMesh : public TTriMesh {
   public:
-    std::vector<TSkinVertex> SkinVerts;
+    TSkinVertices SkinVerts;
 
     // dest's skin records become a copy of these.
     void CopySMData(TSkinMesh* dest) const;
@@ -50,6 +58,7 @@ class TSkinMesh : public TTriMesh {
 
   private:
     bool loading_ = false;  // set while a loaded file's SetupAnimations runs
+    std::vector<TMat4f> matrices_;  // the joints' current matrices, side by side, during a step
 };
 
 }  // namespace kx::mesh

@@ -3,6 +3,7 @@
 
 #include "mesh/mesh_edit.h"
 #include "mesh/mesh_record.h"
+#include "mesh/vector_io.h"
 #include "mesh/skin_mesh.h"
 
 namespace kx::mesh {
@@ -21,10 +22,10 @@ void TSkinMesh::WriteToStream(core::ByteWriter& out, bool flag, std::int64_t bas
     writeTriLists(body, TriLists);
     // Exactly V records, so the record stays readable when the skin and the mesh disagree.
     for (std::size_t i = 0; i < v; ++i) {
-        const TSkinVertex s = i < SkinVerts.size() ? SkinVerts[i] : TSkinVertex{};
-        writeVector(body, s.Position);
-        writeVector(body, s.Normal);
-        body.write(s.Joint);
+        const bool recorded = i < SkinVerts.size();
+        writeVector(body, recorded ? SkinVerts.Positions[i] : TVec3f{});
+        writeVector(body, recorded ? SkinVerts.Normals[i] : TVec3f{});
+        body.write(recorded ? SkinVerts.Joints[i] : std::int32_t{-1});
     }
     body.write(static_cast<std::int32_t>(arrays.Normals.empty() ? 0 : 1));
     writeColorsToAttribs(body, arrays);
@@ -35,14 +36,15 @@ void TSkinMesh::readObjectRecord(core::ByteReader& in) {
     const std::uint32_t v = in.count("vertex count", kSkinRecordSize);
     const std::vector<TTriIndices> triangles = readTriangles(in, v);
     std::vector<TTriList> lists = readTriLists(in, static_cast<std::uint32_t>(triangles.size()));
-    std::vector<TSkinVertex> skin(v);
-    for (TSkinVertex& s : skin) {
-        s.Position = readVector(in, "skin position");
-        s.Normal = readVector(in, "skin normal");
-        s.Joint = in.read<std::int32_t>("skin joint");
-        if (s.Joint < -1 || s.Joint >= skeleton().jointCount())
-            in.fail("skin joint", "joint " + std::to_string(s.Joint) + " is not one of the " +
+    TSkinVertices skin;
+    for (std::uint32_t i = 0; i < v; ++i) {
+        const TVec3f position = readVector(in, "skin position");
+        const TVec3f normal = readVector(in, "skin normal");
+        const auto joint = in.read<std::int32_t>("skin joint");
+        if (joint < -1 || joint >= skeleton().jointCount())
+            in.fail("skin joint", "joint " + std::to_string(joint) + " is not one of the " +
                                       std::to_string(skeleton().jointCount()));
+        skin.add(position, normal, joint);
     }
     const bool normals = in.read<std::int32_t>("normals flag") != 0;
     VertexArrays read;
@@ -50,9 +52,7 @@ void TSkinMesh::readObjectRecord(core::ByteReader& in) {
     if (normals) read.Normals.assign(v, TVec3f{});
 
     const std::vector<TVec3f> vertices(v, TVec3f{});  // written by the first step
-    SetMesh(meshOf(vertices, triangles));
-    TriLists = std::move(lists);
-    arrays = std::move(read);
+    adopt(meshOf(vertices, triangles), std::move(lists), std::move(read));
     SkinVerts = std::move(skin);
 }
 

@@ -4,6 +4,7 @@
 
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
+#include "scene/applied_state.h"
 
 namespace kx::mesh {
 
@@ -29,6 +30,11 @@ void disableTexturingOnAllUnits() {
         if (features.gl12) gl::glDisable(GL_TEXTURE_3D);
         if (features.gl13) gl::glDisable(GL_TEXTURE_CUBE_MAP);
     }
+    // The targets the texture settings switched on are off now, and unit 0 is active: settings
+    // applied before must be applied again, not skipped as still in effect.
+    scene::AppliedState& cache = scene::appliedState();
+    cache.textureSettings.fill(0);
+    cache.currentUnit = 0;
 }
 
 }  // namespace kx::mesh

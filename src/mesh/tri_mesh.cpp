@@ -6,7 +6,6 @@
 
 #include "math/compare.h"
 #include "mesh/mesh_edit.h"
-#include "mesh/progress_hook.h"
 #include "scene/shader.h"
 
 namespace kx::mesh {
@@ -86,21 +85,12 @@ std::pair<std::int32_t, std::int32_t> TTriMesh::rangeOf(const TTriList& list, st
 std::int32_t TTriMesh::CompactVertComponents() {
     TMesh* mesh = GetMesh();
     if (mesh == nullptr) return 0;
-    std::int32_t merged = 0;
-    for (std::size_t i = 0; i + 1 < vertexCount(); ++i) {
-        reportProgress(0, static_cast<std::int32_t>(vertexCount()), static_cast<std::int32_t>(i),
-                       "compacting verts...");
-        for (std::size_t j = i + 1; j < vertexCount();) {
-            const std::span<const TVec3f> v = mesh->vertices();
-            if (!math::veq(v[i], v[j]) || !arrays.sameVertex(i, j, v.size())) {
-                ++j;
-                continue;
-            }
-            arrays.eraseVertex(j);
-            eraseVertex(*mesh, j, i);
-            ++merged;
-        }
-    }
+    const std::span<const TVec3f> v = mesh->vertices();
+    std::vector<bool> kept;
+    const std::int32_t merged = mergeVertices(
+        *mesh, [&](std::size_t i, std::size_t j) { return math::veq(v[i], v[j]) && arrays.sameVertex(i, j, v.size()); },
+        kept, true);
+    if (merged > 0) arrays.keepVertices(kept);
     return merged;
 }
 

@@ -107,6 +107,8 @@ class TTriMesh : public scene::TObj {
     virtual void readObjectRecord(core::ByteReader& in);
     // After an object file was read: SetupAnimations.
     virtual void finishLoading() { SetupAnimations(); }
+    // The readers' last step: the read geometry, lists and arrays replace the mesh's.
+    void adopt(std::unique_ptr<TMesh> mesh, std::vector<TTriList> lists, VertexArrays read);
 
     // Applies the list's live shaders in order.
     static void displayShaders(const TTriList& list);

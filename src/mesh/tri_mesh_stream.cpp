@@ -3,6 +3,7 @@
 
 #include "mesh/mesh_edit.h"
 #include "mesh/mesh_record.h"
+#include "mesh/vector_io.h"
 #include "mesh/tri_mesh.h"
 #include "scene/joint_stream.h"
 
@@ -48,18 +49,20 @@ void TTriMesh::ReadFromStream(core::ByteReader& in) {
     in.skip(kObjectFileHeaderSize, "mesh record header");
     TriMeshBody body = readBody(in);
     scene::Skeleton joints = scene::ReadJointAnimStream(in);
-    SetMesh(std::move(body.mesh));
-    TriLists = std::move(body.lists);
-    arrays = std::move(body.arrays);
+    adopt(std::move(body.mesh), std::move(body.lists), std::move(body.arrays));
     skeleton() = std::move(joints);
     SetupAnimations();
 }
 
 void TTriMesh::readObjectRecord(core::ByteReader& in) {
     TriMeshBody body = readBody(in);
-    SetMesh(std::move(body.mesh));
-    TriLists = std::move(body.lists);
-    arrays = std::move(body.arrays);
+    adopt(std::move(body.mesh), std::move(body.lists), std::move(body.arrays));
+}
+
+void TTriMesh::adopt(std::unique_ptr<TMesh> mesh, std::vector<TTriList> lists, VertexArrays read) {
+    SetMesh(std::move(mesh));
+    TriLists = std::move(lists);
+    arrays = std::move(read);
 }
 
 }  // namespace kx::mesh

@@ -5,19 +5,13 @@
 #include <string>
 
 #include "math/compare.h"
+#include "mesh/vector_io.h"
 
 namespace kx::mesh {
 
 namespace {
 
 constexpr float kFogTolerance = math::kTiny;  // fog and one-component sets differ by at most 2^-14
-
-template <typename T>
-void eraseEntries(std::vector<T>& values, std::size_t first, std::size_t count) {
-    if (first + count > values.size()) return;
-    values.erase(values.begin() + static_cast<std::ptrdiff_t>(first),
-                 values.begin() + static_cast<std::ptrdiff_t>(first + count));
-}
 
 std::int32_t setsInUse(std::int32_t count) {
     return std::clamp(count, 0, kMaxVertexSets);
@@ -142,16 +136,6 @@ bool VertexArrays::sameVertex(std::size_t i, std::size_t j, std::size_t vertices
            sameInSets(Attribs, attribArrays(), i, j, vertices, false);
 }
 
-void VertexArrays::eraseVertex(std::size_t j) {
-    eraseEntries(Normals, j, 1);
-    if (ColorComponents > 0) eraseEntries(Colors, j * ColorComponents, static_cast<std::size_t>(ColorComponents));
-    eraseEntries(SecondaryColors, j, 1);
-    eraseEntries(FogCoords, j, 1);
-    for (std::array<VertexSet, kMaxVertexSets>* sets : {&TexCoords, &Attribs})
-        for (VertexSet& set : *sets)
-            if (set.Components > 0) eraseEntries(set.Values, j * set.Components, static_cast<std::size_t>(set.Components));
-}
-
 void VertexArrays::keepVertices(const std::vector<bool>& keep) {
     keepVertexEntries(Normals, keep, 1);
     if (ColorComponents > 0) keepVertexEntries(Colors, keep, static_cast<std::size_t>(ColorComponents));
@@ -163,44 +147,6 @@ void VertexArrays::keepVertices(const std::vector<bool>& keep) {
 }
 
 // ---- stream sections ------------------------------------------------------------------------
-
-void writeVector(core::ByteWriter& out, const TVec3f& v) {
-    out.write(v.x);
-    out.write(v.y);
-    out.write(v.z);
-}
-
-TVec3f readVector(core::ByteReader& in, std::string_view what) {
-    const float x = in.read<float>(what);
-    const float y = in.read<float>(what);
-    const float z = in.read<float>(what);
-    return {x, y, z};
-}
-
-std::vector<float> readFloats(core::ByteReader& in, std::uint64_t count, std::string_view what) {
-    if (count > in.remaining() / 4)
-        in.fail(what, std::to_string(count) + " values do not fit in the " + std::to_string(in.remaining()) +
-                          " bytes left");
-    std::vector<float> values(static_cast<std::size_t>(count));
-    for (float& value : values)
-        value = in.read<float>(what);
-    return values;
-}
-
-std::vector<TVec3f> readVectors(core::ByteReader& in, std::uint64_t count, std::string_view what) {
-    if (count > in.remaining() / 12)
-        in.fail(what, std::to_string(count) + " vectors do not fit in the " + std::to_string(in.remaining()) +
-                          " bytes left");
-    std::vector<TVec3f> vectors(static_cast<std::size_t>(count));
-    for (TVec3f& v : vectors)
-        v = readVector(in, what);
-    return vectors;
-}
-
-void writeVectors(core::ByteWriter& out, std::span<const TVec3f> vectors) {
-    for (const TVec3f& v : vectors)
-        writeVector(out, v);
-}
 
 void writeNormals(core::ByteWriter& out, const VertexArrays& arrays) {
     writeFlag(out, !arrays.Normals.empty());

@@ -68,8 +68,6 @@ struct VertexArrays {
     // Whether vertices i and j are equal in every array that exists for `vertices` vertices
     // (positions are compared by the caller).
     bool sameVertex(std::size_t i, std::size_t j, std::size_t vertices) const;
-    // Removes entry j of every array, moving the following entries down.
-    void eraseVertex(std::size_t j);
     // Keeps the entries of the vertices marked in `keep` (one mark per vertex) in every array
     // that has an entry for each of them.
     void keepVertices(const std::vector<bool>& keep);
@@ -99,11 +97,5 @@ void writeColorsToAttribs(core::ByteWriter& out, const VertexArrays& arrays);
 std::vector<TVec3f> readNormals(core::ByteReader& in, std::uint32_t vertices);
 void readColorsToAttribs(core::ByteReader& in, std::uint32_t vertices, VertexArrays& arrays);
 
-void writeVector(core::ByteWriter& out, const TVec3f& v);
-TVec3f readVector(core::ByteReader& in, std::string_view what);
-// `count` float32 values, after checking that they are still in the stream.
-std::vector<float> readFloats(core::ByteReader& in, std::uint64_t count, std::string_view what);
-std::vector<TVec3f> readVectors(core::ByteReader& in, std::uint64_t count, std::string_view what);
-void writeVectors(core::ByteWriter& out, std::span<const TVec3f> vectors);
 
 }  // namespace kx::mesh

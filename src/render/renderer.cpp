@@ -47,6 +47,25 @@ void uploadProgramParameters() {
     UpdateFPEnvParams();
 }
 
+// The renderer's clears clear what they name whatever write masks the last object's settings
+// left behind (glClear obeys the masks: a depth-write-off setting would otherwise keep the next
+// frame's depth buffer). The masks are put back as they were.
+void clearBuffers(std::uint32_t bits) {
+    GLboolean depth = GL_TRUE;
+    GLboolean color[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLint stencil = -1;
+    gl::glGetBooleanv(GL_DEPTH_WRITEMASK, &depth);
+    gl::glGetBooleanv(GL_COLOR_WRITEMASK, color);
+    gl::glGetIntegerv(GL_STENCIL_WRITEMASK, &stencil);
+    gl::glDepthMask(GL_TRUE);
+    gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl::glStencilMask(~0u);
+    gl::glClear(bits);
+    gl::glDepthMask(depth);
+    gl::glColorMask(color[0], color[1], color[2], color[3]);
+    gl::glStencilMask(static_cast<GLuint>(stencil));
+}
+
 // What the dynamic textures draw through: the scene from another view, and the renderer's own
 // view back afterwards.
 class FrameRenderer : public RendererLink {
@@ -60,7 +79,7 @@ class FrameRenderer : public RendererLink {
         scene::FrustumCalculate();
         scene::ViewComputeInvertedTextureMatrixList();
         if (clearOnly)
-            gl::glClear(renderer.clearBits);
+            clearBuffers(renderer.clearBits);
         else
             kxDrawBackground();
         uploadProgramParameters();
@@ -114,7 +133,7 @@ void kxSetBackColor(float r, float g, float b, float a) {
 }
 
 void kxClearScreen() {
-    gl::glClear(rendererState().clearBits);
+    clearBuffers(rendererState().clearBits);
 }
 
 void kxSetClearBits(std::int32_t bits) {
@@ -160,10 +179,10 @@ void BindView(TObj* object) {
 void kxDrawBackground() {
     const std::uint32_t clearBits = rendererState().clearBits;
     scene::TShader* sky = rendererState().skyBoxTexture;
-    if (sky == nullptr) return gl::glClear(clearBits);
-    gl::glClear(clearBits & ~static_cast<std::uint32_t>(GL_COLOR_BUFFER_BIT));
+    if (sky == nullptr) return clearBuffers(clearBits);
+    clearBuffers(clearBits & ~static_cast<std::uint32_t>(GL_COLOR_BUFFER_BIT));
     gl::glLoadIdentity();
-    if (!isCubeMap(*sky)) return gl::glClear(GL_COLOR_BUFFER_BIT);
+    if (!isCubeMap(*sky)) return clearBuffers(GL_COLOR_BUFFER_BIT);
     if (gl::glCapabilities().gl13) drawSkyBoxTexture(*sky, static_cast<float>(rendererState().nearDistance * 4.0));
 }
 

@@ -84,7 +84,8 @@ void drawVolumes(std::size_t light, const std::vector<TObj*>& casters, const Ren
 }
 
 // The shadow colour over every pixel with a stencil value other than 0: one quad just behind
-// the near plane that covers the view.
+// the near plane that covers the view. NOTE: not on the plane itself: a quad at exactly -near
+// lies on the clipping boundary, and rounding clips it away for many depth ranges.
 void blendShadowColour(const scene::LightRecord& light, const RendererState& renderer) {
     gl::glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl::glColor4fv(&light.shadowColor.r);
@@ -94,13 +95,13 @@ void blendShadowColour(const scene::LightRecord& light, const RendererState& ren
     gl::glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     gl::glLoadIdentity();
     gl::glDisable(GL_DEPTH_TEST);
-    const auto near = static_cast<float>(renderer.nearDistance);
-    const float s = near * 4.0f;
+    const auto depth = static_cast<float>(renderer.nearDistance) * 1.01f;
+    const float s = depth * 4.0f;
     gl::glBegin(GL_TRIANGLE_STRIP);
-    gl::glVertex3f(-s, s, -near);
-    gl::glVertex3f(-s, -s, -near);
-    gl::glVertex3f(s, s, -near);
-    gl::glVertex3f(s, -s, -near);
+    gl::glVertex3f(-s, s, -depth);
+    gl::glVertex3f(-s, -s, -depth);
+    gl::glVertex3f(s, s, -depth);
+    gl::glVertex3f(s, -s, -depth);
     gl::glEnd();
 }
 

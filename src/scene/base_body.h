@@ -26,6 +26,11 @@
 #include "scene/poly_lists.h"
 #include "scene/shader.h"
 
+namespace kx::mesh {
+class TSkinMesh;
+class TTriMesh;
+}  // namespace kx::mesh
+
 namespace kx::scene {
 
 using math::TColor3f;
@@ -235,6 +240,20 @@ class TBaseBody : public TDisplayList {
     void PrimitivePLNextVertex(std::int32_t prim, std::int32_t vertex, TPolyLists* lists) const;
     // The geometry (flags, layout, pools, primitives) of another body.
     void copyGeometryFrom(const TBaseBody& other);
+
+    // ---- triangle meshes (base_body_trimesh.cpp) ----------------------------------------------
+    // The object state of the mesh (its children moved here), then one triangle primitive per
+    // triangle list with the list's shaders, every component the mesh has values for entered
+    // into the pools; compiled. The mesh is freed when `free` is set, unless this body lies in
+    // its subtree (freeing it would free the body too).
+    void GenerateFromTriMesh(mesh::TTriMesh* source, bool free);
+    // The object state into the mesh, then the geometry: one triangle list per primitive (with
+    // its shaders), corners welded into vertices equal in position and every component the body
+    // sends; the mesh's arrays take the body's layout. Reports progress through the mesh
+    // progress hook, once per primitive.
+    void CopyToTriMesh(mesh::TTriMesh* target, bool moveChildren, bool addToParent);
+    // CopyToTriMesh, then one skin record per vertex: its position and normal, no joint.
+    void CopyToSkinMesh(mesh::TSkinMesh* target, bool moveChildren, bool addToParent);
 
   protected:
     void setEntry(Channel c, std::int32_t index, const float* value);

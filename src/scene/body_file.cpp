@@ -106,9 +106,7 @@ std::string objectFileBytes(const TBody& body) {
         mesh->WriteToStream(out);
     }
     const auto jointOffset = static_cast<std::uint32_t>(out.size());
-    // The joint-animation stream of an object without joints or animations.
-    out.write(std::int32_t{0});
-    out.write(std::int32_t{0});
+    body.WriteJointAnimStream(out);
     std::string bytes = out.take();
     patchInt32(bytes, 0, meshOffset);
     patchInt32(bytes, 4, jointOffset);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "mesh/vector_io.h"
+
 namespace kx::scene {
 
 namespace {
@@ -11,19 +13,6 @@ constexpr std::size_t kJointBytes = 64 + 4 + 12 + 12 + 4 + 4 + 4 + 4 + 12 + 4;
 constexpr std::size_t kAnimationBytes = 64 + 4;
 constexpr std::size_t kCycleBytes = 4 + 4 + 4 + 1;
 constexpr std::size_t kFrameBytes = 8;
-
-void writeVec(core::ByteWriter& out, const TVec3f& v) {
-    out.write(v.x);
-    out.write(v.y);
-    out.write(v.z);
-}
-
-TVec3f readVec(core::ByteReader& in, std::string_view what) {
-    const float x = in.read<float>(what);
-    const float y = in.read<float>(what);
-    const float z = in.read<float>(what);
-    return {x, y, z};
-}
 
 void writeFrames(core::ByteWriter& out, const std::vector<TFrame>& frames) {
     for (const TFrame& frame : frames) {
@@ -46,12 +35,12 @@ std::vector<TFrame> readFrames(core::ByteReader& in, std::uint32_t count, std::s
 void writeJoint(core::ByteWriter& out, const TJoint& joint) {
     out.shortString(joint.Name, kJointNameCapacity);
     out.write(joint.ParentJoint);
-    writeVec(out, joint.OriginPos);
-    writeVec(out, joint.OriginAngles);
+    mesh::writeVector(out, joint.OriginPos);
+    mesh::writeVector(out, joint.OriginAngles);
     out.write(static_cast<std::int32_t>(joint.TransKeys.size()));
     out.write(static_cast<std::int32_t>(joint.RotKeys.size()));
     for (const TVec3f& key : joint.TransKeys)
-        writeVec(out, key);
+        mesh::writeVector(out, key);
     for (const TQuat4f& key : joint.RotKeys) {
         out.write(key.x);
         out.write(key.y);
@@ -60,7 +49,7 @@ void writeJoint(core::ByteWriter& out, const TJoint& joint) {
     }
     out.write(joint.UserValue);
     out.write(joint.IKEnd);
-    writeVec(out, joint.IKAxis);
+    mesh::writeVector(out, joint.IKAxis);
     out.write(joint.IKWeight);
 }
 
@@ -77,13 +66,13 @@ TJoint readJoint(core::ByteReader& in, std::uint32_t joints) {
     joint.Name = in.shortString(kJointNameCapacity, "joint name");
     joint.ParentJoint = readJointLink(in, joints, "parent joint");
     if (joint.ParentJoint < -1) in.fail("parent joint", "negative index " + std::to_string(joint.ParentJoint));
-    joint.OriginPos = readVec(in, "joint origin");
-    joint.OriginAngles = readVec(in, "joint angles");
+    joint.OriginPos = mesh::readVector(in, "joint origin");
+    joint.OriginAngles = mesh::readVector(in, "joint angles");
     const std::uint32_t transKeys = in.count("translation key count", 12, kMaxKeys);
     const std::uint32_t rotKeys = in.count("rotation key count", 16, kMaxKeys);
     joint.TransKeys.resize(transKeys);
     for (TVec3f& key : joint.TransKeys)
-        key = readVec(in, "translation key");
+        key = mesh::readVector(in, "translation key");
     joint.RotKeys.resize(rotKeys);
     for (TQuat4f& key : joint.RotKeys) {
         key.x = in.read<float>("rotation key");
@@ -93,7 +82,7 @@ TJoint readJoint(core::ByteReader& in, std::uint32_t joints) {
     }
     joint.UserValue = in.read<std::int32_t>("joint user value");
     joint.IKEnd = readJointLink(in, joints, "IK end joint");
-    joint.IKAxis = readVec(in, "IK axis");
+    joint.IKAxis = mesh::readVector(in, "IK axis");
     joint.IKWeight = in.read<float>("IK weight");
     return joint;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "mesh/vector_io.h"
 #include "scene/obj.h"
 
 namespace kx::scene {
@@ -19,29 +20,16 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 64;
 
-void writeVec(core::ByteWriter& out, const TVec3f& v) {
-    out.write(v.x);
-    out.write(v.y);
-    out.write(v.z);
-}
-
-TVec3f readVec(core::ByteReader& in, std::string_view what) {
-    const float x = in.read<float>(what);
-    const float y = in.read<float>(what);
-    const float z = in.read<float>(what);
-    return {x, y, z};
-}
-
 }  // namespace
 
 void TObj::WriteBasicInfo(core::ByteWriter& out) const {
-    writeVec(out, Position);
-    writeVec(out, Scale);
+    mesh::writeVector(out, Position);
+    mesh::writeVector(out, Scale);
     for (const float element : RMatrix.m)
         out.write(element);
-    writeVec(out, Min);
-    writeVec(out, Max);
-    writeVec(out, Cent);
+    mesh::writeVector(out, Min);
+    mesh::writeVector(out, Max);
+    mesh::writeVector(out, Cent);
     out.write(BRad);
     out.write(Transparency);
     out.write(static_cast<std::uint8_t>(Visible ? 1 : 0));
@@ -55,14 +43,14 @@ void TObj::WriteBasicInfo(core::ByteWriter& out) const {
 
 void TObj::ReadBasicInfo(core::ByteReader& in) {
     // Everything is read before anything is stored, so a short record changes nothing.
-    const TVec3f position = readVec(in, "object position");
-    const TVec3f scale = readVec(in, "object scale");
+    const TVec3f position = mesh::readVector(in, "object position");
+    const TVec3f scale = mesh::readVector(in, "object scale");
     TMat4f rotation;
     for (float& element : rotation.m)
         element = in.read<float>("object rotation");
-    const TVec3f min = readVec(in, "object box");
-    const TVec3f max = readVec(in, "object box");
-    const TVec3f centre = readVec(in, "object centre");
+    const TVec3f min = mesh::readVector(in, "object box");
+    const TVec3f max = mesh::readVector(in, "object box");
+    const TVec3f centre = mesh::readVector(in, "object centre");
     const float radius = in.read<float>("object radius");
     const auto transparency = in.read<std::uint8_t>("object flags");
     const auto visible = in.read<std::uint8_t>("object flags");

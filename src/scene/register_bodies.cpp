@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "mesh/skin_mesh.h"
+#include "mesh/tri_mesh.h"
 #include "scene/body.h"
 #include "scene/expression_state.h"
 #include "scene/extrusion.h"
@@ -170,8 +172,14 @@ void registerBaseBodyPrimitives(script::ClassBuilder<TBaseBody>& b) {
         .method("CREATEPOLYLISTS", &B::CreatePolyLists, "function CreatePolyLists: TPolyLists;")
         .method("GENERATEFROMPOLYLISTS", &B::GenerateFromPolyLists,
                 "procedure GenerateFromPolyLists(Lists: TPolyLists; Free: Boolean);")
+        .method("GENERATEFROMTRIMESH", &B::GenerateFromTriMesh,
+                "procedure GenerateFromTriMesh(Mesh: TTriMesh; Free: Boolean);")
         .method("COPYTOBASEBODY", &B::CopyToBaseBody,
                 "procedure CopyToBaseBody(Body: TBaseBody; MoveChildren, AddToParent: Boolean);")
+        .method("COPYTOTRIMESH", &B::CopyToTriMesh,
+                "procedure CopyToTriMesh(Mesh: TTriMesh; MoveChildren, AddToParent: Boolean);")
+        .method("COPYTOSKINMESH", &B::CopyToSkinMesh,
+                "procedure CopyToSkinMesh(Mesh: TSkinMesh; MoveChildren, AddToParent: Boolean);")
         .method("REMOVEUNUSEDVERTICES", &B::RemoveUnusedVertices, "procedure RemoveUnusedVertices;")
         .method("REMOVEUNUSEDNORMALS", &B::RemoveUnusedNormals, "procedure RemoveUnusedNormals;")
         .method("REMOVEUNUSEDCOLORS", &B::RemoveUnusedColors, "procedure RemoveUnusedColors;")

@@ -31,24 +31,28 @@ struct TPSInternalProcRec;
     X(Call) X(CallVar) X(Ret) X(SetPtr) X(PointTo)                                               \
     /* Assign */                                                                                 \
     X(Assign) X(Copy1) X(Copy2) X(Copy4) X(Copy8) X(Copy10) X(CopyBlock) X(CopyString)          \
-    X(DoubleFromS32)                                                                             \
+    X(DoubleFromS32) X(IntegerFromInteger)                                                      \
     /* Calc */                                                                                   \
     X(Calc) X(Add32) X(Sub32) X(Mul32) X(DivS32) X(ModS32) X(DivU32) X(ModU32) X(Shl32)          \
     X(Shr32) X(And32) X(Or32) X(Xor32) X(Add8) X(Sub8) X(And8) X(Or8) X(Xor8) X(Add64) X(Sub64) \
     X(Mul64) X(AddF32) X(SubF32) X(MulF32) X(DivF32) X(AddF64) X(SubF64) X(MulF64) X(DivF64)     \
-    X(AddF64S32) X(SubF64S32) X(MulF64S32) X(DivF64S32) X(AddF80) X(SubF80) X(MulF80) X(DivF80)  \
+    X(AddF64S32) X(SubF64S32) X(MulF64S32) X(DivF64S32) X(AddF64F32) X(SubF64F32) X(MulF64F32)   \
+    X(DivF64F32) X(AddF32S32) X(SubF32S32) X(MulF32S32) X(DivF32S32) X(AddF80) X(SubF80)          \
+    X(MulF80) X(DivF80)                                                                          \
     X(AppendString) X(AppendChar)                                                                \
     /* an Assign joined with the Calc on its destination after it, T := A op B */               \
     X(CopyAdd32) X(CopySub32) X(CopyMul32) X(CopyDivS32) X(CopyModS32) X(CopyDivU32)             \
     X(CopyModU32) X(CopyShl32) X(CopyShr32) X(CopyAnd32) X(CopyOr32) X(CopyXor32) X(CopyAddF32)  \
     X(CopySubF32) X(CopyMulF32) X(CopyDivF32) X(CopyAddF64) X(CopySubF64) X(CopyMulF64)          \
     X(CopyDivF64) X(CopyAddF64S32) X(CopySubF64S32) X(CopyMulF64S32) X(CopyDivF64S32)            \
+    X(CopyAddF64F32) X(CopySubF64F32) X(CopyMulF64F32) X(CopyDivF64F32) X(CopyAddF32S32)          \
+    X(CopySubF32S32) X(CopyMulF32S32) X(CopyDivF32S32)                                           \
     X(CopyAdd64) X(CopySub64) X(CopyMul64) X(FromS32AddF64) X(FromS32SubF64) X(FromS32MulF64)    \
     X(FromS32DivF64)                                                                             \
     /* Compare, alone and with the conditional jump that tests its result */                    \
-    X(Compare) X(CmpS32) X(CmpU32) X(CmpU8) X(CmpS64) X(CmpF32) X(CmpF64) X(CmpF80)             \
+    X(Compare) X(CmpS32) X(CmpU32) X(CmpU8) X(CmpS64) X(CmpS64S32) X(CmpF32) X(CmpF64) X(CmpF80) \
     X(CmpF64S32) X(CmpString) X(CmpS32Jump) X(CmpU32Jump) X(CmpU8Jump) X(CmpS64Jump)             \
-    X(CmpF32Jump) X(CmpF64Jump) X(CmpF80Jump) X(CmpF64S32Jump) X(CmpStringJump)                  \
+    X(CmpS64S32Jump) X(CmpF32Jump) X(CmpF64Jump) X(CmpF80Jump) X(CmpF64S32Jump) X(CmpStringJump) \
     /* the end of a counted loop: compare, jump out, step, jump back */                          \
     X(ForStep)                                                                                   \
     /* Inc, Dec and the unary operations */                                                      \

@@ -33,12 +33,15 @@ bool isOneByteInteger(BaseType t) {
 bool isWord(BaseType t) {
     return t == BaseType::S32 || t == BaseType::U32;
 }
+bool isInteger(BaseType t) {
+    return isOrdinal32(t) || t == BaseType::S64 || t == BaseType::Char;
+}
 bool isIntegerScalar(BaseType t) {
-    return isOrdinal32(t) || t == BaseType::S64 || t == BaseType::Char || t == BaseType::Currency;
+    return isInteger(t) || t == BaseType::Currency;
 }
 
-// Whether the byte interpreter follows a Pointer when it reads operand n of the instruction.
-bool follows(const FastInstr& in, int n) {
+// Whether the byte interpreter follows a Pointer when it reads the instruction's operands.
+bool follows(const FastInstr& in) {
     switch (static_cast<Opcode>(in.opcode)) {
         case Opcode::CondGoto:
         case Opcode::CondNotGoto:
@@ -46,7 +49,6 @@ bool follows(const FastInstr& in, int n) {
         case Opcode::SetPtr:
             return false;
         default:
-            (void)n;
             return true;
     }
 }
@@ -107,6 +109,8 @@ FastOp selectAssign(const TPSTypeRec* d, const TPSTypeRec* s) {
     }
     if (d == s && d->baseType == BaseType::String) return FastOp::CopyString;
     if (d->baseType == BaseType::Double && s->baseType == BaseType::S32) return FastOp::DoubleFromS32;
+    // Integers of any widths: the value widened by its signedness, its low bytes kept.
+    if (isInteger(d->baseType) && isInteger(s->baseType)) return FastOp::IntegerFromInteger;
     return FastOp::Assign;
 }
 
@@ -159,6 +163,16 @@ FastOp selectCalc(CalcOp op, const TPSTypeRec* d, const TPSTypeRec* s) {
                                               FastOp::DivF64S32};
             return kOps[index];
         }
+        if (db == BaseType::Double && sb == BaseType::Single) {
+            static constexpr FastOp kOps[] = {FastOp::AddF64F32, FastOp::SubF64F32, FastOp::MulF64F32,
+                                              FastOp::DivF64F32};
+            return kOps[index];
+        }
+        if (db == BaseType::Single && sb == BaseType::S32) {
+            static constexpr FastOp kOps[] = {FastOp::AddF32S32, FastOp::SubF32S32, FastOp::MulF32S32,
+                                              FastOp::DivF32S32};
+            return kOps[index];
+        }
         if (db == BaseType::Extended && sb == BaseType::Extended) {
             static constexpr FastOp kOps[] = {FastOp::AddF80, FastOp::SubF80, FastOp::MulF80, FastOp::DivF80};
             return kOps[index];
@@ -182,6 +196,7 @@ FastOp selectCompare(const TPSTypeRec* l, const TPSTypeRec* r) {
         return FastOp::CmpU8;
     }
     if (lb == BaseType::S64 && rb == BaseType::S64) return FastOp::CmpS64;
+    if (lb == BaseType::S64 && rb == BaseType::S32) return FastOp::CmpS64S32;
     if (lb == BaseType::Single && rb == BaseType::Single) return FastOp::CmpF32;
     if (lb == BaseType::Double && rb == BaseType::Double) return FastOp::CmpF64;
     if (lb == BaseType::Double && rb == BaseType::S32) return FastOp::CmpF64S32;
@@ -201,6 +216,8 @@ FastOp withJump(FastOp compare) {
             return FastOp::CmpU8Jump;
         case FastOp::CmpS64:
             return FastOp::CmpS64Jump;
+        case FastOp::CmpS64S32:
+            return FastOp::CmpS64S32Jump;
         case FastOp::CmpF32:
             return FastOp::CmpF32Jump;
         case FastOp::CmpF64:
@@ -231,12 +248,16 @@ FastOp joined(FastOp assign, FastOp calc) {
                          {FastOp::Shr32, FastOp::CopyShr32},   {FastOp::And32, FastOp::CopyAnd32},
                          {FastOp::Or32, FastOp::CopyOr32},     {FastOp::Xor32, FastOp::CopyXor32},
                          {FastOp::AddF32, FastOp::CopyAddF32}, {FastOp::SubF32, FastOp::CopySubF32},
-                         {FastOp::MulF32, FastOp::CopyMulF32}, {FastOp::DivF32, FastOp::CopyDivF32}});
+                         {FastOp::MulF32, FastOp::CopyMulF32}, {FastOp::DivF32, FastOp::CopyDivF32},
+                         {FastOp::AddF32S32, FastOp::CopyAddF32S32}, {FastOp::SubF32S32, FastOp::CopySubF32S32},
+                         {FastOp::MulF32S32, FastOp::CopyMulF32S32}, {FastOp::DivF32S32, FastOp::CopyDivF32S32}});
         case FastOp::Copy8:
             return pick({{FastOp::AddF64, FastOp::CopyAddF64},       {FastOp::SubF64, FastOp::CopySubF64},
                          {FastOp::MulF64, FastOp::CopyMulF64},       {FastOp::DivF64, FastOp::CopyDivF64},
                          {FastOp::AddF64S32, FastOp::CopyAddF64S32}, {FastOp::SubF64S32, FastOp::CopySubF64S32},
                          {FastOp::MulF64S32, FastOp::CopyMulF64S32}, {FastOp::DivF64S32, FastOp::CopyDivF64S32},
+                         {FastOp::AddF64F32, FastOp::CopyAddF64F32}, {FastOp::SubF64F32, FastOp::CopySubF64F32},
+                         {FastOp::MulF64F32, FastOp::CopyMulF64F32}, {FastOp::DivF64F32, FastOp::CopyDivF64F32},
                          {FastOp::Add64, FastOp::CopyAdd64},         {FastOp::Sub64, FastOp::CopySub64},
                          {FastOp::Mul64, FastOp::CopyMul64}});
         case FastOp::DoubleFromS32:
@@ -332,7 +353,6 @@ FastOp select(const FastInstr& in, const FastCode& fast) {
     }
 }
 
-
 }  // namespace
 
 bool Interpreter::prepare(FastInstr& in, const FastCode& fast) {
@@ -340,7 +360,7 @@ bool Interpreter::prepare(FastInstr& in, const FastCode& fast) {
         const OperandCode& code = fast.code(in, i);
         if (code.kind == OperandKind::Const) continue;  // planned when decoded
         OperandValue value;
-        if (resolveOperand(x_, code, follows(in, i), value, &in.plans[static_cast<std::size_t>(i)]) !=
+        if (resolveOperand(x_, code, follows(in), value, &in.plans[static_cast<std::size_t>(i)]) !=
             ErrorCode::NoError) {
             return false;
         }
@@ -435,7 +455,7 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     } while (false)
 #define KX_FIND(n, var)                                      \
     OperandValue var;                                        \
-    if (!find(*in, n, follows(*in, n), var)) KX_BAIL()
+    if (!find(*in, n, follows(*in), var)) KX_BAIL()
 // Typed handlers: their operands by plan, or prepared again when a check fails.
 #define KX_LOCATE(n, var) \
     uint8_t* var;         \
@@ -517,28 +537,21 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         std::memcpy(a, b, size);            \
         KX_NEXT();                          \
     }
-// The orderings of the compared values; `order` is declared by the caller.
-#define KX_ORDER(T, load)                                        \
-    do {                                                         \
-        order = orderBit<T>(static_cast<T>(load(b)), static_cast<T>(load(c))); \
-    } while (false)
-#define KX_COMPARE(name, T, load)                                   \
-    op_##name : {                                                   \
-        KX_OPERANDS3;                                               \
-        uint8_t order;                                              \
-        KX_ORDER(T, load);                                          \
-        store<uint8_t>(a, holds(in->mask, order) ? 1 : 0);          \
-        KX_NEXT();                                                  \
-    }                                                               \
-    op_##name##Jump : {                                             \
-        KX_OPERANDS3;                                               \
-        uint8_t order;                                              \
-        KX_ORDER(T, load);                                          \
-        bool result = holds(in->mask, order);                       \
-        store<uint8_t>(a, result ? 1 : 0);                          \
-        ++in;                                                       \
-        if (result == in->whenTrue) KX_TAKE_JUMP(in);               \
-        KX_NEXT();                                                  \
+// The typed comparisons: the left value read by loadLeft, the right by loadRight, both compared as T.
+#define KX_COMPARE(name, T, loadLeft, loadRight)                                                        \
+    op_##name : {                                                                                       \
+        KX_OPERANDS3;                                                                                   \
+        uint8_t order = orderBit<T>(static_cast<T>(loadLeft(b)), static_cast<T>(loadRight(c)));         \
+        store<uint8_t>(a, holds(in->mask, order) ? 1 : 0);                                              \
+        KX_NEXT();                                                                                      \
+    }                                                                                                   \
+    op_##name##Jump : {                                                                                 \
+        KX_OPERANDS3;                                                                                   \
+        bool result = holds(in->mask, orderBit<T>(static_cast<T>(loadLeft(b)), static_cast<T>(loadRight(c)))); \
+        store<uint8_t>(a, result ? 1 : 0);                                                              \
+        ++in;                                                                                           \
+        if (result == in->whenTrue) KX_TAKE_JUMP(in);                                                   \
+        KX_NEXT();                                                                                      \
     }
 
     try {
@@ -763,6 +776,13 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         store<double>(a, load<int32_t>(b));
         KX_NEXT();
     }
+    op_IntegerFromInteger : {
+        KX_OPERANDS2;
+        int64_t value = 0;
+        widenInteger(b, in->plans[1].type->baseType, value);
+        std::memcpy(a, &value, in->plans[0].type->realSize);  // the low bytes: the machine is little-endian
+        KX_NEXT();
+    }
 
         // ---- Calc ----
     op_Calc : {
@@ -800,6 +820,14 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         KX_REAL(SubF64, double, double, CalcOp::Subtract)
         KX_REAL(MulF64, double, double, CalcOp::Multiply)
         KX_REAL(DivF64, double, double, CalcOp::Divide)
+        KX_REAL(AddF64F32, double, float, CalcOp::Add)
+        KX_REAL(SubF64F32, double, float, CalcOp::Subtract)
+        KX_REAL(MulF64F32, double, float, CalcOp::Multiply)
+        KX_REAL(DivF64F32, double, float, CalcOp::Divide)
+        KX_REAL(AddF32S32, float, int32_t, CalcOp::Add)
+        KX_REAL(SubF32S32, float, int32_t, CalcOp::Subtract)
+        KX_REAL(MulF32S32, float, int32_t, CalcOp::Multiply)
+        KX_REAL(DivF32S32, float, int32_t, CalcOp::Divide)
         KX_FROM_S32(AddF64, CalcOp::Add)
         KX_FROM_S32(SubF64, CalcOp::Subtract)
         KX_FROM_S32(MulF64, CalcOp::Multiply)
@@ -839,27 +867,15 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
         }
         KX_NEXT();
     }
-        KX_COMPARE(CmpS32, int32_t, load<int32_t>)
-        KX_COMPARE(CmpU32, uint32_t, load<uint32_t>)
-        KX_COMPARE(CmpU8, uint32_t, load<uint8_t>)
-        KX_COMPARE(CmpS64, int64_t, load<int64_t>)
-        KX_COMPARE(CmpF32, float, load<float>)
-        KX_COMPARE(CmpF64, double, load<double>)
-        KX_COMPARE(CmpF80, long double, loadExtended)
-    op_CmpF64S32 : {
-        KX_OPERANDS3;
-        uint8_t order = orderBit<double>(load<double>(b), load<int32_t>(c));
-        store<uint8_t>(a, holds(in->mask, order) ? 1 : 0);
-        KX_NEXT();
-    }
-    op_CmpF64S32Jump : {
-        KX_OPERANDS3;
-        bool result = holds(in->mask, orderBit<double>(load<double>(b), load<int32_t>(c)));
-        store<uint8_t>(a, result ? 1 : 0);
-        ++in;
-        if (result == in->whenTrue) KX_TAKE_JUMP(in);
-        KX_NEXT();
-    }
+        KX_COMPARE(CmpS32, int32_t, load<int32_t>, load<int32_t>)
+        KX_COMPARE(CmpU32, uint32_t, load<uint32_t>, load<uint32_t>)
+        KX_COMPARE(CmpU8, uint32_t, load<uint8_t>, load<uint8_t>)
+        KX_COMPARE(CmpS64, int64_t, load<int64_t>, load<int64_t>)
+        KX_COMPARE(CmpS64S32, int64_t, load<int64_t>, load<int32_t>)
+        KX_COMPARE(CmpF32, float, load<float>, load<float>)
+        KX_COMPARE(CmpF64, double, load<double>, load<double>)
+        KX_COMPARE(CmpF64S32, double, load<double>, load<int32_t>)
+        KX_COMPARE(CmpF80, long double, loadExtended, loadExtended)
     op_CmpString : {
         KX_OPERANDS3;
         uint8_t order = orderBit(stringView(b).compare(stringView(c)) <=> 0);
@@ -928,7 +944,6 @@ Interpreter::chain(const FastInstr* first, bool hookApplies) {
     }
 
 #undef KX_COMPARE
-#undef KX_ORDER
 #undef KX_COPY
 #undef KX_EXTENDED
 #undef KX_FROM_S32

@@ -90,18 +90,9 @@ ErrorCode resolveOperand(const TPSExec& exec, const OperandCode& code, bool foll
 
 // The value of an index variable of an ordinal type (U8 to S32), widened by its signedness.
 inline uint32_t ordinalIndex(const uint8_t* data, BaseType type) {
-    switch (type) {
-        case BaseType::U8:
-            return load<uint8_t>(data);
-        case BaseType::S8:
-            return static_cast<uint32_t>(int32_t{load<int8_t>(data)});
-        case BaseType::U16:
-            return load<uint16_t>(data);
-        case BaseType::S16:
-            return static_cast<uint32_t>(int32_t{load<int16_t>(data)});
-        default:
-            return load<uint32_t>(data);
-    }
+    int64_t value = 0;
+    widenInteger(data, type, value);
+    return static_cast<uint32_t>(value);
 }
 
 // Sets plan.shape from the rest of the plan.

@@ -395,33 +395,16 @@ bool toVariant(const void* source, const TPSTypeRec* type, Variant& out) {
 
 uint32_t readU32(const void* source, const TPSTypeRec* type) {
     followPointer(source, type);
-    switch (type->baseType) {
-        case BaseType::U8:
-        case BaseType::Char:
-            return load<uint8_t>(source);
-        case BaseType::S8:
-            return static_cast<uint32_t>(int32_t{load<int8_t>(source)});
-        case BaseType::U16:
-            return load<uint16_t>(source);
-        case BaseType::S16:
-            return static_cast<uint32_t>(int32_t{load<int16_t>(source)});
-        case BaseType::U32:
-        case BaseType::S32:
-            return load<uint32_t>(source);
-        case BaseType::S64:
-            return static_cast<uint32_t>(load<uint64_t>(source));
-        case BaseType::Variant: {
-            Variant v = Variant::fromCell(source);
-            if (v.isString()) {
-                std::string text = v.toString();
-                if (text.size() != 1) raiseTypeMismatch();
-                return static_cast<uint8_t>(text[0]);
-            }
-            return static_cast<uint32_t>(v.toInt());
-        }
-        default:
-            raiseTypeMismatch();
+    // Integers keep their low 32 bits (after widening by their own signedness).
+    if (int64_t value = 0; widenInteger(source, type->baseType, value)) return static_cast<uint32_t>(value);
+    if (type->baseType != BaseType::Variant) raiseTypeMismatch();
+    Variant v = Variant::fromCell(source);
+    if (v.isString()) {
+        std::string text = v.toString();
+        if (text.size() != 1) raiseTypeMismatch();
+        return static_cast<uint8_t>(text[0]);
     }
+    return static_cast<uint32_t>(v.toInt());
 }
 
 int32_t readS32(const void* source, const TPSTypeRec* type) {
@@ -432,25 +415,9 @@ int32_t readS32(const void* source, const TPSTypeRec* type) {
 
 int64_t readS64(const void* source, const TPSTypeRec* type) {
     followPointer(source, type);
-    switch (type->baseType) {
-        case BaseType::U8:
-        case BaseType::Char:
-            return load<uint8_t>(source);
-        case BaseType::S8:
-            return load<int8_t>(source);
-        case BaseType::U16:
-            return load<uint16_t>(source);
-        case BaseType::S16:
-            return load<int16_t>(source);
-        case BaseType::U32:
-            return load<uint32_t>(source);
-        case BaseType::S32:
-            return load<int32_t>(source);
-        case BaseType::S64:
-            return load<int64_t>(source);
-        default:
-            raiseTypeMismatch();
-    }
+    int64_t value = 0;
+    if (!widenInteger(source, type->baseType, value)) raiseTypeMismatch();
+    return value;
 }
 
 long double readReal(const void* source, const TPSTypeRec* type) {

@@ -45,6 +45,37 @@ inline void setPointerRaw(void* value, void* target, const TPSTypeRec* type, boo
 // target or missing type. Non-pointers come back unchanged.
 void followPointer(const void*& address, const TPSTypeRec*& type);
 
+// An integer value of any width (U8 to S32, S64, Char) widened by its signedness; false for
+// other types.
+inline bool widenInteger(const void* data, BaseType type, int64_t& value) {
+    switch (type) {
+        case BaseType::U8:
+        case BaseType::Char:
+            value = load<uint8_t>(data);
+            return true;
+        case BaseType::S8:
+            value = load<int8_t>(data);
+            return true;
+        case BaseType::U16:
+            value = load<uint16_t>(data);
+            return true;
+        case BaseType::S16:
+            value = load<int16_t>(data);
+            return true;
+        case BaseType::U32:
+            value = load<uint32_t>(data);
+            return true;
+        case BaseType::S32:
+            value = load<int32_t>(data);
+            return true;
+        case BaseType::S64:
+            value = load<int64_t>(data);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Typed readers; each follows a Pointer source first and raises EScriptError("Type Mismatch")
 // for a source type it does not accept.
 uint32_t readU32(const void* source, const TPSTypeRec* type);

@@ -65,7 +65,7 @@ inline std::unique_ptr<TSkinMesh> arm(int segments = 8, bool elbowFirst = false)
         const float x = 2.0f * static_cast<float>(k) / static_cast<float>(segments);
         for (const float y : {-0.1f, 0.1f}) {
             vertices.push_back({x, y, 0});
-            m->SkinVerts.push_back({{x, y, 0}, {0, 0, 1}, x < 1 ? shoulder : elbow});
+            m->SkinVerts.add({x, y, 0}, {0, 0, 1}, x < 1 ? shoulder : elbow);
         }
         if (k == segments) continue;
         const std::int32_t a = 2 * k;

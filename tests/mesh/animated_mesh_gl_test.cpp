@@ -47,8 +47,8 @@ int py(float y) {
 TEST_F(AnimatedMeshGLTest, TheSkinnedArmBendsItsForearmUp) {
     auto m = testing::arm(8);
     // The upper arm red, the forearm green.
-    for (const TSkinVertex& s : m->SkinVerts) {
-        const bool forearm = s.Joint == 1;
+    for (const std::int32_t joint : m->SkinVerts.Joints) {
+        const bool forearm = joint == 1;
         m->arrays.Colors.insert(m->arrays.Colors.end(), {forearm ? 0.0f : 1.0f, forearm ? 1.0f : 0.0f, 0});
     }
     m->Animate(0, 0);

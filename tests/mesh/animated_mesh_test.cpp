@@ -171,8 +171,8 @@ TEST(AniMeshCompaction, CompactVertComponentsComparesEveryFrame) {
 
 TEST(Skinning, TheArmBendsAtTheElbowAndVerticesWithoutJointStay) {
     const auto m = arm(4);
-    m->SkinVerts[0].Joint = -1;  // the shoulder's lower corner hangs on nothing
-    m->SkinVerts[0].Position = {-5, 0, 0};
+    m->SkinVerts.Joints[0] = -1;  // the shoulder's lower corner hangs on nothing
+    m->SkinVerts.Positions[0] = {-5, 0, 0};
     m->Animate(0, 5);
     const std::span<const TVec3f> v = m->GetMesh()->vertices();
     expectVec(v[0], -5, 0, 0);
@@ -201,11 +201,11 @@ TEST(Skinning, VerticesFollowTheirJointsWhenSetupReordersThem) {
 
 TEST(Skinning, SetupConvertsIntoJointFramesButALoadedFileIsNotConvertedAgain) {
     const auto m = arm(2);
-    expectVec(m->SkinVerts[4].Position, 1, -0.1f, 0);  // x = 2, relative to the elbow
+    expectVec(m->SkinVerts.Positions[4], 1, -0.1f, 0);  // x = 2, relative to the elbow
     std::string error;
     TSkinMesh loaded;
     ASSERT_TRUE(loaded.LoadFromObjectFile(recordOf(*m), "arm.obj", error)) << error;
-    expectVec(loaded.SkinVerts[4].Position, 1, -0.1f, 0);
+    expectVec(loaded.SkinVerts.Positions[4], 1, -0.1f, 0);
     EXPECT_EQ(recordOf(loaded), recordOf(*m));
     TSkinMesh copy;
     m->CopySMData(&copy);
@@ -237,7 +237,8 @@ TEST(AnimatedMeshRecords, RefuseEveryTruncation) {
     ani.SetMesh(slidingTriangle()->GetMesh()->Clone(nullptr));
     TSkinMesh skin;
     skin.SetMesh(arm(2)->GetMesh()->Clone(nullptr));
-    skin.SkinVerts.assign(6, TSkinVertex{});
+    for (int i = 0; i < 6; ++i)
+        skin.SkinVerts.add({}, {}, -1);
     for (TTriMesh* mesh : {static_cast<TTriMesh*>(&ani), static_cast<TTriMesh*>(&skin)}) {
         core::ByteWriter out;
         mesh->WriteToStream(out, false);

@@ -9,6 +9,8 @@
 
 #include "mesh/billboard.h"
 #include "render/gl/gl_capabilities.h"
+#include "render/texture_settings.h"
+#include "scene/applied_state.h"
 #include "scene/gl_scene_fixture.h"
 #include "scene/renderer_state.h"
 #include "scene/shader.h"
@@ -82,7 +84,8 @@ TEST(BillBoard, ShaderSlotsAreBoundedAndShadersRunInOrder) {
 // ---- in a window ---------------------------------------------------------------------------------
 
 // Binds a 2 x 2 texture: red at the lower left, green lower right, blue upper right, white upper
-// left, so each corner of the rectangle shows where its texture coordinates went.
+// left, so each corner of the rectangle shows where its texture coordinates went. Texture
+// settings switch the target on.
 class QuadrantTexture : public scene::TShader {
   public:
     QuadrantTexture() {
@@ -94,10 +97,7 @@ class QuadrantTexture : public scene::TShader {
         gl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     }
     ~QuadrantTexture() override { gl::glDeleteTextures(1, &name_); }
-    void Display() override {
-        gl::glEnable(GL_TEXTURE_2D);
-        gl::glBindTexture(GL_TEXTURE_2D, name_);
-    }
+    void Display() override { gl::glBindTexture(GL_TEXTURE_2D, name_); }
 
   private:
     GLuint name_ = 0;
@@ -105,6 +105,40 @@ class QuadrantTexture : public scene::TShader {
 
 class BillBoardGLTest : public scene::testing::GLSceneTest {
   protected:
+    // The shaders need the context.
+    void SetUp() override {
+        GLSceneTest::SetUp();
+        settings = std::make_unique<render::TTextureSettings>();
+        settings->setTarget(render::TTextureSettings::Target::Texture2D, 1);
+        texture = std::make_unique<QuadrantTexture>();
+    }
+    void TearDown() override {
+        texture.reset();
+        settings.reset();
+        GLSceneTest::TearDown();
+    }
+
+    // A 4 x 4 board turned about all three axes of its own, with the quadrant texture.
+    void setUp(TBillBoard& board) {
+        board.SetDimensions(4, 4);
+        board.SetCoordAngle(30, 50, 10);
+        board.NextShader(settings.get());
+        board.NextShader(texture.get());
+    }
+
+    // The board's quadrants where a 4 x 4 board 10 units away shows them (about 31 pixels each
+    // way from the centre), and the background around it.
+    static void expectQuadrants(const kx::testing::Image& image) {
+        const kx::testing::Rgba red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+        const int lo = kSize / 2 - 16, hi = kSize / 2 + 16, outLo = kSize / 2 - 40, outHi = kSize / 2 + 40;
+        EXPECT_TRUE(pixelNear(image, lo, hi, red));  // image rows count from the top
+        EXPECT_TRUE(pixelNear(image, hi, hi, green));
+        EXPECT_TRUE(pixelNear(image, hi, lo, blue));
+        EXPECT_TRUE(pixelNear(image, lo, lo, white));
+        for (const auto& [x, y] : {std::pair{outLo, outLo}, {outHi, outLo}, {outLo, outHi}, {outHi, outHi}})
+            EXPECT_TRUE(pixelNear(image, x, y, {0, 0, 0}));
+    }
+
     // Looks from `eye` at `centre` and runs the Display traversal on the board there.
     void drawSeenFrom(TBillBoard& board, const TVec3f& eye, const TVec3f& centre, const TVec3f& up) {
         gl::glMatrixMode(GL_MODELVIEW);
@@ -118,6 +152,9 @@ class BillBoardGLTest : public scene::testing::GLSceneTest {
         gl::glColor4f(1, 1, 1, 1);
         board.Display();
     }
+
+    std::unique_ptr<render::TTextureSettings> settings;
+    std::unique_ptr<QuadrantTexture> texture;
 };
 
 TEST_F(BillBoardGLTest, FacesTheCameraFromEveryDirection) {
@@ -135,26 +172,29 @@ TEST_F(BillBoardGLTest, FacesTheCameraFromEveryDirection) {
         {"rolled 45 degrees", {0, 0, 10}, {0, 0, 0}, {1, 1, 0}},
         {"rolled 90 degrees, from the left", {-10, 0, 0}, {0, 0, 0}, {0, 0, 1}},
     };
-    QuadrantTexture texture;
     TBillBoard board;
-    board.SetDimensions(4, 4);
-    board.SetCoordAngle(30, 50, 10);
-    board.NextShader(&texture);
-    const kx::testing::Rgba red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255}, black{0, 0, 0};
-    // The rectangle spans about 31 pixels each way from the centre of the 128-pixel view.
-    const int lo = kSize / 2 - 16, hi = kSize / 2 + 16, outLo = kSize / 2 - 40, outHi = kSize / 2 + 40;
+    setUp(board);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         drawSeenFrom(board, c.eye, c.centre, c.up);
         const kx::testing::Image image = window->readBack();
-        EXPECT_TRUE(pixelNear(image, lo, hi, red));  // image rows count from the top
-        EXPECT_TRUE(pixelNear(image, hi, hi, green));
-        EXPECT_TRUE(pixelNear(image, hi, lo, blue));
-        EXPECT_TRUE(pixelNear(image, lo, lo, white));
-        for (const auto& [x, y] : {std::pair{outLo, outLo}, {outHi, outLo}, {outLo, outHi}, {outHi, outHi}})
-            EXPECT_TRUE(pixelNear(image, x, y, black));
+        expectQuadrants(image);
         kx::testing::saveIfFailed(image, c.name);
     }
+}
+
+TEST_F(BillBoardGLTest, SecondBoardWithTheSameShadersIsTexturedToo) {
+    // Switching the units off undoes what the settings in effect did: the second board must apply
+    // them again rather than find them still applied.
+    TBillBoard first, second;
+    setUp(first);
+    setUp(second);
+    scene::invalidateShaderUpdate();
+    drawSeenFrom(first, {0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+    drawSeenFrom(second, {0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+    const kx::testing::Image image = window->readBack();
+    expectQuadrants(image);
+    kx::testing::saveIfFailed(image, "second");
 }
 
 TEST_F(BillBoardGLTest, OtherTextureUnitsAreSwitchedOffOnlyWhenAsked) {

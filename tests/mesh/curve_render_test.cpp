@@ -6,6 +6,8 @@
 
 #include "mesh/ev1d_animator.h"
 #include "mesh/evaluator_1d.h"
+#include "render/render_settings.h"
+#include "scene/applied_state.h"
 #include "scene/gl_scene_fixture.h"
 #include "support/image.h"
 
@@ -47,6 +49,26 @@ TEST_F(CurveGLTest, DrawnLineFollowsTheCurveUnlitAndUntextured) {
     EXPECT_TRUE(pixelNear(image, kSize / 2, kSize - 10, {0, 0, 0}));
     EXPECT_FALSE(gl::glIsEnabled(GL_LIGHTING));
     kx::testing::saveIfFailed(image, "curve");
+}
+
+TEST_F(CurveGLTest, RenderSettingsInEffectApplyAgainAfterACurve) {
+    // The curve changes colour, lighting and line width behind the settings' back.
+    render::TRenderSettings red;
+    red.SetColor(1, 1, 0, 0, 1);
+    TEvaluator1D curve;
+    for (const TVec3f& p : {TVec3f{0, 0, -5}, TVec3f{1, 0, -5}, TVec3f{2, 1, -5}})
+        curve.AddPoint(p.x, p.y, p.z);
+    scene::invalidateShaderUpdate();
+    red.Display();
+    curve.DrawObj();
+    red.Display();
+    clear();
+    gl::glLoadIdentity();
+    gl::glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}})
+        gl::glVertex3f(x, y, -5);
+    gl::glEnd();
+    EXPECT_TRUE(pixelNear(window->readBack(), kSize / 2, kSize / 2, {255, 0, 0}));
 }
 
 TEST_F(CurveGLTest, AnimatorLeavesTheLookAtMatrixOfItsFrame) {

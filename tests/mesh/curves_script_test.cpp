@@ -1,6 +1,6 @@
-// Billboards, curves and animators as scripts see them: every declaration against its C++
-// signature, and a Pascal program that builds a curve, runs an animator along it and sets up a
-// billboard.
+// Billboards, curves, animators and geodesic spheres as scripts see them: every declaration
+// against its C++ signature, a Pascal program that builds a curve, runs an animator along it and
+// sets up a billboard, and one that builds evaluator spheres and meets the counts they refuse.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +36,7 @@ class CurvesScriptTest : public ::testing::Test {
         scene::registerScene(reg, core::AssetReader{}, core::Log{});
         math::registerMath(reg);
         render::registerRender(reg);
+        registerTriMeshes(reg, core::AssetReader{}, core::Log{});
         registerCurves(reg);
         output.clear();
     }
@@ -57,7 +58,7 @@ class CurvesScriptTest : public ::testing::Test {
 TEST_F(CurvesScriptTest, EveryDeclarationMatchesItsSignature) {
     EXPECT_EQ(script::declarationProblems(reg), std::vector<std::string>{});
     EXPECT_EQ(reg.problems(), std::vector<std::string>{});
-    for (const char* name : {"TBILLBOARD", "TEVALUATOR1D", "TEV1DANIMATOR"})
+    for (const char* name : {"TBILLBOARD", "TEVALUATOR1D", "TEV1DANIMATOR", "TGEOSPHERE", "TEVALUATORSPHERE"})
         EXPECT_NE(reg.findClass(name), nullptr) << name;
 }
 
@@ -120,6 +121,40 @@ end.
               "0.500000000000\n"
               "1\n"
               "no shader\n");
+}
+
+TEST_F(CurvesScriptTest, ScriptBuildsSpheresAndIsRefusedWhatTheyCannotHold) {
+    const std::string source = R"(
+var S: TEvaluatorSphere; G: TGeoSphere; P, O: TVec3f;
+begin
+  S := TEvaluatorSphere.Create(4, False);
+  S.BuildGeoSphere(1, True);
+  WriteLn(IntToStr(S.GetMesh.GetVertNum) + ' ' + IntToStr(S.GetMesh.GetTriNum));
+  S.BuildEvaluatorSphere;
+  S.Compile;
+  S.SetPos(0, 5, 0);
+  S.PrepareCollision;
+  P.X := 0; P.Y := 1000; P.Z := 0;
+  S.Evaluate(P, O);
+  WriteLn(IntToStr(Round(O.Y)) + ' ' + IntToStr(Round(S.GetBRad)));
+  S.ResetMoves;
+  G := TGeoSphere.Create(0);
+  G.Free;
+  try
+    G := TGeoSphere.Create(8);
+  except
+    WriteLn('depth refused');
+  end;
+  try
+    S.Free;
+    S := TEvaluatorSphere.Create(0, True);
+  except
+    WriteLn('groups refused');
+  end;
+end.
+)";
+    EXPECT_EQ(run(source), "");
+    EXPECT_EQ(output, "42 80\n105 100\ndepth refused\ngroups refused\n");
 }
 
 }  // namespace

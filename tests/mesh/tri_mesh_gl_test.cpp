@@ -149,5 +149,21 @@ TEST_F(TriMeshGLTest, BufferObjectsDrawTheUploadedDataAndLeaveNoBufferBound) {
     EXPECT_EQ(buffered.indexBuffer(), 0u);
 }
 
+TEST_F(TriMeshGLTest, ANewContextGetsTheBuffersUploadedAgain) {
+    TVertexBufferMesh buffered;
+    buildSquare(buffered);
+    paint(buffered, 0, 0, 1);
+    buffered.UseVertexBuffers();
+    openContext();
+    gl::detectCurrentCapabilities();
+    buffered.RebuildGLObjects();
+    ASSERT_NE(buffered.indexBuffer(), 0u);
+    for (TVec3f& v : buffered.GetMesh()->vertices())
+        v.x += 100;  // drawn from the buffers, not from memory
+    const Image image = draw(buffered);
+    kx::testing::saveIfFailed(image, "new_context");
+    EXPECT_TRUE(pixelNear(image, 64, 64, {0, 0, 255}));
+}
+
 }  // namespace
 }  // namespace kx::mesh

@@ -35,6 +35,28 @@ TEST_F(RendererFrameTest, BackgroundIsClearedWithTheClearBitsOnly) {
     EXPECT_TRUE(pixelNear(frame("green"), kMiddle, kMiddle, {0, 255, 0}));
 }
 
+TEST_F(RendererFrameTest, TheClearIgnoresTheWriteMasksTheLastObjectLeftAndKeepsThem) {
+    // A near square fills the depth buffer; then depth writing is left off, as a depth-write-off
+    // setting leaves it. The next frame must still clear the depth, or the farther square would
+    // fail the depth test.
+    gl::glEnable(GL_DEPTH_TEST);
+    Square nearRed({1, 0, 0, 1});
+    nearRed.SetPos(0, 0, -5);
+    scene::ShowObj(&nearRed);
+    kxDrawScene();
+    scene::HideObj(&nearRed);
+    gl::glDepthMask(GL_FALSE);
+    Square farWhite({1, 1, 1, 1});
+    farWhite.SetPos(0, 0, -20);
+    scene::ShowObj(&farWhite);
+    kxDrawScene();
+    EXPECT_TRUE(pixelNear(frame("cleared_depth"), kMiddle, kMiddle, {255, 255, 255}));
+    GLboolean depthWrite = GL_TRUE;
+    gl::glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(depthWrite, GL_FALSE);  // the mask is as it was
+    gl::glDepthMask(GL_TRUE);
+}
+
 TEST_F(RendererFrameTest, ObjectsWhoseSphereLiesOutsideTheViewAreNotDrawn) {
     // A square far larger than its bounding sphere says: drawn, it would cover the whole view.
     Square wall({1, 1, 1, 1});

@@ -4,6 +4,7 @@
 
 #include "render/lights.h"
 #include "render/renderer.h"
+#include "render/renderer_view.h"
 #include "renderer_fixture.h"
 #include "scene/renderer_state.h"
 
@@ -70,6 +71,29 @@ TEST_F(RendererTest, ShadowColourOfTheLightIsWhatCoversTheShadow) {
     kxDrawScene();
     EXPECT_TRUE(pixelNear(frame("red_shadow"), kShadowX, kMiddle, {255, 0, 0}));
 }
+
+// The quad that lays the shadow colour must survive clipping at the near plane for every depth
+// range, not only for those whose rounding happens to keep a quad lying exactly on it.
+class ShadowDepthRangeTest : public RendererTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ShadowDepthRangeTest, TheShadowShowsWhateverTheFarDistance) {
+    Square floor({1, 1, 1, 1});
+    floor.SetScale(5, 5, 1);
+    floor.SetPos(0, 0, -10);
+    Cube cube({0, 0, 1, 1});
+    cube.SetScale(0.5f, 0.5f, 0.5f);
+    cube.SetPos(0, 0, -7);
+    cube.ShadowMode = 1;
+    scene::ShowObj(&floor);
+    scene::ShowObj(&cube);
+    ViewPerspective(45, 1, 0.5, GetParam());
+    LightPosition(0, 3, 0, 0);
+    kxDrawScene();
+    EXPECT_TRUE(pixelNear(frame("far_" + std::to_string(static_cast<int>(GetParam()))), kShadowX, kMiddle,
+                          {128, 128, 128}, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(FarDistances, ShadowDepthRangeTest, ::testing::Values(100.0, 160.0, 180.0, 200.0, 255.0));
 
 }  // namespace
 }  // namespace kx::render::testing

@@ -2,9 +2,12 @@
 // nine primitive solids, checked by pixels and saved as pictures (test-output/*.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include "mesh/tri_mesh.h"
 #include "scene/gl_scene_fixture.h"
 #include "scene/solid_box.h"
 #include "scene/solid_cone.h"
@@ -40,7 +43,7 @@ class BodiesRenderTest : public testing::GLSceneTest {
         gl::glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     }
 
-    Image draw(TBody& body, float red, float green, float blue) {
+    Image draw(TObj& body, float red, float green, float blue) {
         clear();
         light();
         gl::glColor3f(red, green, blue);
@@ -69,6 +72,43 @@ TEST_F(BodiesRenderTest, ALitSphereIsShadedByItsNormals) {
     EXPECT_EQ(image.at(c + 36, c), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(image.at(c, c - 36), (Rgba{0, 0, 0, 255}));
     EXPECT_TRUE(kx::testing::pixelNear(image, c - 20, c, image.at(c + 20, c), 6));  // symmetric
+}
+
+// The sphere with a colour per position, drawn from its display list and as the triangle mesh
+// CopyToTriMesh makes of it: the same picture up to how the rasteriser splits the quads.
+TEST_F(BodiesRenderTest, ABodyAndItsTriangleMeshDrawAlike) {
+    TSphere sphere(1.5f, 0, 360, 0, 180, 1, 1, 24, 12, false, false, false);
+    sphere.ColorsEnabled = true;
+    for (std::int32_t prim = 0; prim < sphere.primitiveCount(); ++prim) {
+        std::vector<std::int32_t> colours;
+        for (std::int32_t j = 0; j < sphere.GetPrimitiveVerts(prim); ++j) {
+            TVec3f v;
+            sphere.GetPrimitiveVert(prim, j, v);
+            colours.push_back(sphere.ColorIndex({0.5f + v.x / 3, 0.5f + v.y / 3, 0.5f + v.z / 3, 1}));
+        }
+        sphere.Primitives[static_cast<std::size_t>(prim)].list(kColorChannel) = colours;
+    }
+    sphere.Compile();
+    sphere.Position = {0, 0, -5};
+    sphere.RotateCoord(-25, 20, 0);
+    mesh::TTriMesh mesh;
+    sphere.CopyToTriMesh(&mesh, false, false);
+    ASSERT_FALSE(mesh.arrays.Colors.empty());
+
+    const Image fromBody = draw(sphere, 0, 0, 0), fromMesh = draw(mesh, 0, 0, 0);
+    kx::testing::writePng(kx::testing::testOutputPath("sphere_as_body"), fromBody);
+    kx::testing::writePng(kx::testing::testOutputPath("sphere_as_mesh"), fromMesh);
+    const int c = kSize / 2;
+    EXPECT_GT(brightness(fromMesh.at(c, c)), 300);  // the vertex colours, not the black of glColor
+    int differing = 0, largest = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgba a = fromBody.at(x, y), b = fromMesh.at(x, y);
+            const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            largest = std::max(largest, d);
+            if (d > 3) ++differing;
+        }
+    EXPECT_LT(differing, kSize * kSize / 100) << "largest difference " << largest;
 }
 
 struct SolidView {

@@ -37,6 +37,7 @@ class BodiesScriptTest : public ::testing::Test {
         registerBodies(reg, core::AssetReader{}, {});
         math::registerMath(reg);
         render::registerRender(reg, core::Log{}, core::AssetReader{});
+        mesh::registerTriMeshes(reg, core::AssetReader{}, core::Log{});
         output.clear();
     }
 
@@ -151,6 +152,39 @@ TEST_F(BodiesScriptTest, AProgramBuildsAndEditsBodies) {
               "own triangle faces 0 0 1\n"
               "saddle 1 1 1 of 10 strips\n"
               "vase 1 x 14\n");
+}
+
+TEST_F(BodiesScriptTest, BodiesTurnIntoTriangleMeshesAndBack) {
+    ASSERT_EQ(run(R"(
+program Meshes;
+var
+  Box: TBox;
+  Body: TBody;
+  Mesh: TTriMesh;
+  Skin: TSkinMesh;
+begin
+  Box := TBox.Create(2, 2, 2);
+  Mesh := TTriMesh.Create;
+  Box.CopyToTriMesh(Mesh, False, False);
+  WriteLn('mesh ' + IntToStr(Mesh.GetMesh.GetVertNum) + ' vertices, ' + IntToStr(Mesh.GetMesh.GetTriNum) +
+    ' triangles in ' + IntToStr(Mesh.GetTriListNum) + ' list');
+  Skin := TSkinMesh.Create;
+  Box.CopyToSkinMesh(Skin, False, False);
+  WriteLn('skin ' + IntToStr(Skin.GetMesh.GetVertNum));
+  Body := TBody.Create;
+  Body.GenerateFromTriMesh(Mesh, True);
+  WriteLn('body ' + IntToStr(Body.GetVertNum) + ' positions, ' + IntToStr(Body.GetNormNum) + ' normals, ' +
+    IntToStr(Body.GetPrimitiveVerts(0)) + ' corners');
+  Box.Free;
+  Body.Free;
+  Skin.Free;
+end.
+)"),
+              "");
+    EXPECT_EQ(output,
+              "mesh 24 vertices, 12 triangles in 1 list\n"
+              "skin 24\n"
+              "body 8 positions, 6 normals, 36 corners\n");
 }
 
 }  // namespace

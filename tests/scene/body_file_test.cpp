@@ -165,5 +165,54 @@ TEST_F(BodyFileTest, WrittenFilesGiveTheMeshBack) {
     body.WriteBody("/nonexistent-folder/x.obj");  // nothing written, nothing thrown
 }
 
+TEST_F(BodyFileTest, WrittenFilesCarryTheSkeleton) {
+    Skeleton& s = body.skeleton();
+    CreateJoints(s, 2);
+    CreateJointData(s, 0, 1, 0, "hip", -1, 7);
+    CreateJointData(s, 1, 0, 2, "knee", 0, 0);
+    SetJointOrigin(s, 1, {0, -1, 0}, {0, 0, 30});
+    SetJointTranslationKey(s, 0, 0, {1, 2, 3});
+    SetJointRotationKey(s, 1, 1, {90, 0, 0});
+    CreateAnimations(s, 1);
+    CreateAnimationData(s, 0, 1, "walk", 0);
+    CreateCycleData(s, 0, 0, 1, 0, 2, true);
+    SetCycleRotationFrame(s, 0, 0, 1, 1, 25);
+    const auto path =
+        std::filesystem::temp_directory_path() / ("kx_body_joints_" + std::to_string(::getpid()) + ".obj");
+    body.WriteBody(path.string());
+    const std::string bytes = readFile(path);
+
+    // The section the header names is the object's joint-animation stream, to the end of the file.
+    core::ByteWriter stream;
+    body.WriteJointAnimStream(stream);
+    const StoredFile file = parse(bytes);
+    EXPECT_EQ(bytes.substr(static_cast<std::size_t>(file.jointOffset)), stream.take());
+
+    TObj reader;
+    std::string error;
+    ASSERT_TRUE(reader.SetJointAnimByFile(path.string(), core::AssetReader(), error)) << error;
+    ASSERT_TRUE(reader.SetMeshByFile(path.string(), core::AssetReader(), error)) << error;
+    std::filesystem::remove(path);
+    EXPECT_EQ(reader.GetMesh()->GetTriNum(), 2);
+    const Skeleton& read = reader.skeleton();
+    ASSERT_EQ(read.jointCount(), 2);
+    EXPECT_EQ(read.Joints[0].Name, "hip");
+    EXPECT_EQ(read.Joints[0].UserValue, 7);
+    EXPECT_VEC3_NEAR(read.Joints[0].TransKeys[0], 1, 2, 3, 0);
+    EXPECT_EQ(read.Joints[1].ParentJoint, 0);
+    EXPECT_VEC3_NEAR(read.Joints[1].OriginAngles, 0, 0, 30, 0);
+    ASSERT_EQ(read.Joints[1].RotKeys.size(), 2u);
+    EXPECT_EQ(read.Joints[1].RotKeys[1].x, s.Joints[1].RotKeys[1].x);
+    ASSERT_EQ(read.animationCount(), 1);
+    EXPECT_EQ(read.Animations[0].Name, "walk");
+    ASSERT_EQ(read.Animations[0].Cycles.size(), 1u);
+    const TCycle& cycle = read.Animations[0].Cycles[0];
+    EXPECT_EQ(cycle.Joint, 1);
+    EXPECT_TRUE(cycle.Loop);
+    ASSERT_EQ(cycle.RotFrames.size(), 2u);
+    EXPECT_EQ(cycle.RotFrames[1].Key, 1);
+    EXPECT_EQ(cycle.RotFrames[1].Time, 25);
+}
+
 }  // namespace
 }  // namespace kx::scene

@@ -42,6 +42,7 @@ class TextScriptTest : public ::testing::Test {
         registerText(reg);
         math::registerMath(reg);
         render::registerRender(reg);
+        mesh::registerTriMeshes(reg, core::AssetReader{}, core::Log{});
         output.clear();
         render::gl::resolveEntryPoints(nullptr);  // the tessellator: GLU alone, no context
     }

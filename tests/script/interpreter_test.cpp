@@ -677,7 +677,9 @@ void countingHook(TPSExec& exec, void* data) {
     if (++state->calls == state->stopAt) exec.stop();
 }
 
-TEST_P(Hook, CalledBeforeEveryInstructionAndCanStop) {
+// An endless loop that calls nothing: a hook before every instruction sees both of its
+// instructions, a polling hook always due its jump back; either stops it.
+TEST_P(Hook, StopsALoopThatCallsNothing) {
     ProgramBuilder p;
     uint32_t g = p.w.addVariable(p.tS32);
     CodeWriter c;
@@ -686,15 +688,18 @@ TEST_P(Hook, CalledBeforeEveryInstructionAndCanStop) {
     c.inc(Op::global(g));
     c.jump(top);
     Bytes bytes = p.withMain(c);
-    TPSExec exec;
-    exec.setPredecoding(Modes::mode());
-    HookState state{0, 101};
-    exec.setRunLineHook(countingHook, &state);
-    ASSERT_TRUE(exec.load(asText(bytes)));
-    EXPECT_TRUE(exec.run());
-    EXPECT_EQ(state.calls, 101);
-    EXPECT_EQ(globalS32(exec, g), 50);
-    EXPECT_EQ(exec.status(), TPSStatus::Loaded);
+    for (bool polling : {false, true}) {
+        TPSExec exec;
+        exec.setPredecoding(Modes::mode());
+        std::atomic<bool> due{true};
+        HookState state{0, 101};
+        exec.setRunLineHook(countingHook, &state, polling ? &due : nullptr);
+        ASSERT_TRUE(exec.load(asText(bytes)));
+        EXPECT_TRUE(exec.run());
+        EXPECT_EQ(state.calls, 101);
+        EXPECT_EQ(globalS32(exec, g), polling ? 101 : 50);
+        EXPECT_EQ(exec.status(), TPSStatus::Loaded);
+    }
 }
 
 // Where the run is at each hook call, and the loop's variables once the hook stopped it.
@@ -749,27 +754,6 @@ TEST_P(Hook, WithADueFlagCalledAtSafePointsWhileTheFlagIsSet) {
         if (round < 3) expected.push_back(mainProc * 1000 + topAt);
     }
     EXPECT_EQ(trace.positions, expected);
-}
-
-// A loop that calls nothing still comes by its safe point on every round.
-TEST_P(Hook, WithADueFlagStopsALoopThatCallsNothing) {
-    ProgramBuilder p;
-    uint32_t g = p.w.addVariable(p.tS32);
-    CodeWriter c;
-    auto top = c.newLabel();
-    c.bind(top);
-    c.inc(Op::global(g));
-    c.jump(top);
-    Bytes bytes = p.withMain(c);
-    TPSExec exec;
-    exec.setPredecoding(Modes::mode());
-    std::atomic<bool> due{true};
-    HookState state{0, 5};
-    exec.setRunLineHook(countingHook, &state, &due);
-    ASSERT_TRUE(exec.load(asText(bytes)));
-    EXPECT_TRUE(exec.run());
-    EXPECT_EQ(state.calls, 5);
-    EXPECT_EQ(globalS32(exec, g), 5);
 }
 
 void pausingHook(TPSExec& exec, void* data) {
