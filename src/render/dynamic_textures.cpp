@@ -17,6 +17,11 @@ math::TMat4f currentModelview() {
     return m;
 }
 
+// A draw callback of the script may free the texture that is drawing the scene.
+bool alive(core::ObjectRef ref) {
+    return core::liveObject(ref) != nullptr;
+}
+
 // glTexImage2D takes a count of components (1 to 4) for a format, glCopyTexImage2D refuses
 // one and leaves the texture without an image: the count becomes the format it stands for.
 GLenum copyableFormat(std::int32_t components) {
@@ -95,24 +100,26 @@ void DynamicTexture::Bind(scene::TObj* object) {
     });
 }
 
-std::array<GLint, 4> DynamicTexture::beginRender(std::int32_t width, std::int32_t height) {
-    std::array<GLint, 4> viewport{};
-    gl::glGetIntegerv(GL_VIEWPORT, viewport.data());
+DynamicTexture::RenderScope::RenderScope(DynamicTexture& texture, RendererLink& renderer, std::int32_t width,
+                                         std::int32_t height)
+    : renderer_(renderer) {
+    // The object a new context gets has no image yet: the copy must allocate one.
+    if (!texture.hasTexObject()) texture.resized_ = true;
+    gl::glGetIntegerv(GL_VIEWPORT, viewport_.data());
     gl::glViewport(0, 0, width, height);
     gl::glMatrixMode(GL_PROJECTION);
     gl::glLoadIdentity();
-    gl::gluPerspective(view_.fov, view_.aspRat, view_.nearZ, view_.farZ);
+    gl::gluPerspective(texture.view_.fov, texture.view_.aspRat, texture.view_.nearZ, texture.view_.farZ);
     gl::glMatrixMode(GL_MODELVIEW);
-    if (bound_ != nullptr) {
-        view_.matrix = bound_->GlobalMatrix;
-        math::MatrixInvert(view_.matrix);
+    if (texture.bound_ != nullptr) {
+        texture.view_.matrix = texture.bound_->GlobalMatrix;
+        math::MatrixInvert(texture.view_.matrix);
     }
-    return viewport;
 }
 
-void DynamicTexture::endRender(RendererLink& renderer, const std::array<GLint, 4>& viewport) {
-    gl::glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    renderer.restoreView();
+DynamicTexture::RenderScope::~RenderScope() {
+    gl::glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    renderer_.restoreView();
 }
 
 void DynamicTexture::copyFrameBuffer(GLenum target, std::int32_t width, std::int32_t height) {
@@ -199,14 +206,15 @@ void TDynamicTexture2D::setSizeFields(const std::array<std::int32_t, 4>& fields)
 
 void TDynamicTexture2D::Render(RendererLink& renderer) {
     const GLsizei width = drivable(width_), height = drivable(height_);
-    const std::array<GLint, 4> viewport = beginRender(width, height);
+    const core::ObjectRef self = ref();
+    const RenderScope scope(*this, renderer, width, height);
     renderer.drawFromView(view().matrix, false);
+    if (!alive(self)) return;
     bindForUpload();
     applyMipmapGeneration();
     copyFrameBuffer(GL_TEXTURE_2D, width, height);
     resized_ = false;
     applyOwnParameters();
-    endRender(renderer, viewport);
 }
 
 // ---- cube map ----------------------------------------------------------------------------------
@@ -231,7 +239,8 @@ void TDynamicTextureCubemap::setSizeFields(const std::array<std::int32_t, 4>& fi
 
 void TDynamicTextureCubemap::Render(RendererLink& renderer) {
     const GLsizei side = drivable(side_);
-    const std::array<GLint, 4> viewport = beginRender(side, side);
+    const core::ObjectRef self = ref();
+    const RenderScope scope(*this, renderer, side, side);
     // A cube map that is the sky box must not draw itself into its own faces.
     const bool isSkyBox = scene::rendererState().skyBoxTexture == this;
     for (const CubeFace& face : kFaces) {
@@ -242,6 +251,7 @@ void TDynamicTextureCubemap::Render(RendererLink& renderer) {
         }
         gl::glMultMatrixf(view().matrix.m);
         renderer.drawFromView(currentModelview(), isSkyBox);
+        if (!alive(self)) return;
         gl::glEnable(GL_TEXTURE_CUBE_MAP);
         bindForUpload();
         applyMipmapGeneration();
@@ -249,7 +259,6 @@ void TDynamicTextureCubemap::Render(RendererLink& renderer) {
     }
     resized_ = false;
     applyOwnParameters();
-    endRender(renderer, viewport);
 }
 
 void TDynamicTextureCubemap::DisplaySkyBox(float size) {

@@ -62,12 +62,23 @@ class DynamicTexture : public TTexture {
     DynamicTexture(scene::ShaderIdentity identity, std::string_view name, std::int32_t target,
                    std::int32_t wrap, double fov);
 
-    // Viewport of width × height and the texture's projection; the bound object's inverted
-    // global matrix becomes the view matrix. Returns the viewport found.
-    std::array<GLint, 4> beginRender(std::int32_t width, std::int32_t height);
-    void endRender(RendererLink& renderer, const std::array<GLint, 4>& viewport);
+    // Viewport of width × height and the texture's projection while it lives; the bound
+    // object's inverted global matrix becomes the view matrix. The viewport, the projection and
+    // the renderer's view are put back when it goes, also when drawing the scene raised an
+    // error (a script's draw callback) that the script may catch and draw on.
+    class RenderScope {
+      public:
+        RenderScope(DynamicTexture& texture, RendererLink& renderer, std::int32_t width, std::int32_t height);
+        ~RenderScope();
+        RenderScope(const RenderScope&) = delete;
+        RenderScope& operator=(const RenderScope&) = delete;
+
+      private:
+        RendererLink& renderer_;
+        std::array<GLint, 4> viewport_{};
+    };
     // Copies the lower-left width × height pixels into `target` (allocating the image the first
-    // time after a size change).
+    // time after a size change or a new context).
     void copyFrameBuffer(GLenum target, std::int32_t width, std::int32_t height);
     void applyOwnParameters();
 

@@ -42,5 +42,21 @@ TEST_F(SceneApps, ADynamicTextureOfThreeComponentsShowsWhatItsEyeSees) {
     kx::testing::saveIfFailed(app.frame, "frame");
 }
 
+TEST_F(SceneApps, ADynamicTextureShowsWhatItsEyeSeesAgainInANewContext) {
+    const PlayedApp app = playApp("dynamic_texture", 6);
+    ASSERT_EQ(app.status, 0) << app.errors;
+    EXPECT_TRUE(pixelNear(app.frame, 256, 192, {0, 255, 0}, 60));
+    kx::testing::saveIfFailed(app.frame, "frame");
+}
+
+TEST_F(SceneApps, AnErrorCaughtFromADrawCallbackLeavesTheViewWhole) {
+    const PlayedApp app = playApp("draw_callback_error", 5);
+    ASSERT_EQ(app.status, 0) << app.errors;
+    EXPECT_EQ(app.log, (std::vector<std::string>{"frame 2: divide by Zero"}));
+    EXPECT_TRUE(pixelNear(app.frame, 256, 192, {214, 214, 214}, 40));  // the box, as big as ever
+    EXPECT_TRUE(pixelNear(app.frame, 20, 364, {0, 0, 128}));           // no picture in the corner
+    kx::testing::saveIfFailed(app.frame, "frame");
+}
+
 }  // namespace
 }  // namespace kx::integration

@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "render/asset_registries.h"
@@ -301,6 +303,42 @@ TEST_F(TexturesDisplay, ADynamicCubeMapThatIsTheSkyBoxOnlyClearsBehindItself) {
     EXPECT_EQ(texels[(8 * 16 + 8) * 4 + 1], 0);
     EXPECT_EQ(texels[1], 255) << "corner green";
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// What the scene does while a dynamic texture draws it: a script's draw callback may raise an
+// error or free the very texture. Either way the texture's viewport and view do not stay behind,
+// and nothing touches a freed texture.
+TEST_F(TexturesDisplay, ADynamicTextureSurvivesASceneThatRaisesOrFreesIt) {
+    class Interrupting : public SquareScene {
+      public:
+        std::function<void()> interrupt;
+        void drawFromView(const math::TMat4f& view, bool clearOnly) override {
+            SquareScene::drawFromView(view, clearOnly);
+            if (interrupt) std::exchange(interrupt, nullptr)();
+        }
+    };
+    const auto make2D = []() -> DynamicTexture* { return new TDynamicTexture2D; };
+    const auto makeCube = []() -> DynamicTexture* { return new TDynamicTextureCubemap; };
+    for (const auto& make :
+         {std::function<DynamicTexture*()>(make2D), std::function<DynamicTexture*()>(makeCube)}) {
+        for (const bool frees : {false, true}) {
+            Interrupting scene;
+            DynamicTexture* texture = make();
+            if (frees)
+                scene.interrupt = [&] { delete texture; };
+            else
+                scene.interrupt = [] { throw std::runtime_error("raised by a draw callback"); };
+            try {
+                texture->Render(scene);
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_EQ(scene.restores, 1) << (frees ? "freed" : "raised");
+            GLint viewport[4];
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            EXPECT_EQ(viewport[2], kSize) << (frees ? "freed" : "raised");
+            if (!frees) delete texture;
+        }
+    }
 }
 
 TEST_F(TexturesDisplay, AfterANewContextEveryRegisteredAssetIsCompiledAgain) {

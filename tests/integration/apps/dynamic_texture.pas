@@ -1,7 +1,8 @@
 program DynamicTexture;
 
 { A screen in front of the camera shows what a second eye sees: a green ball far to the right.
-  The dynamic texture is asked for with 3 components, as the picture textures are. }
+  The dynamic texture is asked for with 3 components, as the picture textures are. On the fourth
+  frame the window loses its border, which gives the player a new OpenGL context. }
 
 var
   Ball: TSphere;
@@ -11,6 +12,7 @@ var
   Green, Glowing: TMaterial;
   Plain, Textured: TTextureSettings;
   Across, Up: TVec3f;
+  Frame: Integer;
 
 procedure Paint(Body: TBody; Shader: TShader);
 var
@@ -30,7 +32,7 @@ begin
   Green.SetDiffuse(1, 0, 1, 0, 1);
   Glowing := NewMaterial;
   Glowing.SetEmission(1, 1, 1, 1, 1);
-  Ball := TSphere.Create(1, 0, 360, -90, 90, 1, 1, 24, 16, False, True, True);
+  Ball := TSphere.Create(1, 0, 360, 0, 180, 1, 1, 24, 16, False, True, True);
   Ball.SetPos(10, 0, 0);
   Paint(Ball, Plain);
   Paint(Ball, Green);
@@ -49,8 +51,15 @@ begin
   Paint(Screen, Picture);
   ShowObj(Screen);
   ViewSet(0, 0, -4, 0, 0, 0);
+  Frame := 0;
   while True do
   begin
+    Frame := Frame + 1;
+    if Frame = 4 then
+    begin
+      FormSetBorderStyle(0);
+      ViewSet(0, 0, -4, 0, 0, 0);
+    end;
     kxDrawScene;
     SwapBuffers;
   end;

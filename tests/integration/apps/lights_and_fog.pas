@@ -9,7 +9,7 @@ var
 
 begin
   kxSetBackColor(0, 0, 0.4, 1);
-  Ball := TSphere.Create(1, 0, 360, -90, 90, 1, 1, 24, 16, False, True, True);
+  Ball := TSphere.Create(1, 0, 360, 0, 180, 1, 1, 24, 16, False, True, True);
   ShowObj(Ball);
   LightDisable(0);
   LightDiffuse(1, 0, 1, 0, 1);

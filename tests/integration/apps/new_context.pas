@@ -31,7 +31,7 @@ begin
   Plain.SetTexture2D(3);
   Textured := NewTextureSettings;
   Textured.SetTexture2D(1);
-  Ball := TSphere.Create(1, 0, 360, -90, 90, 1, 1, 24, 16, False, True, True);
+  Ball := TSphere.Create(1, 0, 360, 0, 180, 1, 1, 24, 16, False, True, True);
   Ball.SetPos(-1.5, 0, 0);
   Paint(Ball, Plain);
   Paint(Ball, Red);
