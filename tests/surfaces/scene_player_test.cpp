@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "scene_fixtures.h"
 #include "support/display.h"
 #include "support/image.h"
+#include "support/tool_run.h"
 
 namespace kx::render {
 namespace {
@@ -42,14 +42,9 @@ class ScenePlayerTest : public kx::testing::DisplayTest {
 
     // `kx` with the arguments; its exit status, with what it printed in `output`.
     int kx(const std::string& arguments, std::string& output) const {
-        const std::string command = "'" + std::string(KX_BINARY_DIR) + "/bin/kx' " + arguments + " 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        output.clear();
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            output += buffer;
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const kx::testing::ToolResult run = kx::testing::runKx(arguments);
+        output = run.output;
+        return run.status;
     }
 
     std::string folder;
