@@ -120,9 +120,11 @@ void TformGL::initGL() {
         gl::glViewport(0, 0, lastClientWidth_, lastClientHeight_);
     }
     // Assets first: a body's list records its shaders' own lists and textures by name, so those
-    // must already exist in this context when the bodies are compiled again.
+    // must already exist in this context when the bodies are compiled again. Dynamic textures
+    // draw the bodies, so they come last.
     if (hooks_.recompileAssets) hooks_.recompileAssets();
     if (hooks_.rebuildObjects) hooks_.rebuildObjects();
+    if (hooks_.redrawDynamicTextures) hooks_.redrawDynamicTextures();
     gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (hooks_.drawScene) hooks_.drawScene();
     swapBuffers();

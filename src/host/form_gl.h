@@ -34,6 +34,7 @@ struct GLContextHooks {
     std::function<void(int clientWidth, int clientHeight)> startRenderer;   // limits, state, viewport
     std::function<void()> rebuildObjects;                                   // display lists, surface patches
     std::function<void()> recompileAssets;                                  // registry by registry
+    std::function<void()> redrawDynamicTextures;                            // they show the objects
     std::function<void()> drawScene;                                        // also on every paint
     std::function<void(int clientWidth, int clientHeight)> resizeViewport;  // on every size change
 };

@@ -27,6 +27,7 @@ void connectSubsystemsToContext(GLContextHooks& hooks) {
     hooks.startRenderer = [](int width, int height) { render::startRenderer(width, height); };
     hooks.rebuildObjects = [] { scene::rebuildGLObjects(); };
     hooks.recompileAssets = [] { render::compileAllAssets(); };
+    hooks.redrawDynamicTextures = [] { render::compileDynamicTextures(); };
     hooks.drawScene = [] { render::kxDrawScene(); };
     hooks.resizeViewport = [](int width, int height) { render::kxResizeViewport(width, height); };
 }

@@ -39,6 +39,12 @@ scene::TShader* findIn(const ShaderRegistry<T>& registry, std::string_view name)
     return nullptr;
 }
 
+// Dynamic textures draw the scene when they compile.
+bool isDynamicTexture(const scene::TShader& asset) {
+    return asset.identity() == scene::ShaderIdentity::DynamicTexture2D ||
+           asset.identity() == scene::ShaderIdentity::DynamicTextureCubemap;
+}
+
 }  // namespace
 
 bool DynamicTextureList::add(TTexture* texture) {
@@ -143,11 +149,23 @@ void compileAllAssets() {
     const AssetRegistries& r = assetRegistries();
     const auto compile = [](scene::TShader& asset) { asset.Compile(); };
     r.materials.forEach(compile);
-    r.textures.forEach(compile);
+    // A dynamic texture only gets its texture object here, so that the bodies record its name.
+    r.textures.forEach([](TTexture& texture) {
+        if (isDynamicTexture(texture))
+            texture.texObject();
+        else
+            texture.Compile();
+    });
     r.renderSettings.forEach(compile);
     r.textureSettings.forEach(compile);
     r.vertexPrograms.forEach(compile);
     r.fragmentPrograms.forEach(compile);
+}
+
+void compileDynamicTextures() {
+    assetRegistries().textures.forEach([](scene::TShader& texture) {
+        if (isDynamicTexture(texture)) texture.Compile();
+    });
 }
 
 void clearAllAssets() {

@@ -103,8 +103,8 @@ void DynamicTexture::Bind(scene::TObj* object) {
 DynamicTexture::RenderScope::RenderScope(DynamicTexture& texture, RendererLink& renderer, std::int32_t width,
                                          std::int32_t height)
     : renderer_(renderer) {
-    // The object a new context gets has no image yet: the copy must allocate one.
-    if (!texture.hasTexObject()) texture.resized_ = true;
+    // A texture object of a new context has no image yet: the copy must allocate one.
+    if (texture.imageGeneration_ != renderContext().generation) texture.resized_ = true;
     gl::glGetIntegerv(GL_VIEWPORT, viewport_.data());
     gl::glViewport(0, 0, width, height);
     gl::glMatrixMode(GL_PROJECTION);
@@ -123,6 +123,7 @@ DynamicTexture::RenderScope::~RenderScope() {
 }
 
 void DynamicTexture::copyFrameBuffer(GLenum target, std::int32_t width, std::int32_t height) {
+    imageGeneration_ = renderContext().generation;
     if (resized_)
         gl::glCopyTexImage2D(target, 0, copyableFormat(base_.components), 0, 0, width, height, 0);
     else

@@ -83,6 +83,8 @@ class DynamicTexture : public TTexture {
     void applyOwnParameters();
 
     bool resized_ = true;
+    // The context generation the texture image was allocated in (a new context starts without).
+    std::uint32_t imageGeneration_ = 0;
     int wrapCount_;
     std::array<std::int32_t, 3> wraps_{};
 

@@ -59,9 +59,6 @@ class TTexture : public scene::TShader {
     void applyParameters(std::initializer_list<std::int32_t> wraps, const float* borderColor);
     // With OpenGL 1.4: GL_GENERATE_MIPMAP := generateMipmap on the bound object.
     void applyMipmapGeneration();
-    // Whether the texture object exists in the current context (not after a new context, until
-    // it is made again).
-    bool hasTexObject() const { return texObject_.peek() != 0; }
 
     TextureBase base_;
 

@@ -37,6 +37,7 @@ class FormGLTest : public kx::testing::DisplayTest {
         };
         hooks.rebuildObjects = [this] { steps.push_back("rebuild"); };
         hooks.recompileAssets = [this] { steps.push_back("recompile"); };
+        hooks.redrawDynamicTextures = [this] { steps.push_back("dynamic"); };
         hooks.drawScene = [this] { steps.push_back("draw"); };
         hooks.resizeViewport = [this](int w, int h) {
             steps.push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
@@ -50,7 +51,7 @@ TEST_F(FormGLTest, CreatesTheDefaultWindowAndRunsInitGLInOrder) {
     TformGL form;
     recordHooks(form);
     form.create();
-    EXPECT_EQ(steps, (std::vector<std::string>{"created", "start 512x384", "recompile", "rebuild", "draw"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"created", "start 512x384", "recompile", "rebuild", "dynamic", "draw"}));
     EXPECT_EQ(form.width(), 512);
     EXPECT_EQ(form.height(), 384);
     Rect client = form.clientRect();
@@ -87,9 +88,9 @@ TEST_F(FormGLTest, BorderStyleChangeRecreatesTheContextAndDrawingContinues) {
     EXPECT_EQ(form.recreationCount(), 1);
     EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
     EXPECT_FALSE(glIsTexture(texture));
-    ASSERT_GE(steps.size(), 5u);
+    ASSERT_GE(steps.size(), 6u);
     EXPECT_EQ(steps[0], "created");
-    EXPECT_EQ(steps[4], "draw");
+    EXPECT_EQ(steps[5], "draw");
     form.setBorderStyle(BorderStyle::Single, [&] { application.processMessages(); });
     EXPECT_EQ(form.recreationCount(), 1);  // no change, no new context
 
