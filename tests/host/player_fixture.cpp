@@ -67,11 +67,17 @@ uint32_t ScriptBuilder::procedure(const std::string& name,
     return writer_.addProc(body.finish(), exported, script::ScriptWriter::exportDeclaration(-1, params));
 }
 
-void ScriptBuilder::writelnIf(uint32_t flag, const std::string& line) {
-    auto skip = code_.newLabel();
-    code_.condNotGoto(skip, CodeOperand::global(flag));
-    writeln(line);
-    code_.bind(skip);
+void ScriptBuilder::writeln(script::CodeWriter& body, const std::string& line) {
+    body.push(text(line));
+    body.call(writelnProc_);
+    body.pop();
+}
+
+void ScriptBuilder::writelnIf(script::CodeWriter& body, uint32_t flag, const std::string& line) {
+    auto skip = body.newLabel();
+    body.condNotGoto(skip, CodeOperand::global(flag));
+    writeln(body, line);
+    body.bind(skip);
 }
 
 std::string ScriptBuilder::build() {
