@@ -2,6 +2,7 @@
 
 #include "package/package_writer.h"
 #include "support/display.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,12 +11,12 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace kx::host::testing {
 
+using kx::testing::readFile;
 using script::BaseType;
 
 ScriptBuilder::ScriptBuilder() {
@@ -107,13 +108,6 @@ std::string testFolderName() {
     return name;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 void PlayerProcess::prepareFolder() {
@@ -133,7 +127,7 @@ PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string>
 PlayerProcess::PlayerProcess(const package::PackageContents& contents, std::vector<std::string> arguments) {
     prepareFolder();
     std::string package = folder_ + "/" + title_ + ".kxp";
-    std::ofstream(package, std::ios::binary) << package::buildPackage(contents, 0);
+    kx::testing::writeFile(package, package::buildPackage(contents, 0));
     arguments.insert(arguments.begin(), {"--package", package});
     start(std::move(arguments));
 }

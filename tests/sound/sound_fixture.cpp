@@ -1,10 +1,11 @@
 #include "sound_fixture.h"
 
+#include "support/files.h"
+
 #include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 
 namespace kx::sound::testing {
@@ -60,7 +61,7 @@ std::string midiChord(int beats) {
 }
 
 std::string writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    kx::testing::writeFile(path, bytes);
     return path;
 }
 

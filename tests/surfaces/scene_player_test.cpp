@@ -15,6 +15,7 @@
 #include "render/scene_file.h"
 #include "scene_fixtures.h"
 #include "support/display.h"
+#include "support/files.h"
 #include "support/image.h"
 #include "support/tool_run.h"
 
@@ -36,9 +37,7 @@ class ScenePlayerTest : public kx::testing::DisplayTest {
     }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) const { kx::testing::writeFile(path(name), text); }
 
     // `kx` with the arguments; its exit status, with what it printed in `output`.
     int kx(const std::string& arguments, std::string& output) const {

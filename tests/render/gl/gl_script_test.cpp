@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,20 +18,15 @@
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
 #include "support/display.h"
+#include "support/files.h"
 #include "support/gl_test_window.h"
 #include "support/script_run.h"
 
 namespace kx::render {
 namespace {
 
+using kx::testing::readFile;
 using kx::testing::scriptOutput;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class GLScripts : public testing::DisplayTest {
   protected:
