@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -97,24 +96,9 @@ std::string bytesOf(const script::Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-namespace {
-
-std::string testFolderName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    return name;
-}
-
-}  // namespace
-
 void PlayerProcess::prepareFolder() {
-    std::string name = testFolderName();
-    folder_ = std::string(KX_BINARY_DIR) + "/test-output/player/" + name;
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    const std::string name = kx::testing::testName();
+    folder_ = kx::testing::freshTestFolder("player");
     title_ = name;
     logPath_ = folder_ + "/" + name + ".log";
     errorPath_ = folder_ + "/stderr.txt";

@@ -1,4 +1,4 @@
-// Whole files as bytes, for the tests that make files and check what was written.
+// Files and folders of the tests: whole files as bytes, and a folder of its own for each test.
 #pragma once
 
 #include <filesystem>
@@ -10,5 +10,10 @@ namespace kx::testing {
 std::string readFile(const std::filesystem::path& path);
 // Replaces the file (or makes it) with `bytes`.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// "<Suite>_<Test>" of the running test, the '/' of parameterised names made '_'.
+std::string testName();
+// <build>/test-output/<area>/<testName()>, made empty.
+std::string freshTestFolder(const std::string& area);
 
 }  // namespace kx::testing

@@ -30,10 +30,7 @@ class ScenePlayerTest : public kx::testing::DisplayTest {
   protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::string(KX_BINARY_DIR) + "/test-output/scenes/" + test->test_suite_name() + "_" + test->name();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = kx::testing::freshTestFolder("scenes");
     }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
