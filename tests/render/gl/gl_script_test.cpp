@@ -1,8 +1,6 @@
 // Runs every tests/scripts/gl_*.pas in a GL context through the compiler and the engine, with the
 // OpenGL interface registered as the player registers it, and compares what the script writes
 // with WriteLn against the .out file beside it.
-#include <SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +33,6 @@ class GLScripts : public testing::DisplayTest {
         window = std::make_unique<testing::GLTestWindow>(64, 64);
         ASSERT_TRUE(window->ok()) << window->error();
         window->makeCurrent();
-        gl::resolveEntryPoints(
-            [](const char* name) { return reinterpret_cast<gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
         script::registerBuiltins(registry);
         kx::testing::registerWriteLn(registry);
         registerGL(registry, handles, core::Log());
