@@ -13,6 +13,7 @@
 //
 // A record of 0 x 0 patches is an empty surface (what Create makes and writes); any other grid
 // must be one SetDimensions accepts.
+#include <cmath>
 #include <string>
 
 #include "mesh/evaluator_2d.h"
@@ -101,6 +102,8 @@ void TEvaluator2D::GridRecord::readHeader(core::ByteReader& in) {
     if (u != 0 || v != 0) {
         if (const std::string problem = gridProblem(u, v, originX, originZ, sizeX, sizeZ); !problem.empty())
             in.fail("surface grid", problem);
+    } else if (!std::isfinite(originX) || !std::isfinite(originZ) || !std::isfinite(sizeX) || !std::isfinite(sizeZ)) {
+        in.fail("surface grid", "the origin or size of an empty surface is not finite");
     }
     if (!resolutionAccepted(resolutionU) || !resolutionAccepted(resolutionV))
         in.fail("surface resolution", std::to_string(resolutionU) + " x " + std::to_string(resolutionV) +

@@ -28,11 +28,16 @@ class SectionWriter {
     explicit SectionWriter(std::uint64_t imageSize) : imageSize_(imageSize) {}
 
     std::int32_t append(std::string_view bytes, const char* what) {
-        const std::int32_t offset = field(imageSize_ + package_.size(), "offset");
         field(bytes.size(), what);
-        const std::size_t before = package_.size();
-        package_ += compressSection(bytes);
-        lastStoredSize_ = package_.size() - before;
+        return appendStored(compressSection(bytes), what);
+    }
+
+    // A section that is one compressed stream already.
+    std::int32_t appendStored(std::string_view stored, const char* what) {
+        const std::int32_t offset = field(imageSize_ + package_.size(), "offset");
+        field(stored.size(), what);
+        package_ += stored;
+        lastStoredSize_ = stored.size();
         return offset;
     }
 
@@ -97,7 +102,10 @@ std::string buildPackage(const PackageContents& contents, std::uint64_t imageSiz
 
     trailer.ScriptOffset = writer.append(contents.script, "script length");
     trailer.ScriptLength = static_cast<std::int32_t>(contents.script.size());
-    if (contents.scene) {
+    if (contents.sceneFile) {
+        trailer.SceneOffset = writer.appendStored(*contents.sceneFile, "scene file length");
+        trailer.SceneLength = field(writer.lastStoredSize(), "stored scene length");
+    } else if (contents.scene) {
         trailer.SceneOffset = writer.append(*contents.scene, "scene length");
         trailer.SceneLength = field(writer.lastStoredSize(), "stored scene length");
     }

@@ -18,9 +18,12 @@ struct PackageMedia {
 
 struct PackageContents {
     std::string script;  // the compiled script
-    std::optional<std::string> scene;
+    std::optional<std::string> scene;  // the scene section's content, compressed here
     std::optional<std::string> physicsLibrary;  // empty or absent: the package carries none
     std::vector<PackageMedia> media;
+    // Instead of `scene`: a scene file as kx scene writes it, already one bzip2 stream, stored
+    // unchanged as the scene section (the caller has checked it).
+    std::optional<std::string> sceneFile{};
 };
 
 // One complete bzip2 stream of `bytes`, at the largest block size.

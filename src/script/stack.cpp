@@ -61,8 +61,16 @@ TPSCell* TPSStack::pushSlow(const TPSTypeRec* type) {
 
 void TPSStack::popSlow() {
     if (items_.empty()) return;
-    storeUsed();
     TPSCell* cell = items_.back();
+    auto* start = reinterpret_cast<uint8_t*>(cell);
+    if (cell->type->baseType == BaseType::String && start != currentBase_) {
+        // A string (a parameter, most often) only gives its block back.
+        stringRelease(cell->data());
+        items_.pop_back();
+        free_ = start;
+        return;
+    }
+    storeUsed();
     items_.pop_back();
     const TPSTypeRec* type = cell->type;
     if (type->needsFinalise) finaliseValue(cell->data(), type);

@@ -4,13 +4,12 @@
 #include "host/font_atlas.h"
 #include "scene/font_face.h"
 #include "support/image.h"
+#include "support/tool_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -97,22 +96,8 @@ TEST_F(FontAtlasTest, OptionsOutOfRangeOrAPictureTooSmallAreRefused) {
 
 // --- kx font, as a user runs it ---
 
-struct ToolResult {
-    int status = -1;
-    std::string output;
-};
-
-ToolResult runKx(const std::string& arguments) {
-    ToolResult result;
-    const std::string kx = std::string(KX_BINARY_DIR) + "/bin/kx";
-    std::FILE* pipe = ::popen(("'" + kx + "' " + arguments + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        result.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using kx::testing::runKx;
+using kx::testing::ToolResult;
 
 TEST_F(FontAtlasTest, KxFontWritesThePictureAndTheMetricsOfTheSameFont) {
     const std::string base = kx::testing::testOutputPath("hud");

@@ -6,6 +6,7 @@
 #include "player_fixture.h"
 #include "support/display.h"
 #include "support/image.h"
+#include "support/tool_run.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <optional>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kx::host::testing {
@@ -675,15 +675,9 @@ TEST_F(PlayerTest, KxPlayRunsASourceFileInThePlayer) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/notes.txt") << "media";
     std::ofstream(folder + "/game.pas") << "begin\n  WriteLn(ResourceFile('notes.txt') <> '');\nend.\n";
-    const std::string command = "cd '" + folder + "' && '" + KX_BINARY_DIR +
-                                "/bin/kx' play game.pas --media notes.txt LOG --frames 5 --timeout 20 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const kx::testing::ToolResult play =
+        kx::testing::runKx("play game.pas --media notes.txt LOG --frames 5 --timeout 20", folder);
+    EXPECT_EQ(play.status, 0) << play.output;
     std::ifstream log(folder + "/game.log", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(log), {}), "TRUE\r\n");
 }

@@ -6,32 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiler.h"
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
 #include "render/register_render.h"
 #include "scene/register_scene.h"
 #include "scene/renderer_state.h"
 #include "script/bridge/declaration_check.h"
-#include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
-#include "script/exec.h"
+#include "support/script_run.h"
 
 namespace kx::mesh {
 namespace {
 
-std::string output;
-
-void writeLine(const std::string& text) {
-    output += text + "\n";
-}
+std::string& output = kx::testing::scriptOutput();
 
 class MeshScriptTest : public ::testing::Test {
   protected:
     MeshScriptTest() {
         script::registerBuiltins(reg);
-        reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        kx::testing::registerWriteLn(reg);
         registerMesh(reg);
         scene::registerScene(reg, core::AssetReader{}, core::Log{});
         math::registerMath(reg);
@@ -40,24 +34,12 @@ class MeshScriptTest : public ::testing::Test {
         output.clear();
     }
 
-    // Compiles and runs; the engine's error text, or empty when the run ended cleanly.
+    // Compiles and runs, with %DIR% the suite's scratch folder; the engine's error text, or empty
+    // when the run ended cleanly.
     std::string run(const std::string& source) {
-        const compiler::CompileResult compiled = compiler::compile(withFolder(source), "meshes.pas", reg);
-        if (!compiled.bytes) return "compile: " + compiled.messages;
-        script::TPSExec exec;
-        script::HostBridge bridge(exec, reg);
-        const auto& bytes = *compiled.bytes;
-        if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-            return "load: " + exec.lastErrorText();
-        return exec.run() ? "" : exec.lastErrorText();
-    }
-
-    static std::string withFolder(std::string source) {
         const std::string folder = std::string(KX_BINARY_DIR) + "/test-output/mesh_script";
         std::filesystem::create_directories(folder);
-        for (std::size_t at; (at = source.find("%DIR%")) != std::string::npos;)
-            source.replace(at, 5, folder);
-        return source;
+        return kx::testing::runScript(kx::testing::withFolder(source, folder), "meshes.pas", reg).error;
     }
 
     script::Registry reg;

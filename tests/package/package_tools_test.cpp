@@ -1,6 +1,5 @@
 // kx pack and kx inspect as a user runs them: the built kx executable on real files.
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include "package/package.h"
 #include "package/package_extraction.h"
 #include "package/package_fixture.h"
+#include "support/tool_run.h"
 
 namespace kx::package {
 namespace {
@@ -16,11 +16,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace kx::package::testing;
-
-struct ToolResult {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
+using kx::testing::kxPath;
+using kx::testing::runKx;
+using kx::testing::ToolResult;
 
 class PackageToolsTest : public ::testing::Test {
   protected:
@@ -30,19 +28,9 @@ class PackageToolsTest : public ::testing::Test {
         writeFile(folder_.file("player"), "#!/bin/sh\nexit 0\n");
     }
 
-    ToolResult kx(const std::string& arguments) {
-        ToolResult result;
-        std::FILE* pipe =
-            ::popen(("cd '" + folder_.path() + "' && '" + kx_ + "' " + arguments + " 2>&1").c_str(), "r");
-        char buffer[4096];
-        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-            result.output.append(buffer, got);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
+    ToolResult kx(const std::string& arguments) { return runKx(arguments, folder_.path()); }
 
-    std::string kx_ = std::string(KX_BINARY_DIR) + "/bin/kx";
+    std::string kx_ = kxPath();
     ScratchFolder folder_;
 };
 
@@ -50,7 +38,9 @@ TEST_F(PackageToolsTest, PackedPlayerRoundTripsThroughInspectAndExtraction) {
     ::mkdir(folder_.file("media").c_str(), 0700);
     writeFile(folder_.file("media/Theme.MID"), "midi bytes");
     writeFile(folder_.file("Boom.wav"), std::string(100000, 'b'));
-    writeFile(folder_.file("scene.kxs"), "scene bytes");
+    // A scene file holds an empty scene: identity view, no assets, no root, no objects, the end.
+    writeFile(folder_.file("scene.kxs"),
+              kx::package::compressSection(std::string(64 + 6 * 4, '\0') + '\1' + std::string(4, '\0') + '\5'));
     writeFile(folder_.file("libode.so"), "library bytes");
 
     const ToolResult pack =

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/compiler.h"
 #include "core/asset_reader.h"
 #include "core/handle_table.h"
 #include "core/log.h"
@@ -15,16 +14,13 @@
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
 #include "script/exec.h"
+#include "support/script_run.h"
 
 namespace kx::physics::testing {
 
 namespace {
 
 ScriptRun* current = nullptr;
-
-void writeLine(const std::string& text) {
-    if (current != nullptr) current->output += text + "\n";
-}
 
 void report(const math::TVec3f& v) {
     if (current != nullptr) current->reports.push_back(v);
@@ -43,7 +39,7 @@ const script::Registry& registry() {
         scene::registerScene(*r, core::AssetReader(), core::Log());
         math::registerMath(*r);
         registerPhysics(*r, handles(), core::Log());
-        r->function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        kx::testing::registerWriteLn(*r);
         r->function("REPORT", report, "procedure Report(const V: TVec3f);");
         return r;
     }();
@@ -59,28 +55,21 @@ std::string program(std::string_view declarations, std::string_view statements) 
 
 ScriptRun runPhysicsScript(std::string_view source) {
     ScriptRun run;
-    const compiler::CompileResult compiled = compiler::compile(source, "physics_test.pas", registry());
-    if (!compiled.bytes) {
-        run.error = compiled.messages;
-        return run;
-    }
-    EXPECT_TRUE(PhysicInitialize());
-    script::TPSExec exec;
-    script::HostBridge bridge(exec, registry());
-    const auto& bytes = *compiled.bytes;
-    if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-        run.error = exec.lastErrorText();
-        return run;
-    }
-    publishPhysics([&](std::string_view name, core::TObject* object) {
-        script::setVariableToObject(exec, name, object);
-    });
-    connectContactEvent(exec);
+    kx::testing::scriptOutput().clear();
     current = &run;
-    run.ok = exec.run();
+    const kx::testing::ScriptRun outcome =
+        kx::testing::runScript(source, "physics_test.pas", registry(), [](script::TPSExec& exec) {
+            EXPECT_TRUE(PhysicInitialize());
+            publishPhysics([&](std::string_view name, core::TObject* object) {
+                script::setVariableToObject(exec, name, object);
+            });
+            connectContactEvent(exec);
+        });
     current = nullptr;
     disconnectContactEvent();
-    if (!run.ok) run.error = exec.lastErrorText();
+    run.ok = outcome.ok;
+    run.error = outcome.error;
+    run.output = kx::testing::scriptOutput();
     return run;
 }
 

@@ -6,29 +6,19 @@
 
 #include <string>
 
-#include "compiler/compiler.h"
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
 #include "render/asset_registries.h"
 #include "scene/register_scene.h"
 #include "script/bridge/declaration_check.h"
-#include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
-#include "scene/register_scene.h"
-#include "script/exec.h"
+#include "support/script_run.h"
 
 namespace kx::render {
 namespace {
 
-std::string& output() {
-    static std::string text;
-    return text;
-}
-
-void writeLine(const std::string& text) {
-    output() += text + "\n";
-}
+using kx::testing::scriptOutput;
 
 class RegisterRenderTest : public ::testing::Test {
   protected:
@@ -38,23 +28,15 @@ class RegisterRenderTest : public ::testing::Test {
         scene::registerScene(reg, core::AssetReader(), core::Log());
         math::registerMath(reg);
         registerRender(reg, core::Log(), core::AssetReader());
-        reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
-        output().clear();
+        kx::testing::registerWriteLn(reg);
+        scriptOutput().clear();
     }
     void TearDown() override { clearAllAssets(); }
 
     bool run(const std::string& source) {
-        const compiler::CompileResult compiled = compiler::compile(source, "assets.pas", reg);
-        EXPECT_TRUE(compiled.bytes.has_value()) << compiled.messages;
-        if (!compiled.bytes) return false;
-        script::TPSExec exec;
-        script::HostBridge bridge(exec, reg);
-        const auto& bytes = *compiled.bytes;
-        const bool ok =
-            exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
-            exec.run();
-        EXPECT_TRUE(ok) << exec.lastErrorText();
-        return ok;
+        const kx::testing::ScriptRun run = kx::testing::runScript(source, "assets.pas", reg);
+        EXPECT_TRUE(run.ok) << run.error;
+        return run.ok;
     }
 
     script::Registry reg;
@@ -90,7 +72,7 @@ begin
   B.Name := 'Gold';
   WriteLn(B.Name + ' ' + IntToStr(B.GetIdentity));
 end.)"));
-    EXPECT_EQ(output(), "Material0 Material1 RenderSettings0\n2 516\n3\n1\nremoved\n0\n-1\nGold 9\n");
+    EXPECT_EQ(scriptOutput(), "Material0 Material1 RenderSettings0\n2 516\n3\n1\nremoved\n0\n-1\nGold 9\n");
 }
 
 TEST_F(RegisterRenderTest, ScriptsFindObjectsByIndexAndShowRootsOnce) {
@@ -113,7 +95,7 @@ begin
   HideObj(A);
   A.Free;
 end.)"));
-    EXPECT_EQ(output(), "none at 0\nnone at -1\nnone beyond\nfound\n");
+    EXPECT_EQ(scriptOutput(), "none at 0\nnone at -1\nnone beyond\nfound\n");
 }
 
 TEST_F(RegisterRenderTest, ScriptsMakeAndRemoveTextures) {
@@ -136,7 +118,7 @@ begin
   I.Free;
   if RemoveTexture(D) then WriteLn('removed');
 end.)"));
-    EXPECT_EQ(output(), "kxDefaultTexture 0\nmissing\n4 -1\nnot registered\nremoved\n");
+    EXPECT_EQ(scriptOutput(), "kxDefaultTexture 0\nmissing\n4 -1\nnot registered\nremoved\n");
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-#include "render/asset_registries.h"
 #include "render/gl/gl_entry_points.h"
-#include "scene/applied_state.h"
 
 namespace kx::render {
 namespace {
@@ -76,22 +74,8 @@ GLCallCounts& glCallCounts() {
 
 void RenderGLTest::SetUp() {
     DisplayTest::SetUp();
-    // SDL's video stays up for the whole process (see occlusion_test.cpp).
-    static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    ASSERT_TRUE(videoKept) << SDL_GetError();
-    window_ = std::make_unique<kx::testing::GLTestWindow>(kSize, kSize);
-    ASSERT_TRUE(window_->ok()) << window_->error();
-    window_->makeCurrent();
-    gl::resolveEntryPoints(countingLookup);
-    startRenderContext();
+    ASSERT_NO_FATAL_FAILURE(openWindow(kSize, kSize, countingLookup));
     counts = {};
-}
-
-void RenderGLTest::TearDown() {
-    clearAllAssets();
-    scene::invalidateShaderUpdate();
-    window_.reset();
-    gl::clearEntryPoints();
 }
 
 }  // namespace kx::render

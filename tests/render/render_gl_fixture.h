@@ -3,11 +3,8 @@
 // can tell that a second Display issued nothing.
 #pragma once
 
-#include <memory>
-
 #include "render/render_context.h"
-#include "support/display.h"
-#include "support/gl_test_window.h"
+#include "render_window_fixture.h"
 
 namespace kx::render {
 
@@ -25,14 +22,11 @@ struct GLCallCounts {
 // Calls counted since the fixture started or since the last reset.
 GLCallCounts& glCallCounts();
 
-class RenderGLTest : public kx::testing::DisplayTest {
+class RenderGLTest : public RenderWindowTest {
   protected:
     static constexpr int kSize = 64;
 
     void SetUp() override;
-    void TearDown() override;
-
-    std::unique_ptr<kx::testing::GLTestWindow> window_;
 };
 
 }  // namespace kx::render

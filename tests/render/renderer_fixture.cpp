@@ -1,13 +1,6 @@
 #include "renderer_fixture.h"
 
-#include <SDL.h>
-
-#include "scene/applied_state.h"
-#include "render/asset_registries.h"
-#include "render/gl/gl_capabilities.h"
-#include "render/gl/gl_entry_points.h"
 #include "render/lens_flares.h"
-#include "render/render_context.h"
 #include "render/renderer.h"
 #include "render/renderer_link.h"
 #include "scene/renderer_state.h"
@@ -82,16 +75,7 @@ std::unique_ptr<mesh::TMesh> cubeMesh(const math::TMat4f* matrix) {
 
 void RendererTest::SetUp() {
     DisplayTest::SetUp();
-    // SDL's video stays up for the whole process, as in the other render tests.
-    static const bool videoKept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    ASSERT_TRUE(videoKept) << SDL_GetError();
-    window_ = std::make_unique<kx::testing::GLTestWindow>(kSize, kSize);
-    ASSERT_TRUE(window_->ok()) << window_->error();
-    window_->makeCurrent();
-    gl::resolveEntryPoints(
-        [](const char* name) { return reinterpret_cast<gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
-    gl::detectCurrentCapabilities();
-    startRenderContext();
+    ASSERT_NO_FATAL_FAILURE(openWindow(kSize, kSize));
     startRenderer(kSize, kSize);
     kxSetBackColor(0, 0, 0, 1);
 }
@@ -101,11 +85,8 @@ void RendererTest::TearDown() {
     renderer = scene::RendererState();
     for (std::int32_t light = 0; light < 8; ++light)
         LightRemoveFlares(light);
-    clearAllAssets();
     installRendererLink(nullptr);
-    scene::invalidateShaderUpdate();
-    window_.reset();
-    gl::clearEntryPoints();
+    RenderWindowTest::TearDown();
 }
 
 Image RendererTest::frame(const std::string& name) const {

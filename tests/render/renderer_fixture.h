@@ -9,8 +9,7 @@
 #include "mesh/mesh.h"
 #include "render/gl/gl_api.h"
 #include "scene/obj.h"
-#include "support/display.h"
-#include "support/gl_test_window.h"
+#include "render_window_fixture.h"
 #include "support/image.h"
 
 namespace kx::render::testing {
@@ -45,7 +44,7 @@ class Cube : public scene::TObj {
 // The closed mesh of the cube from -1 to 1, corners ordered counter-clockwise from outside.
 std::unique_ptr<mesh::TMesh> cubeMesh(const math::TMat4f* matrix);
 
-class RendererTest : public kx::testing::DisplayTest {
+class RendererTest : public RenderWindowTest {
   public:
     static constexpr int kSize = 128;
 
@@ -56,8 +55,6 @@ class RendererTest : public kx::testing::DisplayTest {
     // The frame as it is in the back buffer; saved as a PNG under the test output folder with
     // `name` (always, so the pictures can be looked at).
     Image frame(const std::string& name) const;
-
-    std::unique_ptr<kx::testing::GLTestWindow> window_;
 };
 
 }  // namespace kx::render::testing

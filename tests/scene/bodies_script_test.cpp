@@ -6,32 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiler.h"
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
 #include "render/register_render.h"
 #include "scene/register_bodies.h"
 #include "scene/register_scene.h"
 #include "script/bridge/declaration_check.h"
-#include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
-#include "script/exec.h"
+#include "support/script_run.h"
 
 namespace kx::scene {
 namespace {
 
-std::string output;
-
-void writeLine(const std::string& text) {
-    output += text + "\n";
-}
+std::string& output = kx::testing::scriptOutput();
 
 class BodiesScriptTest : public ::testing::Test {
   protected:
     BodiesScriptTest() {
         script::registerBuiltins(reg);
-        reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        kx::testing::registerWriteLn(reg);
         mesh::registerMesh(reg);
         registerScene(reg, core::AssetReader{}, core::Log{});
         registerBodies(reg, core::AssetReader{}, {});
@@ -41,16 +35,8 @@ class BodiesScriptTest : public ::testing::Test {
         output.clear();
     }
 
-    std::string run(const std::string& source) {
-        const compiler::CompileResult compiled = compiler::compile(source, "bodies.pas", reg);
-        if (!compiled.bytes) return "compile: " + compiled.messages;
-        script::TPSExec exec;
-        script::HostBridge bridge(exec, reg);
-        const auto& bytes = *compiled.bytes;
-        if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-            return "load: " + exec.lastErrorText();
-        return exec.run() ? "" : exec.lastErrorText();
-    }
+    // Compiles and runs; the engine's error text, or empty when the run ended cleanly.
+    std::string run(const std::string& source) { return kx::testing::runScript(source, "bodies.pas", reg).error; }
 
     script::Registry reg;
 };

@@ -6,31 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiler.h"
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
 #include "scene/register_scene.h"
 #include "scene/renderer_state.h"
 #include "script/bridge/declaration_check.h"
-#include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
-#include "script/exec.h"
+#include "support/script_run.h"
 
 namespace kx::scene {
 namespace {
 
-std::string output;
+using kx::testing::withFolder;
 
-void writeLine(const std::string& text) {
-    output += text + "\n";
-}
+std::string& output = kx::testing::scriptOutput();
 
 class SceneScriptTest : public ::testing::Test {
   protected:
     SceneScriptTest() {
         script::registerBuiltins(reg);
-        reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        kx::testing::registerWriteLn(reg);
         mesh::registerMesh(reg);
         registerScene(reg, core::AssetReader{}, core::Log{});
         math::registerMath(reg);
@@ -39,16 +35,7 @@ class SceneScriptTest : public ::testing::Test {
     }
 
     // Compiles and runs; the engine's error text, or empty when the run ended cleanly.
-    std::string run(const std::string& source) {
-        const compiler::CompileResult compiled = compiler::compile(source, "scene.pas", reg);
-        if (!compiled.bytes) return "compile: " + compiled.messages;
-        script::TPSExec exec;
-        script::HostBridge bridge(exec, reg);
-        const auto& bytes = *compiled.bytes;
-        if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-            return "load: " + exec.lastErrorText();
-        return exec.run() ? "" : exec.lastErrorText();
-    }
+    std::string run(const std::string& source) { return kx::testing::runScript(source, "scene.pas", reg).error; }
 
     script::Registry reg;
 };
@@ -166,12 +153,6 @@ begin
   Copy.Free;
 end.
 )";
-
-std::string withFolder(std::string source, const std::string& folder) {
-    for (std::size_t at; (at = source.find("%DIR%")) != std::string::npos;)
-        source.replace(at, 5, folder);
-    return source;
-}
 
 std::string scratchFolder() {
     const std::string folder = std::string(KX_BINARY_DIR) + "/test-output/scene_script";

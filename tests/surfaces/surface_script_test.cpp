@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiler.h"
 #include "core/asset_reader.h"
 #include "core/log.h"
 #include "math/register_math.h"
@@ -17,10 +16,9 @@
 #include "scene/register_scene.h"
 #include "scene/renderer_state.h"
 #include "script/bridge/declaration_check.h"
-#include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
-#include "script/exec.h"
+#include "support/script_run.h"
 #if KX_WITH_PHYSICS
 #include "core/handle_table.h"
 #include "physics/initialize.h"
@@ -30,19 +28,15 @@
 namespace kx::mesh {
 namespace {
 
-std::string output;
+std::string& output = kx::testing::scriptOutput();
 std::vector<std::string> logLines;
-
-void writeLine(const std::string& text) {
-    output += text + "\n";
-}
 
 class SurfaceScriptTest : public ::testing::Test {
   protected:
     SurfaceScriptTest() {
         const core::Log log([](std::string_view line) { logLines.emplace_back(line); });
         script::registerBuiltins(reg);
-        reg.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        kx::testing::registerWriteLn(reg);
         registerMesh(reg);
         scene::registerScene(reg, core::AssetReader{}, log);
         math::registerMath(reg);
@@ -56,19 +50,10 @@ class SurfaceScriptTest : public ::testing::Test {
         scene::rendererState().frustum = {};
     }
 
-    std::string run(std::string source) {
+    std::string run(const std::string& source) {
         const std::string dir = ::testing::TempDir() + "surface_script";
         std::filesystem::create_directories(dir);
-        for (std::size_t at; (at = source.find("%DIR%")) != std::string::npos;)
-            source.replace(at, 5, dir);
-        const compiler::CompileResult compiled = compiler::compile(source, "surface.pas", reg);
-        if (!compiled.bytes) return "compile: " + compiled.messages;
-        script::TPSExec exec;
-        script::HostBridge bridge(exec, reg);
-        const auto& bytes = *compiled.bytes;
-        if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-            return "load: " + exec.lastErrorText();
-        return exec.run() ? "" : exec.lastErrorText();
+        return kx::testing::runScript(kx::testing::withFolder(source, dir), "surface.pas", reg).error;
     }
 
 #if KX_WITH_PHYSICS

@@ -1,24 +1,21 @@
 // kx as a user runs it: what it reads (only regular files of a sensible size), what it will not
 // overwrite, how it names files and bad bytes in its messages, and its exit codes.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "script/writer.h"
+#include "support/tool_run.h"
 
 namespace {
 
-struct ToolResult {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
+using kx::testing::runKx;
+using kx::testing::ToolResult;
 
 class ToolsTest : public ::testing::Test {
   protected:
@@ -29,17 +26,7 @@ class ToolsTest : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
     // Runs kx in the test's folder; a run that takes 20 s counts as hanging.
-    ToolResult kx(const std::string& arguments) {
-        ToolResult result;
-        std::FILE* pipe = ::popen(
-            ("cd '" + folder_.string() + "' && timeout 20 '" + kx_ + "' " + arguments + " 2>&1").c_str(), "r");
-        char buffer[4096];
-        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
-            result.output.append(buffer, got);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
+    ToolResult kx(const std::string& arguments) { return runKx(arguments, folder_.string(), 20); }
     std::string file(const std::string& name) const { return (folder_ / name).string(); }
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(file(name), std::ios::binary) << bytes;
@@ -49,7 +36,6 @@ class ToolsTest : public ::testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    std::string kx_ = std::string(KX_BINARY_DIR) + "/bin/kx";
     std::filesystem::path folder_;
 };
 

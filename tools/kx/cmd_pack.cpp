@@ -21,6 +21,7 @@
 #include "package/package_error.h"
 #include "package/package_file_table.h"
 #include "package/package_writer.h"
+#include "scene_check.h"
 
 namespace kx::tool {
 std::vector<Command>& commandTable();
@@ -144,7 +145,11 @@ std::string playerImage(const PackOptions& options) {
 kx::package::PackageContents gatherContents(const PackOptions& options) {
     kx::package::PackageContents contents;
     contents.script = compiledScript(options.script);
-    if (options.scene) contents.scene = readWholeFile(*options.scene, "scene");
+    if (options.scene) {
+        // The scene file is the scene section already: stored as it is, once the loader accepts it.
+        contents.sceneFile = readWholeFile(*options.scene, "scene");
+        kx::tool::checkStoredSceneFile(*options.scene);
+    }
     if (options.physicsLibrary) contents.physicsLibrary = readWholeFile(*options.physicsLibrary, "physics library");
     for (const std::string& path : options.media) {
         // The table keeps the file name only; the player finds media by that name.

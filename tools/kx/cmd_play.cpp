@@ -24,6 +24,7 @@
 #include "package/package_file_table.h"
 #include "package/package_writer.h"
 #include "player_names.h"
+#include "scene_check.h"
 #include "script/bridge/registry.h"
 
 extern char** environ;
@@ -100,7 +101,10 @@ std::optional<std::string> compiledScript(const std::string& path) {
 kx::package::PackageContents contentsOf(const PlayOptions& options, std::string script) {
     kx::package::PackageContents contents;
     contents.script = std::move(script);
-    if (options.scene) contents.scene = kx::tool::readInputFile(*options.scene, "scene", kx::tool::kMaxPackagedFileBytes);
+    if (options.scene) {
+        contents.sceneFile = kx::tool::readInputFile(*options.scene, "scene", kx::tool::kMaxPackagedFileBytes);
+        kx::tool::checkStoredSceneFile(*options.scene);
+    }
     for (const std::string& path : options.media) {
         const std::string name = std::filesystem::path(path).filename().string();
         if (const std::string problem = kx::package::fileNameProblem(name); !problem.empty())

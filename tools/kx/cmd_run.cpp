@@ -33,6 +33,7 @@
 #include "core/log.h"
 #include "math/register_math.h"
 #include "mesh/register_mesh.h"
+#include "mesh/register_surfaces.h"
 #include "render/register_render.h"
 #include "scene/register_bodies.h"
 #include "scene/register_scene.h"
@@ -109,6 +110,7 @@ void registerHeadlessNames(kx::script::Registry& registry, Halt& halt, HeadlessP
     kx::math::registerMath(registry);
     kx::render::registerRender(registry, kx::core::Log(), kx::core::AssetReader());
     kx::mesh::registerTriMeshes(registry, kx::core::AssetReader(), kx::core::Log());
+    kx::mesh::registerSurfaces(registry, kx::core::AssetReader(), kx::core::Log());
     physics.registerNames(registry);
 }
 

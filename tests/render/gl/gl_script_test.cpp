@@ -13,30 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compiler.h"
-#include "script/line_info.h"
 #include "render/gl/gl_entry_points.h"
 #include "core/handle_table.h"
 #include "core/log.h"
 #include "render/gl/register_gl.h"
-#include "script/bridge/host_bridge.h"
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
-#include "script/exec.h"
 #include "support/display.h"
 #include "support/gl_test_window.h"
+#include "support/script_run.h"
 
 namespace kx::render {
 namespace {
 
-std::string& output() {
-    static std::string text;
-    return text;
-}
-
-void writeLine(const std::string& text) {
-    output() += text + "\n";
-}
+using kx::testing::scriptOutput;
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,7 +45,7 @@ class GLScripts : public testing::DisplayTest {
         gl::resolveEntryPoints(
             [](const char* name) { return reinterpret_cast<gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
         script::registerBuiltins(registry);
-        registry.function("WRITELN", writeLine, "procedure WriteLn(S: string);");
+        kx::testing::registerWriteLn(registry);
         registerGL(registry, handles, core::Log());
     }
     void TearDown() override {
@@ -72,16 +62,9 @@ class GLScripts : public testing::DisplayTest {
     // Compiles and runs the source; the engine error with its place ("name:line: text"), or ""
     // when the run ended without one.
     std::string runToError(const std::string& source, const std::string& name) {
-        output().clear();
-        const compiler::CompileResult compiled = compiler::compile(source, name, registry);
-        if (!compiled.bytes) return compiled.messages;
-        script::TPSExec exec;
-        script::HostBridge bridge(exec, registry);
-        const auto& bytes = *compiled.bytes;
-        if (!exec.load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-            return exec.lastErrorText();
-        if (exec.run()) return "";
-        return script::errorPlace(exec) + exec.lastErrorText();
+        scriptOutput().clear();
+        const kx::testing::ScriptRun run = kx::testing::runScript(source, name, registry);
+        return run.place + run.error;
     }
 
     std::unique_ptr<testing::GLTestWindow> window;
@@ -100,7 +83,7 @@ begin
   if glGetError = GL_NO_ERROR then WriteLn('no error');
 end.)",
                     "calls.pas"));
-    EXPECT_EQ(output(), "version\nenabled\nno error\n");
+    EXPECT_EQ(scriptOutput(), "version\nenabled\nno error\n");
     EXPECT_EQ(window->readBack().at(10, 10), (testing::Rgba{0, 255, 0, 255}));
 }
 
@@ -114,7 +97,7 @@ begin
   WriteLn(IntToStr(glGenLists(1)));
 end.)",
                     "missing.pas"));
-    EXPECT_EQ(output(), "empty\nfalse\n0\n");
+    EXPECT_EQ(scriptOutput(), "empty\nfalse\n0\n");
 }
 
 TEST_F(GLScripts, AQueryIntoOneIntegerStopsTheScriptAtItsLine) {
@@ -127,7 +110,7 @@ end.)",
                          "viewport.pas"),
               "viewport.pas:5: Exception: glGetIntegerv: argument 2 (params): the result has 16 bytes and the "
               "variable 4");
-    EXPECT_EQ(output(), "64\n");
+    EXPECT_EQ(scriptOutput(), "64\n");
 }
 
 // Each call GL would let read or write past its variable is refused; the same calls with room
@@ -172,7 +155,7 @@ begin
 end.)",
                     "extents.pas"));
     // Without the addresses, which vary.
-    EXPECT_EQ(std::regex_replace(output(), std::regex(" at 0x[0-9A-F]{8}"), ""),
+    EXPECT_EQ(std::regex_replace(scriptOutput(), std::regex(" at 0x[0-9A-F]{8}"), ""),
               "pixels into 12 bytes: glReadPixels: argument 7 (pixels): 16 bytes do not fit the 12 of script storage\n"
               "pixels into 16 bytes: ok\n"
               "longer pack rows: glReadPixels: argument 7 (pixels): 24 bytes do not fit the 16 of script storage\n"
@@ -197,7 +180,7 @@ TEST_F(GLScripts, EachScriptWritesItsExpectedOutput) {
         SCOPED_TRACE(path.filename().string());
         ++scripts;
         if (!run(readFile(path), path.filename().string())) continue;
-        EXPECT_EQ(output(), readFile(std::filesystem::path(path).replace_extension(".out")));
+        EXPECT_EQ(scriptOutput(), readFile(std::filesystem::path(path).replace_extension(".out")));
     }
     EXPECT_GT(scripts, 0);
 }
