@@ -17,12 +17,18 @@ void checkDimensions(float radius, float length) {
         throw PhysicsError("a cone needs a positive radius and length");
 }
 
+// Element by element: g++ 12 at -O3 reports a false overflow inside vector::insert of a list.
+template <typename T>
+void append(std::vector<T>& to, std::initializer_list<T> values) {
+    for (const T& value : values) to.push_back(value);
+}
+
 void addPlane(ConeHull& hull, double nx, double ny, double nz, double px, double py, double pz) {
     const double norm = std::sqrt(nx * nx + ny * ny + nz * nz);
     nx /= norm;
     ny /= norm;
     nz /= norm;
-    hull.planes.insert(hull.planes.end(), {nx, ny, nz, nx * px + ny * py + nz * pz});
+    append<dReal>(hull.planes, {nx, ny, nz, nx * px + ny * py + nz * pz});
 }
 
 // Distance from (x, y) to the segment from (ax, ay) to (bx, by).
@@ -47,10 +53,10 @@ ConeHull coneHull(float radius, float length) {
     ConeHull hull;
     const double r = radius, h = length / 2.0;
     // Point 0 is the apex, points 1 .. n the base corners.
-    hull.points.insert(hull.points.end(), {0.0, 0.0, h});
+    append<dReal>(hull.points, {0.0, 0.0, h});
     for (int i = 0; i < kConeSides; ++i) {
         const double angle = 2 * std::numbers::pi * i / kConeSides;
-        hull.points.insert(hull.points.end(), {r * std::cos(angle), r * std::sin(angle), -h});
+        append<dReal>(hull.points, {r * std::cos(angle), r * std::sin(angle), -h});
     }
     auto corner = [&](int i) { return &hull.points[3 * (1 + i % kConeSides)]; };
     for (int i = 0; i < kConeSides; ++i) {
@@ -59,8 +65,8 @@ ConeHull coneHull(float radius, float length) {
         // (a - apex) x (b - apex) points outwards for corners in counter-clockwise order.
         const double ax = a[0], ay = a[1], az = a[2] - h, bx = b[0], by = b[1], bz = b[2] - h;
         addPlane(hull, ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx, 0, 0, h);
-        hull.polygons.insert(hull.polygons.end(), {3u, 0u, 1u + static_cast<unsigned>(i),
-                                                   1u + static_cast<unsigned>((i + 1) % kConeSides)});
+        append<unsigned>(hull.polygons, {3u, 0u, 1u + static_cast<unsigned>(i),
+                                         1u + static_cast<unsigned>((i + 1) % kConeSides)});
     }
     addPlane(hull, 0, 0, -1, 0, 0, -h);
     hull.polygons.push_back(kConeSides);

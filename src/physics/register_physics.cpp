@@ -1,6 +1,8 @@
 #include "physics/register_physics.h"
 
+#include <cstdio>
 #include <span>
+#include <string>
 
 #include "core/log.h"
 #include "mesh/evaluator_2d.h"
@@ -482,10 +484,27 @@ void registerPhysics(script::Registry& reg, core::HandleTable& handles, const co
     registerFunctions(reg);
 }
 
+// A script procedure named OnPhysContact that does not fit the event is reported once here, with
+// the declaration it must have (in the log and on standard error, as the window's events are),
+// and left unconnected.
 void connectContactEvent(script::TPSExec& exec) {
+    physicsState().contactCallback = nullptr;
+    script::ScriptProcedure* procedure = script::procedureByName(exec, "OnPhysContact");
+    if (procedure == nullptr) return;
+    const std::string reason = script::callbackMismatch(
+        *procedure, {script::nativeTypeOf<TPhysGeom*>(), script::nativeTypeOf<TPhysGeom*>(),
+                     script::nativeTypeOf<TPhysSurface&>()});
+    if (!reason.empty()) {
+        const std::string text = "OnPhysContact does not fit its event: " + reason +
+                                 "; it must be declared procedure OnPhysContact(Geom1, Geom2: TPhysGeom; "
+                                 "var Surface: TPhysSurface);";
+        physicsLog(text);
+        std::fprintf(stderr, "Error: %s\n", text.c_str());
+        return;
+    }
     const script::Callback<void(TPhysGeom*, TPhysGeom*, TPhysSurface&)> onContact(
-        script::ProcedureValue{script::procedureByName(exec, "OnPhysContact")});
-    physicsState().contactCallback = onContact ? ContactCallback(onContact) : ContactCallback();
+        script::ProcedureValue{procedure});
+    physicsState().contactCallback = ContactCallback(onContact);
 }
 
 void disconnectContactEvent() {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "render/live_shaders.h"
+
 namespace kx::render {
 namespace {
 
@@ -146,25 +148,18 @@ scene::TShader* FindShader(std::string_view name) {
 }
 
 void compileAllAssets() {
-    const AssetRegistries& r = assetRegistries();
-    const auto compile = [](scene::TShader& asset) { asset.Compile(); };
-    r.materials.forEach(compile);
-    // A dynamic texture only gets its texture object here, so that the bodies record its name.
-    r.textures.forEach([](TTexture& texture) {
-        if (isDynamicTexture(texture))
-            texture.texObject();
+    forEachLiveShader([](scene::TShader& shader) {
+        // A dynamic texture only gets its texture object here, so that the bodies record its name.
+        if (isDynamicTexture(shader))
+            static_cast<TTexture&>(shader).texObject();
         else
-            texture.Compile();
+            shader.Compile();
     });
-    r.renderSettings.forEach(compile);
-    r.textureSettings.forEach(compile);
-    r.vertexPrograms.forEach(compile);
-    r.fragmentPrograms.forEach(compile);
 }
 
 void compileDynamicTextures() {
-    assetRegistries().textures.forEach([](scene::TShader& texture) {
-        if (isDynamicTexture(texture)) texture.Compile();
+    forEachLiveShader([](scene::TShader& shader) {
+        if (isDynamicTexture(shader)) shader.Compile();
     });
 }
 

@@ -78,11 +78,11 @@ std::int32_t GetTextureIndex(TTexture* texture);
 // each in index order: the first asset whose Name is exactly name, or null.
 scene::TShader* FindShader(std::string_view name);
 
-// Compiles every registered asset, registry by registry (after loading, after a new context),
-// except the dynamic textures: they draw the scene, so they only get their texture object here
-// and are rendered once the objects are compiled (compileDynamicTextures).
+// Compiles every shading asset alive, registered or not, in creation order (after a new
+// context), except the dynamic textures: they draw the scene, so they only get their texture
+// object here and are rendered once the objects are compiled (compileDynamicTextures).
 void compileAllAssets();
-// Renders every dynamic texture of the texture registry again.
+// Renders every dynamic texture alive again.
 void compileDynamicTextures();
 
 // Frees every asset (tests; the player frees nothing at shutdown).

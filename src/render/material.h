@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/gl_names.h"
+#include "render/live_shaders.h"
 #include "scene/shader.h"
 
 namespace kx::render {
@@ -74,6 +75,7 @@ class TMaterial : public scene::TShader {
 
     MaterialState state_;
     GLName list_{GLNameKind::DisplayList};
+    LiveShader live_{*this};
 };
 
 }  // namespace kx::render

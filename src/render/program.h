@@ -10,6 +10,7 @@
 
 #include "math/types.h"
 #include "render/gl_names.h"
+#include "render/live_shaders.h"
 #include "scene/shader.h"
 
 namespace kx::render {
@@ -64,6 +65,7 @@ class TProgram : public scene::TShader {
     std::array<ProgramParameter, kMaxParams> params_;
     std::int32_t paramNum_ = 0;
     GLName program_{GLNameKind::Program};
+    LiveShader live_{*this};
 };
 
 class TVertexProgram : public TProgram {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "render/gl_names.h"
+#include "render/live_shaders.h"
 #include "scene/shader.h"
 
 namespace kx::render {
@@ -201,6 +202,7 @@ class TRenderSettings : public scene::TShader {
 
     RenderState state_;
     GLName list_{GLNameKind::DisplayList};
+    LiveShader live_{*this};
 };
 
 }  // namespace kx::render

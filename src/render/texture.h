@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/gl_names.h"
+#include "render/live_shaders.h"
 #include "scene/shader.h"
 
 namespace kx::render {
@@ -64,6 +65,7 @@ class TTexture : public scene::TShader {
 
   private:
     GLName texObject_{GLNameKind::Texture};
+    LiveShader live_{*this};
 };
 
 }  // namespace kx::render

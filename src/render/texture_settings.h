@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "render/gl_names.h"
+#include "render/live_shaders.h"
 #include "scene/shader.h"
 
 namespace kx::render {
@@ -120,6 +121,7 @@ class TTextureSettings : public scene::TShader {
 
     TextureState state_;
     GLName list_{GLNameKind::DisplayList};
+    LiveShader live_{*this};
 };
 
 }  // namespace kx::render

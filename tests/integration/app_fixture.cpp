@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,11 +65,6 @@ int run(std::vector<std::string> argv, const fs::path& errors) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void putLE(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 }  // namespace
 
 PlayedApp playApp(const std::string& app, int frames, const std::vector<MediaFile>& media) {
@@ -110,27 +103,6 @@ kx::testing::Image plainPicture(int size, kx::testing::Rgba colour) {
     for (int i = 0; i < size * size; ++i)
         picture.rgba.insert(picture.rgba.end(), {colour.r, colour.g, colour.b, colour.a});
     return picture;
-}
-
-MediaFile toneFile(const std::string& name, int milliseconds) {
-    constexpr int kRate = 22050;
-    const int samples = kRate * milliseconds / 1000;
-    std::string pcm;
-    for (int i = 0; i < samples; ++i)
-        putLE(pcm, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.25))), 2);
-    std::string wave = "RIFF";
-    putLE(wave, static_cast<std::uint32_t>(36 + pcm.size()), 4);
-    wave += "WAVEfmt ";
-    putLE(wave, 16, 4);
-    putLE(wave, 1, 2);  // PCM
-    putLE(wave, 1, 2);  // mono
-    putLE(wave, kRate, 4);
-    putLE(wave, kRate * 2, 4);
-    putLE(wave, 2, 2);
-    putLE(wave, 16, 2);
-    wave += "data";
-    putLE(wave, static_cast<std::uint32_t>(pcm.size()), 4);
-    return MediaFile{name, wave + pcm};
 }
 
 }  // namespace kx::integration

@@ -30,8 +30,6 @@ PlayedApp playApp(const std::string& app, int frames, const std::vector<MediaFil
 MediaFile pngFile(const std::string& name, const kx::testing::Image& picture);
 // A square picture of one colour.
 kx::testing::Image plainPicture(int size, kx::testing::Rgba colour);
-// A mono 16-bit wave file of a sine tone.
-MediaFile toneFile(const std::string& name, int milliseconds);
 
 class AppTest : public kx::testing::DisplayTest {};
 

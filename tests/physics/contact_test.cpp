@@ -54,6 +54,19 @@ TEST(Contacts, TheHigherPriorityChoosesTheSurfaceAndATieTakesTheFirstGeoms) {
     }
 }
 
+// A procedure of the event's name that cannot take its arguments is left unconnected (and reported
+// once when the events are connected), so the steps run on without it.
+TEST(Contacts, AnEventProcedureThatDoesNotFitIsLeftUnconnected) {
+    const testing::ScriptRun run = runPhysicsScript(program(
+        "var Calls: Integer; A, B: TPhysGeomSphere;\n"
+        "procedure OnPhysContact(Geom: TPhysGeom); begin Calls := Calls + 1; end;",
+        "A := TPhysGeomSphere.Create(SPACE, 1); B := TPhysGeomSphere.Create(SPACE, 1);\n"
+        "B.SetPosition(Vector(0.5, 0, 0)); PhysicStep(0.01, 0.03); Report(Vector(Calls, 0, 0));"));
+    ASSERT_TRUE(run.ok) << run.error;
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.reports[0].x, 0);
+}
+
 // Two balls fall on the floor; the event takes the bounce away for the first ball's pair only.
 TEST(Contacts, TheEventChangesTheSurfaceOfOnePairOnly) {
     const testing::ScriptRun run = runPhysicsScript(program(

@@ -23,6 +23,7 @@
 #include "render/texture_factory.h"
 #include "render/texture_settings.h"
 #include "render_gl_fixture.h"
+#include "scene/applied_state.h"
 #include "scene/renderer_state.h"
 #include "support/image.h"
 
@@ -341,11 +342,12 @@ TEST_F(TexturesDisplay, ADynamicTextureSurvivesASceneThatRaisesOrFreesIt) {
     }
 }
 
-TEST_F(TexturesDisplay, AfterANewContextEveryRegisteredAssetIsCompiledAgain) {
+TEST_F(TexturesDisplay, AfterANewContextEveryAssetIsCompiledAgainRegisteredOrNot) {
     auto texture = std::make_unique<TTexture2D>();
     texture->adoptSlot(0, std::make_unique<TTexImage>(4, 4));
     TTexture2D* registered = static_cast<TTexture2D*>(addTexture(std::move(texture)));
     TMaterial* material = NewMaterial();
+    TMaterial loose;       // made by its constructor, as scripts may: no registry holds it
     startRenderContext();  // as after a recreation: the names of the old context are stale
     compileAllAssets();
     const GLuint object = registered->texObject();
@@ -354,10 +356,13 @@ TEST_F(TexturesDisplay, AfterANewContextEveryRegisteredAssetIsCompiledAgain) {
     GLint width = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(width, 4);
-    glCallCounts() = {};
-    material->Display();
-    EXPECT_EQ(glCallCounts().callList, 1);
-    EXPECT_EQ(glCallCounts().material, 0) << "the list was compiled before, not now";
+    for (TMaterial* each : {material, &loose}) {
+        glCallCounts() = {};
+        scene::invalidateShaderUpdate();  // the cache would skip the second material
+        each->Display();
+        EXPECT_EQ(glCallCounts().callList, 1);
+        EXPECT_EQ(glCallCounts().material, 0) << "the list was compiled before, not now";
+    }
 }
 
 // A 16 x 16 uncompressed 32-bit TGA of one colour (stored blue, green, red, alpha).

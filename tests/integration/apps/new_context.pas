@@ -2,7 +2,8 @@ program NewContext;
 
 { A red ball (a material) and a green crate (a texture) drawn frame after frame; on the third
   frame the window loses its border, which gives the player a new OpenGL context: both must be
-  drawn as before from then on. }
+  drawn as before from then on. The crate's material and settings are made with their
+  constructors, outside the asset registries. }
 
 var
   Ball: TSphere;
@@ -24,12 +25,12 @@ begin
   kxSetBackColor(0, 0, 0.4, 1);
   Red := NewMaterial;
   Red.SetDiffuse(1, 1, 0, 0, 1);
-  White := NewMaterial;
+  White := TMaterial.Create;
   White.SetDiffuse(1, 1, 1, 1, 1);
   Green := NewTexture2D(ResourceFile('green.png'), 3);
   Plain := NewTextureSettings;
   Plain.SetTexture2D(3);
-  Textured := NewTextureSettings;
+  Textured := TTextureSettings.Create;
   Textured.SetTexture2D(1);
   Ball := TSphere.Create(1, 0, 360, 0, 180, 1, 1, 24, 16, False, True, True);
   Ball.SetPos(-1.5, 0, 0);
