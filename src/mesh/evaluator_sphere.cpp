@@ -138,19 +138,7 @@ void TEvaluatorSphere::measureGroup(TSphereGroup& group) const {
 
 void TEvaluatorSphere::drawGroup(const TSphereGroup& group) const {
     const TMesh& mesh = *GetMesh();
-    const std::int32_t last = std::min(group.First + group.Count, mesh.GetTriNum()) - 1;
-    for (std::int32_t t = group.First; t <= last;) {
-        if (!mesh.validTriangle(t)) {
-            ++t;
-            continue;
-        }
-        std::int32_t end = t;
-        while (end + 1 <= last && mesh.validTriangle(end + 1))
-            ++end;
-        gl::glDrawElements(GL_TRIANGLES, (end - t + 1) * 3, GL_UNSIGNED_INT,
-                           mesh.triangles()[static_cast<std::size_t>(t)].v);
-        t = end + 1;
-    }
+    drawValidTriangles(mesh, group.First, std::min(group.First + group.Count, mesh.GetTriNum()) - 1);
 }
 
 void TEvaluatorSphere::Compile() {

@@ -114,6 +114,9 @@ class TTriMesh : public scene::TObj {
     static void displayShaders(const TTriList& list);
     // The list's range cut to `triangles` triangles; empty (first > last) when nothing is left.
     static std::pair<std::int32_t, std::int32_t> rangeOf(const TTriList& list, std::int32_t triangles);
+    // Draws triangles `first` to `last` of `mesh` from the enabled client arrays, in runs of
+    // triangles whose corners all name vertices; the others are left out.
+    static void drawValidTriangles(const TMesh& mesh, std::int32_t first, std::int32_t last);
 };
 
 }  // namespace kx::mesh

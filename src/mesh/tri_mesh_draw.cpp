@@ -84,6 +84,21 @@ void TTriMesh::DisableClientStateArrays() {
         gl::glDisableVertexAttribArrayARB(static_cast<GLuint>(arrays.Attribs[static_cast<std::size_t>(k)].Id));
 }
 
+void TTriMesh::drawValidTriangles(const TMesh& mesh, std::int32_t first, std::int32_t last) {
+    for (std::int32_t t = first; t <= last;) {
+        if (!mesh.validTriangle(t)) {
+            ++t;
+            continue;
+        }
+        std::int32_t end = t;
+        while (end + 1 <= last && mesh.validTriangle(end + 1))
+            ++end;
+        gl::glDrawElements(GL_TRIANGLES, (end - t + 1) * 3, GL_UNSIGNED_INT,
+                           mesh.triangles()[static_cast<std::size_t>(t)].v);
+        t = end + 1;
+    }
+}
+
 void TTriMesh::DrawObj() {
     EnableClientStateArrays();
     const TMesh* mesh = GetMesh();
@@ -91,19 +106,7 @@ void TTriMesh::DrawObj() {
     for (const TTriList& list : TriLists) {
         displayShaders(list);
         const auto [first, last] = rangeOf(list, triangles);
-        // Runs of triangles whose corners all name vertices; the others are left out.
-        for (std::int32_t t = first; t <= last;) {
-            if (!mesh->validTriangle(t)) {
-                ++t;
-                continue;
-            }
-            std::int32_t end = t;
-            while (end + 1 <= last && mesh->validTriangle(end + 1))
-                ++end;
-            gl::glDrawElements(GL_TRIANGLES, (end - t + 1) * 3, GL_UNSIGNED_INT,
-                               mesh->triangles()[static_cast<std::size_t>(t)].v);
-            t = end + 1;
-        }
+        if (mesh != nullptr) drawValidTriangles(*mesh, first, last);
     }
     DisableClientStateArrays();
 }

@@ -8,7 +8,7 @@
 #include "render/gl/gl_api.h"
 #include "render/gl/gl_capabilities.h"
 #include "render/occlusion.h"
-#include "render/render_context.h"
+#include "render/gl/texturing_off.h"
 #include "scene/frustum.h"
 #include "scene/shader.h"
 
@@ -65,7 +65,7 @@ void setCombineModulate() {
 }
 
 void beginFlares() {
-    if (gl::glCapabilities().gl13) disableTexturingDownTo(0);
+    if (gl::glCapabilities().gl13) gl::disableTexturingDownTo(0);
     // Texturing was switched off behind the textures' back: they must bind again.
     scene::invalidateShaderUpdate();
     gl::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

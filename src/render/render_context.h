@@ -1,5 +1,5 @@
 // What the shading assets know about the current OpenGL context: the optional features they may
-// use, the texture limits, and a generation number that changes with every new context.
+// use, the texture size limit, and a generation number that changes with every new context.
 //
 // Assets own display lists and texture objects. A new context starts empty, so the names an asset
 // got from the previous one mean nothing there (and may even belong to another asset by now): an
@@ -11,24 +11,19 @@
 
 namespace kx::render {
 
-// The optional OpenGL features themselves are the context's capabilities (render/gl/gl_capabilities.h).
+// The optional OpenGL features themselves and the texture unit count are the context's
+// capabilities (render/gl/gl_capabilities.h).
 struct RenderContext {
     // The largest texture side pictures are stretched to (GL_MAX_TEXTURE_SIZE of the driver).
     std::int32_t textureSizeLimit = 256;
-    // Texture units of the fixed-function pipeline, at most 32 (the applied-state cache's size).
-    std::int32_t textureUnits = 1;
     std::uint32_t generation = 0;
 };
 
 const RenderContext& renderContext();
 
 // After every context creation, once the entry points and capabilities are known: queries the
-// texture limits, starts a new generation and empties the applied-state cache.
+// texture size limit, starts a new generation and empties the applied-state cache.
 void startRenderContext();
-
-// For every texture unit from the highest down to `lowestUnit`: selects it and disables its 1D,
-// 2D, 3D and cube-map targets (the last unit selected is `lowestUnit`).
-void disableTexturingDownTo(std::int32_t lowestUnit);
 
 // The texture size limit alone (scripts and tests; the start above sets it from the driver).
 void setTextureSizeLimit(std::int32_t limit);

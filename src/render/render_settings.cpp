@@ -2,7 +2,7 @@
 
 #include "render/gl/gl_capabilities.h"
 #include "render/record_io.h"
-#include "render/render_context.h"
+#include "render/gl/texturing_off.h"
 #include "render/tri_state.h"
 #include "scene/applied_state.h"
 
@@ -73,7 +73,7 @@ void emitPolygonAndModelStates(const RenderState& s) {
         gl::glStencilFunc(st.func, st.ref, static_cast<GLuint>(st.mask));
         gl::glStencilOp(st.sfail, st.dpfail, st.dppass);
     });
-    if (disables(s.texturing) && features.gl13) disableTexturingDownTo(0);
+    if (disables(s.texturing) && features.gl13) gl::disableTexturingDownTo(0);
     if (enables(s.twoSided)) gl::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
     if (disables(s.twoSided)) gl::glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
     if (features.arbVertexProgram) emitSwitch(s.vertexProgram, GL_VERTEX_PROGRAM_ARB);
@@ -146,7 +146,7 @@ void TRenderSettings::Display() {
     scene::AppliedState& cache = scene::appliedState();
     const bool resetsTexturing = disables(state_.texturing) && gl::glCapabilities().gl13;
     if (cache.renderSettings == ref()) {
-        if (resetsTexturing) disableTexturingDownTo(0);
+        if (resetsTexturing) gl::disableTexturingDownTo(0);
     } else {
         if (list_.peek() == 0) Compile();  // made in a context that is gone
         gl::glCallList(list_.peek());

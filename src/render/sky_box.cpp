@@ -2,7 +2,7 @@
 #include "render/sky_box.h"
 
 #include "render/gl/gl_capabilities.h"
-#include "render/render_context.h"
+#include "render/gl/texturing_off.h"
 #include "render/renderer_link.h"
 #include "render/texture.h"
 #include "scene/applied_state.h"
@@ -28,7 +28,7 @@ void drawSkyBox(GLuint texObject, float size) {
     if (!gl::glCapabilities().gl13) return;
     const float half = size / 2;
     gl::glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
-    disableTexturingDownTo(1);
+    gl::disableTexturingDownTo(1);
     gl::glActiveTexture(GL_TEXTURE0);
     gl::glEnable(GL_TEXTURE_CUBE_MAP);
     gl::glDisable(GL_TEXTURE_GEN_S);

@@ -6,8 +6,7 @@
 #include "mesh/mesh.h"
 #include "scene/applied_state.h"
 #include "render/gl/gl_api.h"
-#include "render/gl/gl_capabilities.h"
-#include "render/render_context.h"
+#include "render/gl/texturing_off.h"
 #include "scene/obj.h"
 #include "scene/renderer_state.h"
 
@@ -35,19 +34,6 @@ void cullCasters(std::vector<TObj*>& casters, const RendererState& renderer) {
     });
 }
 
-void disableTexturing() {
-    const gl::GLCapabilities& caps = gl::glCapabilities();
-    for (std::int32_t unit = renderContext().textureUnits - 1; unit >= 0; --unit) {
-        if (caps.gl13) gl::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-        gl::glDisable(GL_TEXTURE_1D);
-        gl::glDisable(GL_TEXTURE_2D);
-        if (caps.gl12) gl::glDisable(GL_TEXTURE_3D);
-        if (caps.gl13) gl::glDisable(GL_TEXTURE_CUBE_MAP);
-        for (const GLenum coordinate : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
-            gl::glDisable(coordinate);
-    }
-}
-
 void beginShadows() {
     gl::glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
                      GL_POLYGON_BIT);
@@ -56,7 +42,7 @@ void beginShadows() {
     gl::glDepthFunc(GL_LESS);
     gl::glEnable(GL_STENCIL_TEST);
     gl::glDisable(GL_POLYGON_STIPPLE);
-    disableTexturing();
+    gl::disableTexturingDownTo(0, gl::TextureGeneration::off);
 }
 
 void endShadows() {

@@ -14,11 +14,12 @@
 #include <cstdint>
 
 #include "core/object.h"
+#include "render/gl/gl_capabilities.h"
 
 namespace kx::scene {
 
 struct AppliedState {
-    static constexpr int kUnits = 32;
+    static constexpr int kUnits = render::gl::kMaxTextureUnits;
 
     // 0-based; always within 0 .. kUnits - 1.
     std::int32_t currentUnit = 0;

@@ -11,6 +11,7 @@
 #include "scene/parameter.h"
 #include "scene/planar.h"
 #include "scene/poly_lists.h"
+#include "scene/register_field_property.h"
 #include "scene/solid_box.h"
 #include "scene/solid_cone.h"
 #include "scene/solid_gear.h"
@@ -25,23 +26,6 @@
 namespace kx::scene {
 
 namespace {
-
-template <typename T>
-struct FieldOf;
-template <typename C, typename V>
-struct FieldOf<V C::*> {
-    using Class = C;
-    using Value = V;
-};
-
-// A property that reads and writes one field as it is.
-template <auto Field, typename Builder>
-void fieldProperty(Builder& builder, std::string_view name, std::string_view declaration) {
-    using F = FieldOf<decltype(Field)>;
-    builder.property(
-        name, +[](typename F::Class* self) { return self->*Field; },
-        +[](typename F::Class* self, typename F::Value value) { self->*Field = value; }, declaration);
-}
 
 template <const auto& Kinds>
 TShader* firstPrimitiveShader(TBody* self, std::int32_t prim) {

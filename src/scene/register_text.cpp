@@ -1,30 +1,12 @@
 #include "scene/register_text.h"
 
+#include "scene/register_field_property.h"
 #include "scene/text_body.h"
 #include "script/bridge/registry.h"
 
 #include <string>
 
 namespace kx::scene {
-namespace {
-
-template <typename T>
-struct FieldOf;
-template <typename V>
-struct FieldOf<V TGLText::*> {
-    using Value = V;
-};
-
-// A property that reads and writes one field and regenerates nothing.
-template <auto Field>
-void fieldProperty(script::ClassBuilder<TGLText>& builder, std::string_view name, std::string_view declaration) {
-    using Value = typename FieldOf<decltype(Field)>::Value;
-    builder.property(
-        name, +[](TGLText* self) { return self->*Field; }, +[](TGLText* self, Value value) { self->*Field = value; },
-        declaration);
-}
-
-}  // namespace
 
 void registerText(script::Registry& reg) {
     constexpr const char* kParameters =

@@ -33,9 +33,10 @@ FORBIDDEN_SYSTEM = {
     ENGINE_GL: ("SDL",), "render/gl": ("SDL",), "scene": ("SDL",), "mesh": ("SDL",), "render": ("SDL",),
 }
 SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
-# Files of render/gl that engine code calls: the entry points and the generated gl_api.h.
+# Files of render/gl that engine code calls: the entry points, the generated gl_api.h, the
+# capabilities and texturing switched off unit by unit.
 GL_API_FILES = {"gl_entry_points.h", "gl_entry_points.cpp", "gl_entry_table.h", "gl_entries.h", "gl_api.h",
-                "gl_capabilities.h", "gl_capabilities.cpp"}
+                "gl_capabilities.h", "gl_capabilities.cpp", "texturing_off.h", "texturing_off.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

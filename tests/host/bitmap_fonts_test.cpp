@@ -9,23 +9,20 @@
 #include "render/render_context.h"
 #include "render/static_textures.h"
 #include "support/display.h"
+#include "support/files.h"
 #include "support/gl_test_window.h"
 #include "support/image.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace kx::host {
 namespace {
 
 namespace gl = render::gl;
 using kx::testing::Rgba;
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using kx::testing::writeFile;
 
 class BitmapFontsTest : public kx::testing::DisplayTest {
   protected:

@@ -2,6 +2,7 @@
 
 #include "package/package_writer.h"
 #include "support/display.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,13 +10,12 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace kx::host::testing {
 
+using kx::testing::readFile;
 using script::BaseType;
 
 ScriptBuilder::ScriptBuilder() {
@@ -67,11 +67,17 @@ uint32_t ScriptBuilder::procedure(const std::string& name,
     return writer_.addProc(body.finish(), exported, script::ScriptWriter::exportDeclaration(-1, params));
 }
 
-void ScriptBuilder::writelnIf(uint32_t flag, const std::string& line) {
-    auto skip = code_.newLabel();
-    code_.condNotGoto(skip, CodeOperand::global(flag));
-    writeln(line);
-    code_.bind(skip);
+void ScriptBuilder::writeln(script::CodeWriter& body, const std::string& line) {
+    body.push(text(line));
+    body.call(writelnProc_);
+    body.pop();
+}
+
+void ScriptBuilder::writelnIf(script::CodeWriter& body, uint32_t flag, const std::string& line) {
+    auto skip = body.newLabel();
+    body.condNotGoto(skip, CodeOperand::global(flag));
+    writeln(body, line);
+    body.bind(skip);
 }
 
 std::string ScriptBuilder::build() {
@@ -90,31 +96,9 @@ std::string bytesOf(const script::Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-namespace {
-
-std::string testFolderName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    return name;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
 void PlayerProcess::prepareFolder() {
-    std::string name = testFolderName();
-    folder_ = std::string(KX_BINARY_DIR) + "/test-output/player/" + name;
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    const std::string name = kx::testing::testName();
+    folder_ = kx::testing::freshTestFolder("player");
     title_ = name;
     logPath_ = folder_ + "/" + name + ".log";
     errorPath_ = folder_ + "/stderr.txt";
@@ -127,7 +111,7 @@ PlayerProcess::PlayerProcess(const std::string& script, std::vector<std::string>
 PlayerProcess::PlayerProcess(const package::PackageContents& contents, std::vector<std::string> arguments) {
     prepareFolder();
     std::string package = folder_ + "/" + title_ + ".kxp";
-    std::ofstream(package, std::ios::binary) << package::buildPackage(contents, 0);
+    kx::testing::writeFile(package, package::buildPackage(contents, 0));
     arguments.insert(arguments.begin(), {"--package", package});
     start(std::move(arguments));
 }

@@ -41,9 +41,12 @@ class ScriptBuilder {
     CodeOperand u8(std::uint8_t v) const { return CodeOperand::constant(tU8, v); }
     CodeOperand real(double v) const { return CodeOperand::constantDouble(tDouble, v); }
 
-    void writeln(const std::string& line) { call(writelnProc_, {text(line)}); }
-    // WRITELN(line) when the Boolean global `flag` is true.
-    void writelnIf(uint32_t flag, const std::string& line);
+    // WRITELN(line) in `body`, an event procedure's code, or in the main procedure's.
+    void writeln(script::CodeWriter& body, const std::string& line);
+    void writeln(const std::string& line) { writeln(code_, line); }
+    // The same when the Boolean global `flag` is true.
+    void writelnIf(script::CodeWriter& body, uint32_t flag, const std::string& line);
+    void writelnIf(uint32_t flag, const std::string& line) { writelnIf(code_, flag, line); }
 
     // An exported procedure with its own code (an event procedure); `params` are (by reference,
     // type) pairs in declaration order.

@@ -262,9 +262,7 @@ TEST_F(PlayerTest, EventProceduresGetTheirParametersAndVarResultsCount) {
         body.condNotGoto(skip, CodeOperand::global(match));
         body.compare(script::CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(3), s.u8(1));
         body.condNotGoto(skip, CodeOperand::global(match));
-        body.push(s.text("key A with shift"));
-        body.call(0);  // WRITELN is the first import
-        body.pop();
+        s.writeln(body, "key A with shift");
         body.assign(CodeOperand::param(2), CodeOperand::constant(s.tU16, std::uint16_t{0x42}));
         body.bind(skip);
         s.procedure("OnFormKeyDown", {{false, s.tObject}, {true, s.tU16}, {false, s.tU8}}, body);
@@ -279,17 +277,13 @@ TEST_F(PlayerTest, EventProceduresGetTheirParametersAndVarResultsCount) {
         auto allow = body.newLabel();
         body.condNotGoto(allow, CodeOperand::global(first));
         body.assign(CodeOperand::param(2), s.u8(0));
-        body.push(s.text("close refused"));
-        body.call(0);
-        body.pop();
+        s.writeln(body, "close refused");
         body.bind(allow);
         s.procedure("OnFormCloseQuery", {{false, s.tObject}, {true, s.tBool}}, body);
     }
     {
         script::CodeWriter body;
-        body.push(s.text("closing"));
-        body.call(0);
-        body.pop();
+        s.writeln(body, "closing");
         s.procedure("OnFormClose", {{false, s.tObject}, {true, s.tU8}}, body);
     }
     s.writeln("ready");
@@ -335,12 +329,7 @@ TEST_F(PlayerTest, TypedCharactersReachOnFormKeyPressControlCharactersIncluded) 
              {std::pair{'a', "char a"}, std::pair{'\r', "char 13"}, std::pair{'\x1B', "char 27"}}) {
             body.compare(script::CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(2),
                          CodeOperand::constant(s.tChar, c));
-            auto skip = body.newLabel();
-            body.condNotGoto(skip, CodeOperand::global(match));
-            body.push(s.text(line));
-            body.call(0);
-            body.pop();
-            body.bind(skip);
+            s.writelnIf(body, match, line);
         }
         s.procedure("OnFormKeyPress", {{false, s.tObject}, {true, s.tChar}}, body);
     }
@@ -361,16 +350,6 @@ TEST_F(PlayerTest, TypedCharactersReachOnFormKeyPressControlCharactersIncluded) 
     EXPECT_EQ(player.logLines(), (std::vector<std::string>{"ready", "char a", "char 13", "char 27"}));
 }
 
-// Logs `line` from an event procedure when the Boolean global `flag` is true.
-void writelnIf(script::CodeWriter& body, ScriptBuilder& s, uint32_t flag, const std::string& line) {
-    auto skip = body.newLabel();
-    body.condNotGoto(skip, CodeOperand::global(flag));
-    body.push(s.text(line));
-    body.call(0);  // WRITELN is the first import
-    body.pop();
-    body.bind(skip);
-}
-
 TEST_F(PlayerTest, MouseButtonsClicksAndTheWheelReachTheirEventProcedures) {
     ScriptBuilder s;
     uint32_t delay = s.import("DELAY", false, {false});
@@ -383,18 +362,16 @@ TEST_F(PlayerTest, MouseButtonsClicksAndTheWheelReachTheirEventProcedures) {
         // OnFormMouseDown(Sender; Button: TMouseButton; Shift: TShiftState; X, Y: Integer)
         script::CodeWriter body;
         body.compare(CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(2), s.u8(0));
-        writelnIf(body, s, match, "left down");
+        s.writelnIf(body, match, "left down");
         body.compare(CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(3), s.u8(8));  // ssLeft
-        writelnIf(body, s, match, "left in shift");
+        s.writelnIf(body, match, "left in shift");
         s.procedure("OnFormMouseDown",
                     {{false, s.tObject}, {false, s.tU8}, {false, s.tU8}, {false, s.tS32}, {false, s.tS32}},
                     body);
     }
     {
         script::CodeWriter body;
-        body.push(s.text("click"));
-        body.call(0);
-        body.pop();
+        s.writeln(body, "click");
         s.procedure("OnFormClick", {{false, s.tObject}}, body);
     }
     {
@@ -402,16 +379,14 @@ TEST_F(PlayerTest, MouseButtonsClicksAndTheWheelReachTheirEventProcedures) {
         // leaves Handled false, so OnFormMouseWheelUp follows.
         script::CodeWriter body;
         body.compare(CompareOp::Equal, CodeOperand::global(match), CodeOperand::param(3), s.s32(120));
-        writelnIf(body, s, match, "wheel 120");
+        s.writelnIf(body, match, "wheel 120");
         s.procedure("OnFormMouseWheel",
                     {{false, s.tObject}, {false, s.tU8}, {false, s.tS32}, {false, tPoint}, {true, s.tBool}},
                     body);
     }
     {
         script::CodeWriter body;
-        body.push(s.text("wheel up"));
-        body.call(0);
-        body.pop();
+        s.writeln(body, "wheel up");
         s.procedure("OnFormMouseWheelUp",
                     {{false, s.tObject}, {false, s.tU8}, {false, tPoint}, {true, s.tBool}}, body);
     }

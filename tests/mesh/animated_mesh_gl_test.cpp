@@ -4,7 +4,6 @@
 
 #include "mesh/animated_mesh_fixtures.h"
 #include "mesh/tri_mesh_fixtures.h"
-#include "render/gl/gl_capabilities.h"
 #include "scene/gl_scene_fixture.h"
 #include "support/image.h"
 
@@ -19,11 +18,6 @@ constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlack{0, 0, 0};
 
 class AnimatedMeshGLTest : public scene::testing::GLSceneTest {
   protected:
-    void SetUp() override {
-        GLSceneTest::SetUp();
-        gl::detectCurrentCapabilities();
-    }
-
     // The mesh moved by (dx, dy) at z = -5, where a unit spans about 31 pixels.
     Image draw(TTriMesh& mesh, float dx, float dy, const std::string& name) {
         clear();

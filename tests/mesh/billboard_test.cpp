@@ -3,6 +3,7 @@
 // camera rolls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>

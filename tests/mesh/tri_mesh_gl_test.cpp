@@ -33,7 +33,6 @@ class TriMeshGLTest : public scene::testing::GLSceneTest {
   protected:
     void SetUp() override {
         GLSceneTest::SetUp();
-        gl::detectCurrentCapabilities();
         ASSERT_TRUE(gl::glCapabilities().gl15);
     }
 
@@ -155,7 +154,6 @@ TEST_F(TriMeshGLTest, ANewContextGetsTheBuffersUploadedAgain) {
     paint(buffered, 0, 0, 1);
     buffered.UseVertexBuffers();
     openContext();
-    gl::detectCurrentCapabilities();
     buffered.RebuildGLObjects();
     ASSERT_NE(buffered.indexBuffer(), 0u);
     for (TVec3f& v : buffered.GetMesh()->vertices())

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "package/package_trailer.h"
 #include "package/package_writer.h"
+#include "support/files.h"
 
 namespace kx::package::testing {
 
@@ -39,14 +38,8 @@ class ScratchFolder {
     std::filesystem::path path_;
 };
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kx::testing::readFile;
+using kx::testing::writeFile;
 
 inline bool exists(const std::string& path) {
     struct stat status {};

@@ -16,6 +16,24 @@ using kx::testing::pixelNear;
 // The light stands right of the eye: the cube's shadow falls on the floor left of the cube.
 constexpr int kShadowX = 40, kLitX = 100, kMiddle = RendererTest::kSize / 2;
 
+// A white floor at z = -10 and, in front of it at z = -7, a blue cube of side 1 that casts its
+// shadow by `shadowMode`; both shown, with light 0 at (3, 0, 0).
+struct CubeBeforeFloor {
+    explicit CubeBeforeFloor(std::uint8_t shadowMode) {
+        floor.SetScale(5, 5, 1);
+        floor.SetPos(0, 0, -10);
+        cube.SetScale(0.5f, 0.5f, 0.5f);
+        cube.SetPos(0, 0, -7);
+        cube.ShadowMode = shadowMode;
+        scene::ShowObj(&floor);
+        scene::ShowObj(&cube);
+        LightPosition(0, 3, 0, 0);
+    }
+
+    Square floor{math::TColor4f{1, 1, 1, 1}};
+    Cube cube{math::TColor4f{0, 0, 1, 1}};
+};
+
 struct ShadowCase {
     const char* name;
     std::uint8_t mode;
@@ -28,17 +46,8 @@ class StencilShadowTest : public RendererTest, public ::testing::WithParamInterf
 
 TEST_P(StencilShadowTest, CubeShadowOnTheFloor) {
     const ShadowCase& c = GetParam();
-    Square floor({1, 1, 1, 1});
-    floor.SetScale(5, 5, 1);
-    floor.SetPos(0, 0, -10);
-    Cube cube({0, 0, 1, 1});
-    cube.SetScale(0.5f, 0.5f, 0.5f);
-    cube.SetPos(0, 0, -7);
-    cube.ShadowMode = c.mode;
-    if (!c.withMesh) cube.SetMesh(nullptr);
-    scene::ShowObj(&floor);
-    scene::ShowObj(&cube);
-    LightPosition(0, 3, 0, 0);
+    CubeBeforeFloor stage(c.mode);
+    if (!c.withMesh) stage.cube.SetMesh(nullptr);
     kxSetShadowViewDist(c.viewDistance);
     kxDrawScene();
     const Image image = frame(c.name);
@@ -57,16 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Casters, StencilShadowTest,
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(RendererTest, ShadowColourOfTheLightIsWhatCoversTheShadow) {
-    Square floor({1, 1, 1, 1});
-    floor.SetScale(5, 5, 1);
-    floor.SetPos(0, 0, -10);
-    Cube cube({0, 0, 1, 1});
-    cube.SetScale(0.5f, 0.5f, 0.5f);
-    cube.SetPos(0, 0, -7);
-    cube.ShadowMode = 1;
-    scene::ShowObj(&floor);
-    scene::ShowObj(&cube);
-    LightPosition(0, 3, 0, 0);
+    CubeBeforeFloor stage(1);
     LightShadow(0, 1, 0, 0, 1);
     kxDrawScene();
     EXPECT_TRUE(pixelNear(frame("red_shadow"), kShadowX, kMiddle, {255, 0, 0}));
@@ -77,17 +77,8 @@ TEST_F(RendererTest, ShadowColourOfTheLightIsWhatCoversTheShadow) {
 class ShadowDepthRangeTest : public RendererTest, public ::testing::WithParamInterface<double> {};
 
 TEST_P(ShadowDepthRangeTest, TheShadowShowsWhateverTheFarDistance) {
-    Square floor({1, 1, 1, 1});
-    floor.SetScale(5, 5, 1);
-    floor.SetPos(0, 0, -10);
-    Cube cube({0, 0, 1, 1});
-    cube.SetScale(0.5f, 0.5f, 0.5f);
-    cube.SetPos(0, 0, -7);
-    cube.ShadowMode = 1;
-    scene::ShowObj(&floor);
-    scene::ShowObj(&cube);
+    CubeBeforeFloor stage(1);
     ViewPerspective(45, 1, 0.5, GetParam());
-    LightPosition(0, 3, 0, 0);
     kxDrawScene();
     EXPECT_TRUE(pixelNear(frame("far_" + std::to_string(static_cast<int>(GetParam()))), kShadowX, kMiddle,
                           {128, 128, 128}, 3));

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace kx::render {
 namespace {
@@ -31,13 +31,6 @@ std::vector<std::uint8_t> bands(int w, int h) {
     return rgba;
 }
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The picture in the given format, as its file bytes.
 std::string pictureFile(const std::string& format, int w, int h) {
     const std::vector<std::uint8_t> rgba = bands(w, h);
@@ -47,7 +40,7 @@ std::string pictureFile(const std::string& format, int w, int h) {
     if (format == "png") stbi_write_png(name.c_str(), w, h, 4, rgba.data(), w * 4);
     if (format == "bmp") stbi_write_bmp(name.c_str(), w, h, 4, rgba.data());
     if (format == "jpg") stbi_write_jpg(name.c_str(), w, h, 4, rgba.data(), 95);
-    std::string bytes = slurp(path);
+    std::string bytes = kx::testing::readFile(path);
     std::filesystem::remove(path);
     return bytes;
 }

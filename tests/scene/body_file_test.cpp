@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +13,13 @@
 #include "mesh/mesh.h"
 #include "scene/body.h"
 #include "scene/obj.h"
+#include "support/files.h"
 
 namespace kx::scene {
 namespace {
 
 using namespace kx::scene::testing;
+using kx::testing::readFile;
 
 // The commands of one primitive as the file holds them.
 struct StoredPrimitive {
@@ -79,13 +79,6 @@ StoredFile parse(const std::string& bytes) {
         file.primitives.push_back(prim);
     }
     return file;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class BodyFileTest : public ::testing::Test {

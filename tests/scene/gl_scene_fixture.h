@@ -3,8 +3,6 @@
 // and frustum set to match.
 #pragma once
 
-#include <SDL.h>
-
 #include <memory>
 
 #include "render/gl/gl_api.h"
@@ -35,9 +33,7 @@ class GLSceneTest : public kx::testing::DisplayTest {
         window.reset();
         window = std::make_unique<kx::testing::GLTestWindow>(kSize, kSize);
         ASSERT_TRUE(window->ok()) << window->error();
-        window->makeCurrent();
-        gl::resolveEntryPoints(
-            [](const char* name) { return reinterpret_cast<gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
+        window->makeCurrent();  // resolves the entry points and detects the capabilities
         gl::glViewport(0, 0, kSize, kSize);
         gl::glMatrixMode(GL_PROJECTION);
         gl::glLoadIdentity();

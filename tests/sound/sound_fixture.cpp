@@ -3,23 +3,9 @@
 #include <sndfile.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 
 namespace kx::sound::testing {
-
-std::string testFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    const std::string folder = std::string(KX_BINARY_DIR) + "/test-output/sound/" + name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::string writeTone(const std::string& path, const Tone& tone) {
     SF_INFO info{};
@@ -60,7 +46,7 @@ std::string midiChord(int beats) {
 }
 
 std::string writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    kx::testing::writeFile(path, bytes);
     return path;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sound/midi_source.h"
 #include "sound/openal_sound_manager.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 
 namespace kx::sound::testing {
 
-// A folder of its own for each test, under the build's test output.
-std::string testFolder();
 
 struct Tone {
     double seconds = 0.5;
@@ -50,7 +49,7 @@ class SoundTest : public ::testing::Test {
     std::vector<float> render(double seconds);
     Levels levelsOver(double seconds) { return levelsOf(render(seconds)); }
 
-    std::string folder_ = testFolder();
+    std::string folder_ = kx::testing::freshTestFolder("sound");
     std::vector<std::string> log_;  // every line the manager logged
     int messageRounds_ = 0;
     std::function<void()> onMessages_;  // runs inside each round of message processing

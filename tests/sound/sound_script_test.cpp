@@ -14,7 +14,7 @@ namespace {
 class SoundScriptTest : public kx::testing::DisplayTest {};
 
 TEST_F(SoundScriptTest, AScriptPlaysStopsAndFreesSoundsAndTheTrackAndEndsCleanly) {
-    const std::string folder = testFolder();
+    const std::string folder = kx::testing::freshTestFolder("sound");
     writeTone(folder + "/Short.wav", {.seconds = 0.1});
     const std::string wave = folder + "\\SHORT.wav";  // as a script may write it
     const std::string track =

@@ -15,6 +15,7 @@
 #include "render/scene_file.h"
 #include "scene_fixtures.h"
 #include "support/display.h"
+#include "support/files.h"
 #include "support/image.h"
 #include "support/tool_run.h"
 
@@ -29,16 +30,11 @@ class ScenePlayerTest : public kx::testing::DisplayTest {
   protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::string(KX_BINARY_DIR) + "/test-output/scenes/" + test->test_suite_name() + "_" + test->name();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = kx::testing::freshTestFolder("scenes");
     }
 
     std::string path(const std::string& name) const { return folder + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) const { kx::testing::writeFile(path(name), text); }
 
     // `kx` with the arguments; its exit status, with what it printed in `output`.
     int kx(const std::string& arguments, std::string& output) const {

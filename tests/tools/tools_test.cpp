@@ -10,6 +10,7 @@
 #include <string>
 
 #include "script/writer.h"
+#include "support/files.h"
 #include "support/tool_run.h"
 
 namespace {
@@ -28,13 +29,8 @@ class ToolsTest : public ::testing::Test {
     // Runs kx in the test's folder; a run that takes 20 s counts as hanging.
     ToolResult kx(const std::string& arguments) { return runKx(arguments, folder_.string(), 20); }
     std::string file(const std::string& name) const { return (folder_ / name).string(); }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    void write(const std::string& name, const std::string& bytes) const { kx::testing::writeFile(file(name), bytes); }
+    std::string read(const std::string& name) const { return kx::testing::readFile(file(name)); }
 
     std::filesystem::path folder_;
 };

@@ -1,5 +1,7 @@
 #include "render/gl/gl_capabilities.h"
 
+#include <algorithm>
+
 #include "render/gl/gl_api.h"
 
 namespace kx::render::gl {
@@ -78,8 +80,12 @@ void setGLCapabilities(const GLCapabilities& capabilities) {
 }
 
 void detectCurrentCapabilities() {
-    setGLCapabilities(detectCapabilities(text(glGetString(GL_VERSION)), text(glGetString(GL_EXTENSIONS)),
-                                         text(gluGetString(GLU_VERSION))));
+    GLCapabilities caps = detectCapabilities(text(glGetString(GL_VERSION)), text(glGetString(GL_EXTENSIONS)),
+                                             text(gluGetString(GLU_VERSION)));
+    GLint units = 1;
+    if (caps.gl13) glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    caps.textureUnits = std::clamp<GLint>(units, 1, kMaxTextureUnits);
+    setGLCapabilities(caps);
 }
 
 }  // namespace kx::render::gl

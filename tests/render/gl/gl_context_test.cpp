@@ -3,8 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
-#include <SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,8 +44,6 @@ class GLContext : public testing::DisplayTest {
         window = std::make_unique<testing::GLTestWindow>(kSize, kSize);
         ASSERT_TRUE(window->ok()) << window->error();
         window->makeCurrent();
-        resolveEntryPoints(
-            [](const char* name) { return reinterpret_cast<ProcAddress>(SDL_GL_GetProcAddress(name)); });
         useLog(core::Log([this](std::string_view line) { log.emplace_back(line); }));
         w_glViewport(0, 0, kSize, kSize);
     }

@@ -1,15 +1,11 @@
 // Runs every tests/scripts/gl_*.pas in a GL context through the compiler and the engine, with the
 // OpenGL interface registered as the player registers it, and compares what the script writes
 // with WriteLn against the .out file beside it.
-#include <SDL.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,20 +16,15 @@
 #include "script/bridge/registry.h"
 #include "script/builtins/register_builtins.h"
 #include "support/display.h"
+#include "support/files.h"
 #include "support/gl_test_window.h"
 #include "support/script_run.h"
 
 namespace kx::render {
 namespace {
 
+using kx::testing::readFile;
 using kx::testing::scriptOutput;
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class GLScripts : public testing::DisplayTest {
   protected:
@@ -42,8 +33,6 @@ class GLScripts : public testing::DisplayTest {
         window = std::make_unique<testing::GLTestWindow>(64, 64);
         ASSERT_TRUE(window->ok()) << window->error();
         window->makeCurrent();
-        gl::resolveEntryPoints(
-            [](const char* name) { return reinterpret_cast<gl::ProcAddress>(SDL_GL_GetProcAddress(name)); });
         script::registerBuiltins(registry);
         kx::testing::registerWriteLn(registry);
         registerGL(registry, handles, core::Log());
