@@ -159,11 +159,17 @@ TEST_F(SceneDescriptionTest, UnusableDescriptionsAreRefusedWithThePlaceAndPathOf
 // A description that imports a model beside its own objects: the model's names give way to the
 // description's, its top object takes the description's name and place, and a copy of one of its
 // objects draws with the same shaders.
+// The description lies in a folder given relative to the working folder, as `kx scene
+// maps/world.json` gives it; the model's picture lies beside the model.
 TEST_F(SceneDescriptionTest, AModelJoinsTheDescribedScene) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kx_model_" + std::to_string(::getpid()));
+    const std::filesystem::path folder = "kx_model_" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "post.obj") << "mtllib post.mtl\no Post\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Paint\nf 1 2 3\n";
-    std::ofstream(folder / "post.mtl") << "newmtl Paint\nKd 0 0 1\n";
+    std::ofstream(folder / "post.obj")
+        << "mtllib post.mtl\no Post\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl Paint\nf 1/1 2/1 3/1\n";
+    std::ofstream(folder / "post.mtl") << "newmtl Paint\nKd 0 0 1\nmap_Kd dot.tga\n";
+    // A TGA of one white texel: uncompressed true colour, 1 x 1, 24 bits.
+    std::ofstream(folder / "dot.tga", std::ios::binary)
+        << std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\xff\xff\xff", 21);
     SceneBuilder builder(core::AssetReader(), folder.string());
     const std::vector<std::string> warnings = buildSceneFromJson(json::parse(R"({
       "materials": [{"name": "Paint", "diffuse": [1, 0, 0]}],
@@ -173,7 +179,7 @@ TEST_F(SceneDescriptionTest, AModelJoinsTheDescribedScene) {
                   {"name": "Copy", "instance_of": "Post", "parent": "Sign", "position": [1, 0, 0]}]
     })"),
                                                                  builder);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
     mesh::TEvaluator2D* root = render::LoadScene(builder.sceneFile());
     std::filesystem::remove_all(folder);
     ASSERT_NE(root, nullptr);
@@ -199,7 +205,7 @@ TEST_F(SceneDescriptionTest, AModelJoinsTheDescribedScene) {
     EXPECT_EQ(r.materials.at(0)->color(render::TMaterial::Color::Diffuse).value[0], 1);
     for (const mesh::TTriMesh* obj : {&post, &copy}) {
         ASSERT_EQ(obj->TriLists.size(), 1u) << obj->GetName();
-        ASSERT_EQ(obj->TriLists.at(0).ShaderCount(), 2) << obj->GetName() << ": the lit settings and Paint_2";
+        ASSERT_EQ(obj->TriLists.at(0).ShaderCount(), 4) << obj->GetName() << ": settings, Paint_2, unit, texture";
         EXPECT_EQ(obj->TriLists.at(0).Shaders[1], paint->ref()) << obj->GetName();
     }
     EXPECT_EQ(copy.GetMesh()->GetTriNum(), 1);

@@ -280,7 +280,8 @@ std::vector<std::string> importModel(const std::string& path, SceneBuilder& buil
     const aiScene* scene = importer.ReadFile(path, steps);
     if (scene == nullptr || scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0)
         throw SceneBuildError(path + ": cannot be read as a model: " + importer.GetErrorString());
-    ModelImporter model(*scene, builder, std::filesystem::path(path).parent_path().string());
+    // Absolute, so the pictures beside the model are not taken from the folder of a description.
+    ModelImporter model(*scene, builder, std::filesystem::absolute(path).parent_path().string());
     return model.run(options);
 }
 
