@@ -2,6 +2,10 @@
 // loader reads back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "json.h"
@@ -150,6 +154,93 @@ TEST_F(SceneDescriptionTest, UnusableDescriptionsAreRefusedWithThePlaceAndPathOf
         }
     }
 }
+
+#if KX_WITH_IMPORT
+// A description that imports a model beside its own objects: the model's names give way to the
+// description's, its top object takes the description's name and place, and a copy of one of its
+// objects draws with the same shaders.
+// The description lies in a folder given relative to the working folder, as `kx scene
+// maps/world.json` gives it; the model's picture lies beside the model.
+TEST_F(SceneDescriptionTest, AModelJoinsTheDescribedScene) {
+    const std::filesystem::path folder = "kx_model_" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "post.obj")
+        << "mtllib post.mtl\no Post\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl Paint\nf 1/1 2/1 3/1\n";
+    std::ofstream(folder / "post.mtl") << "newmtl Paint\nKd 0 0 1\nmap_Kd dot.tga\n";
+    // A TGA of one white texel: uncompressed true colour, 1 x 1, 24 bits.
+    std::ofstream(folder / "dot.tga", std::ios::binary)
+        << std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\xff\xff\xff", 21);
+    SceneBuilder builder(core::AssetReader(), folder.string());
+    const std::vector<std::string> warnings = buildSceneFromJson(json::parse(R"({
+      "materials": [{"name": "Paint", "diffuse": [1, 0, 0]}],
+      "meshes": [{"name": "Tri", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [[0,1,2]], "shaders": ["Paint"]}],
+      "models": [{"file": "post.obj", "name": "Sign", "position": [4, 5, 6], "parent": "Base"}],
+      "objects": [{"name": "Base", "mesh": "Tri"},
+                  {"name": "Copy", "instance_of": "Post", "parent": "Sign", "position": [1, 0, 0]}]
+    })"),
+                                                                 builder);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    mesh::TEvaluator2D* root = render::LoadScene(builder.sceneFile());
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetChildren(), 1);
+    scene::TObj& base = *root->GetChild(0);
+    ASSERT_EQ(base.GetName(), "Base");
+    ASSERT_EQ(base.GetChildren(), 1);
+    scene::TObj& sign = *base.GetChild(0);
+    EXPECT_EQ(sign.GetName(), "Sign");
+    EXPECT_EQ(sign.Position.z, 6);
+    ASSERT_EQ(sign.GetChildren(), 2);
+    auto& post = *static_cast<mesh::TTriMesh*>(sign.GetChild(0));
+    auto& copy = *static_cast<mesh::TTriMesh*>(sign.GetChild(1));
+    EXPECT_EQ(post.GetName(), "Post");
+    EXPECT_EQ(copy.GetName(), "Copy");
+    // The model's Paint is blue and keeps its colour under a name of its own.
+    const render::AssetRegistries& r = render::assetRegistries();
+    const render::TMaterial* paint = nullptr;
+    for (std::size_t i = 0; i < r.materials.size(); ++i)
+        if (r.materials.at(i)->GetName() == "Paint_2") paint = r.materials.at(i);
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->color(render::TMaterial::Color::Diffuse).value[2], 1);
+    EXPECT_EQ(r.materials.at(0)->color(render::TMaterial::Color::Diffuse).value[0], 1);
+    for (const mesh::TTriMesh* obj : {&post, &copy}) {
+        ASSERT_EQ(obj->TriLists.size(), 1u) << obj->GetName();
+        ASSERT_EQ(obj->TriLists.at(0).ShaderCount(), 4) << obj->GetName() << ": settings, Paint_2, unit, texture";
+        EXPECT_EQ(obj->TriLists.at(0).Shaders[1], paint->ref()) << obj->GetName();
+    }
+    EXPECT_EQ(copy.GetMesh()->GetTriNum(), 1);
+}
+
+TEST_F(SceneDescriptionTest, AModelThatCannotJoinIsRefusedAtItsEntry) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kx_model_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "post.obj") << "o Post\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"models": [{"file": "nothing.obj", "name": "A"}]})", "scene.models[0].file: "},
+        {R"({"materials": [{"name": "A"}], "models": [{"file": "post.obj", "name": "A"}]})",
+         "\"A\" is given to an object or asset already"},
+        {R"({"models": [{"file": "post.obj", "name": "A", "shaders": []}]})", "scene.models[0]: has no member \"shaders\""},
+        {R"({"models": [{"file": "post.obj", "name": "A", "parent": "Nobody"}]})", "no object is called \"Nobody\""},
+        {R"({"models": [{"file": "post.obj", "name": "A"}], "objects": [{"name": "Post", "instance_of": "A"}]})",
+         "scene.objects[0].name: a second object of that name"},
+    };
+    for (const Case& c : cases) {
+        SceneBuilder builder(core::AssetReader(), folder.string());
+        try {
+            buildSceneFromJson(json::parse(c.text), builder);
+            builder.sceneFile();
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const DescriptionError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.text << ": " << error.what();
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+#endif
 
 }  // namespace
 }  // namespace kx::tool

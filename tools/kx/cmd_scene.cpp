@@ -45,7 +45,8 @@ int run(int argc, char** argv) {
     }
     try {
         kx::tool::SceneBuilder builder(files, std::filesystem::path(input).parent_path().string());
-        kx::tool::buildSceneFromJson(kx::tool::json::parse(*text), builder);
+        for (const std::string& warning : kx::tool::buildSceneFromJson(kx::tool::json::parse(*text), builder))
+            std::fprintf(stderr, "kx scene: warning: %s:%s\n", input.c_str(), warning.c_str());
         kx::tool::writeCompressedScene(output, builder.sceneFile());
     } catch (const kx::tool::json::ParseError& problem) {
         std::fprintf(stderr, "kx scene: %s:%s\n", input.c_str(), problem.what());

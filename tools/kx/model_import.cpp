@@ -63,6 +63,12 @@ class ModelImporter {
         : scene_(scene), builder_(builder), folder_(std::move(folder)) {}
 
     std::vector<std::string> run(const ImportOptions& options) {
+        if (!options.name.empty()) {
+            if (taken(options.name))
+                throw SceneBuildError("the name \"" + options.name + "\" is given to an object or asset already");
+            names_.insert(options.name);
+            topName_ = options.name;
+        }
         for (unsigned m = 0; m < scene_.mNumMaterials; ++m)
             materialShaders_.push_back(importMaterial(*scene_.mMaterials[m], m));
         for (unsigned m = 0; m < scene_.mNumMeshes; ++m)
@@ -76,13 +82,18 @@ class ModelImporter {
     }
 
   private:
-    // A name no asset or object of the import has yet, of at most 63 characters.
+    bool taken(const std::string& name) const {
+        return names_.count(name) != 0 || builder_.hasShader(name) || builder_.object(name) != nullptr;
+    }
+
+    // A name no asset or object of the scene has yet, of at most 63 characters.
     std::string unique(std::string base) {
         if (base.empty()) base = "Unnamed";
         base = base.substr(0, 56);
         std::string name = base;
-        for (int n = 2; !names_.insert(name).second; ++n)
+        for (int n = 2; taken(name); ++n)
             name = base + "_" + std::to_string(n);
+        names_.insert(name);
         return name;
     }
 
@@ -167,7 +178,7 @@ class ModelImporter {
     // The node as an object placed by `local` under its parent; `above` is the parent's placement
     // in the world.
     void importNode(const aiNode& node, const std::string* parent, const aiMatrix4x4& local, const aiMatrix4x4& above) {
-        const std::string name = unique(node.mName.C_Str());
+        const std::string name = parent == nullptr && !topName_.empty() ? topName_ : unique(node.mName.C_Str());
         mesh::TTriMesh& obj = builder_.addObject(name, render::SceneClass::TriMesh);
         fill(obj, node);
         aiVector3D scaling, position;
@@ -254,7 +265,7 @@ class ModelImporter {
     std::vector<std::vector<std::string>> materialShaders_;
     std::vector<Part> parts_;
     std::set<std::string> names_;
-    std::string litSettings_, texturedSettings_, unitSettings_;
+    std::string litSettings_, texturedSettings_, unitSettings_, topName_;
     bool hasBounds_ = false;
     TVec3f low_{}, high_{};
 };
@@ -269,7 +280,8 @@ std::vector<std::string> importModel(const std::string& path, SceneBuilder& buil
     const aiScene* scene = importer.ReadFile(path, steps);
     if (scene == nullptr || scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0)
         throw SceneBuildError(path + ": cannot be read as a model: " + importer.GetErrorString());
-    ModelImporter model(*scene, builder, std::filesystem::path(path).parent_path().string());
+    // Absolute, so the pictures beside the model are not taken from the folder of a description.
+    ModelImporter model(*scene, builder, std::filesystem::absolute(path).parent_path().string());
     return model.run(options);
 }
 

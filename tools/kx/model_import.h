@@ -16,10 +16,14 @@ namespace kx::tool {
 struct ImportOptions {
     float scale = 1;  // applied to the model's top node
     bool camera = true;  // a view that looks at the model
+    std::string name;  // the top node's object name; empty keeps the node's own
 };
 
-// Adds the model to the builder. Throws SceneBuildError when the file cannot be read as a model;
-// problems that leave a usable scene (a texture that cannot be read) are returned as warnings.
+// Adds the model to the builder, beside what it holds already: the model's objects and assets
+// take names that the builder has not given yet (the node's or material's name, or that name
+// with "_2", "_3" ... added). Throws SceneBuildError when the file cannot be read as a model or
+// the top name is taken; problems that leave a usable scene (a texture that cannot be read) are
+// returned as warnings.
 std::vector<std::string> importModel(const std::string& path, SceneBuilder& builder, const ImportOptions& options);
 
 }  // namespace kx::tool

@@ -172,6 +172,15 @@ void SceneBuilder::linkListShaders(const mesh::TTriMesh& obj, std::int32_t list,
         addLink({render::LinkType::ObjectShader, obj.GetName(), list, shader});
 }
 
+void SceneBuilder::linkShadersLike(const std::string& source, const std::string& copy) {
+    const std::size_t count = content_.links.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const render::SceneLink link = content_.links[i];  // a copy: adding may move the list
+        if (link.type == render::LinkType::ObjectShader && link.first == source)
+            addLink({link.type, copy, link.number, link.second});
+    }
+}
+
 std::string SceneBuilder::sceneFile() {
     for (const auto& obj : objects_)
         boundsFromMesh(*obj);

@@ -57,6 +57,8 @@ class SceneBuilder {
     scene::TShader& addProgram(bool fragment, std::string_view name, const std::string& text);
     // The text of a program file (SceneBuildError when it cannot be read).
     std::string programFile(const std::string& file) const;
+    // A file named by the description: taken from its folder unless the name is absolute.
+    std::string pathOf(const std::string& file) const;
 
     // Whether an asset of that name was added (what link records may name as shader).
     bool hasShader(std::string_view name) const;
@@ -76,6 +78,9 @@ class SceneBuilder {
     void addLink(const render::SceneLink& link) { content_.links.push_back(link); }
     // Type-0 links for every shader of every list of the object, in order.
     void linkListShaders(const mesh::TTriMesh& obj, std::int32_t list, const std::vector<std::string>& shaders);
+    // Type-0 links for `copy` like every type-0 link of `source` so far (an instance's lists take
+    // the shaders its source's lists were given).
+    void linkShadersLike(const std::string& source, const std::string& copy);
 
     // Gives every object the box and sphere of its vertices (objects without vertices keep
     // theirs), then frames the scene. The decompressed scene file; SceneBuildError with the
@@ -85,8 +90,6 @@ class SceneBuilder {
   private:
     template <typename T>
     T& keep(std::unique_ptr<T> asset, std::string_view name, std::vector<const T*>* list);
-
-    std::string pathOf(const std::string& file) const;
 
     core::AssetReader files_;
     std::string folder_;

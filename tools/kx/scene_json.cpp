@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "mesh/mesh_edit.h"
+#if KX_WITH_IMPORT
+#include "model_import.h"
+#endif
 #include "render/dynamic_textures.h"
 #include "render/gl/gl_api.h"
 #include "render/static_textures.h"
@@ -33,6 +36,7 @@ class Node {
     }
 
     const std::string& path() const { return path_; }
+    std::string place() const { return value_.place(); }
     bool has(std::string_view key) const { return value_.find(key) != nullptr; }
     std::optional<Node> get(std::string_view key) const {
         const Value* member = value_.find(key);
@@ -540,9 +544,9 @@ class DescriptionReader {
   public:
     DescriptionReader(const Node& doc, SceneBuilder& builder) : doc_(doc), builder_(builder) {}
 
-    void read() {
+    std::vector<std::string> read() {
         doc_.object({"view", "camera", "materials", "textures", "render_settings", "texture_settings",
-                     "vertex_programs", "fragment_programs", "root", "meshes", "objects", "links"});
+                     "vertex_programs", "fragment_programs", "root", "meshes", "models", "objects", "links"});
         readView(doc_, builder_);
         eachOf("materials", [&](const Node& n) { readMaterial(n, builder_); });
         eachOf("textures", [&](const Node& n) { readTexture(n, builder_); });
@@ -556,6 +560,7 @@ class DescriptionReader {
             if (meshes_.count(name) != 0) n.at("name").fail("a second mesh of that name");
             meshes_.emplace(name, readMesh(n, builder_));
         });
+        eachOf("models", [&](const Node& n) { readModel(n); });
         eachOf("objects", [&](const Node& n) { readObject(n); });
         // A scene with objects needs a root to hold them: an empty one draws nothing.
         if (doc_.has("objects") && doc_.at("objects").size() > 0) builder_.root();
@@ -563,12 +568,41 @@ class DescriptionReader {
         // Parents and links may name objects that come later in the description.
         for (const Node& reference : objectReferences_)
             if (builder_.object(reference.name()) == nullptr) reference.fail("no object is called \"" + reference.name() + "\"");
+        return std::move(warnings_);
     }
 
   private:
     template <typename Visit>
     void eachOf(std::string_view key, Visit visit) {
         if (const auto list = doc_.get(key)) list->each(visit);
+    }
+
+    // A model file imported as kx import imports it, without a view of its own; its top object
+    // takes the description's name and placement.
+    void readModel(const Node& n) {
+        n.object({"file", "name", "position", "rotation", "scale", "parent"});
+        const Node file = n.at("file");
+        const std::string name = n.at("name").name();
+        if (name.empty()) n.at("name").fail("a model needs a name for its top object");
+#if KX_WITH_IMPORT
+        ImportOptions options;
+        options.camera = false;
+        options.name = name;
+        try {
+            for (const std::string& warning : importModel(builder_.pathOf(file.text()), builder_, options))
+                warnings_.push_back(file.place() + ": " + warning);
+        } catch (const SceneBuildError& error) {
+            file.fail(error.what());
+        }
+        mesh::TTriMesh& top = *builder_.object(name);
+        readObjectFields(n, top);
+        if (const auto parent = n.get("parent")) {
+            objectReferences_.push_back(*parent);
+            builder_.addLink({render::LinkType::Parent, parent->name(), 0, name});
+        }
+#else
+        file.fail("this kx is built without model import");
+#endif
     }
 
     void readObject(const Node& n) {
@@ -586,7 +620,13 @@ class DescriptionReader {
             } catch (const SceneBuildError& error) {
                 source->fail(error.what());
             }
-            data = meshOfObject_.at(source->name());
+            // An object of an imported model has no mesh of the description: its copy takes the
+            // shaders its lists were given.
+            const auto described = meshOfObject_.find(source->name());
+            if (described == meshOfObject_.end())
+                builder_.linkShadersLike(source->name(), name);
+            else
+                data = described->second;
         } else {
             const Node meshName = n.at("mesh");
             const auto mesh = meshes_.find(meshName.name());
@@ -595,11 +635,13 @@ class DescriptionReader {
             obj = &builder_.addObject(name, cls);
             data->fill(*obj);
         }
-        meshOfObject_[name] = data;
         // An instance copies its source's lists before any link gave them shaders (links follow the
         // objects in the file), so every object gets the links of its mesh's shaders.
-        for (std::size_t list = 0; list < data->lists.size(); ++list)
-            builder_.linkListShaders(*obj, static_cast<std::int32_t>(list), data->lists[list].shaders);
+        if (data != nullptr) {
+            meshOfObject_[name] = data;
+            for (std::size_t list = 0; list < data->lists.size(); ++list)
+                builder_.linkListShaders(*obj, static_cast<std::int32_t>(list), data->lists[list].shaders);
+        }
         readObjectFields(n, *obj);
         if (const auto parent = n.get("parent")) {
             objectReferences_.push_back(*parent);
@@ -649,13 +691,14 @@ class DescriptionReader {
     std::map<std::string, MeshData> meshes_;
     std::map<std::string, const MeshData*> meshOfObject_;
     std::vector<Node> objectReferences_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace
 
-void buildSceneFromJson(const json::Value& description, SceneBuilder& builder) {
+std::vector<std::string> buildSceneFromJson(const json::Value& description, SceneBuilder& builder) {
     const Node doc(description, "scene");
-    DescriptionReader(doc, builder).read();
+    return DescriptionReader(doc, builder).read();
 }
 
 }  // namespace kx::tool

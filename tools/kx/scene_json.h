@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "json.h"
 #include "scene_builder.h"
@@ -17,7 +18,8 @@ class DescriptionError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Adds everything the description holds to the builder. Throws DescriptionError.
-void buildSceneFromJson(const json::Value& description, SceneBuilder& builder);
+// Adds everything the description holds to the builder. Throws DescriptionError; returns the
+// warnings of the models it imports (a texture left out), each with the place of the model.
+std::vector<std::string> buildSceneFromJson(const json::Value& description, SceneBuilder& builder);
 
 }  // namespace kx::tool
